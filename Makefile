@@ -1,0 +1,37 @@
+# Two entry points: `make run` starts the standalone app, `make test` runs every test.
+# Both install what is missing first.
+
+BUILD_DIR ?= build
+TSAN_DIR ?= build-tsan
+JOBS ?= 2
+CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+.PHONY: setup configure build run test test-tsan bench clean
+
+setup:
+	@bash scripts/setup.sh
+
+configure: setup
+	@test -f $(BUILD_DIR)/build.ninja || cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@bash scripts/run.sh $(BUILD_DIR)
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-tsan
+
+# The engine's concurrency test, built and run with ThreadSanitizer.
+test-tsan: setup
+	@test -f $(TSAN_DIR)/build.ninja || cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXEL_TSAN=ON >/dev/null
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target engine_stress_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir $(TSAN_DIR) --output-on-failure -R EngineStress
+
+bench: build
+	$(BUILD_DIR)/benchmarks/vexel_benchmarks --benchmark_counters_tabular=true
+
+clean:
+	rm -rf $(BUILD_DIR) $(TSAN_DIR)

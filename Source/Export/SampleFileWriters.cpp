@@ -1,0 +1,115 @@
+#include "SampleFileWriters.h"
+
+#include "Engine/VexelSamplerAudioProcessor.h"
+#include "FileReplacement.h"
+
+namespace
+{
+constexpr int textFieldSize = 20;
+
+struct ExportSpan
+{
+    int start = 0;
+    int count = 0;
+};
+
+// Both formats export from the start marker to the end, rounded down to an even count
+// so that no IFF chunk ever needs a pad byte.
+ExportSpan findExportSpan (const VexelSamplerAudioProcessor& processor)
+{
+    const auto size = (int) processor.sample.size();
+    const auto start = processor.playStart.load();
+
+    // A marker outside the recording would address bytes that do not belong to it.
+    if (start < 0 || start >= size)
+        return {};
+
+    return { start, (size - start) & ~1 };
+}
+
+void writeBigEndian32 (uint8_t* dest, uint32_t value)
+{
+    dest[0] = (uint8_t) (value >> 24);
+    dest[1] = (uint8_t) (value >> 16);
+    dest[2] = (uint8_t) (value >> 8);
+    dest[3] = (uint8_t) value;
+}
+
+void writeBigEndian16 (uint8_t* dest, uint16_t value)
+{
+    dest[0] = (uint8_t) (value >> 8);
+    dest[1] = (uint8_t) value;
+}
+
+void writeChunkHeader (uint8_t* dest, const char* identifier, uint32_t length)
+{
+    std::memcpy (dest, identifier, 4);
+    writeBigEndian32 (dest + 4, length);
+}
+
+// The first 19 code points, each as the low 8 bits of its value; the zero-filled rest
+// of the field ends the text.
+void writeTextField (uint8_t* dest, const juce::String& text)
+{
+    auto characters = text.getCharPointer();
+
+    for (int i = 0; i < textFieldSize - 1 && ! characters.isEmpty(); ++i)
+        dest[i] = (uint8_t) (characters.getAndAdvance() & 0xff);
+}
+
+uint16_t samplesPerSecond (float rateHz)
+{
+    return (uint16_t) juce::jlimit (1, 65535, juce::roundToInt ((double) rateHz));
+}
+} // namespace
+
+juce::String makeSampleFileName (int noteIndex)
+{
+    return "SMPL_" + juce::String (noteNameFor (noteIndex)).replace ("#", "S");
+}
+
+bool writeIffFile (const VexelSamplerAudioProcessor& processor, const juce::File& target)
+{
+    const auto span = findExportSpan (processor);
+
+    if (span.count < 2)
+        return false;
+
+    auto name = target.getFileName();
+
+    if (name.isEmpty())
+        name = makeSampleFileName (processor.sampleNoteIndex);
+
+    const auto count = (uint32_t) span.count;
+    juce::MemoryBlock block ((size_t) span.count + kIffHeaderSize, true);
+    auto* bytes = static_cast<uint8_t*> (block.getData());
+
+    writeChunkHeader (bytes, "FORM", count + kIffHeaderSize - 8);
+    std::memcpy (bytes + 8, "8SVX", 4);
+    writeChunkHeader (bytes + 12, "VHDR", 20);
+    writeBigEndian32 (bytes + 20, count);
+    writeBigEndian32 (bytes + 24, 0);
+    writeBigEndian32 (bytes + 28, 32);
+    writeBigEndian16 (bytes + 32, samplesPerSecond (processor.sampleRateHz));
+    bytes[34] = 1;
+    bytes[35] = 0;
+    writeBigEndian32 (bytes + 36, 0x00010000);
+    writeChunkHeader (bytes + 40, "NAME", textFieldSize);
+    writeTextField (bytes + 48, name);
+    writeChunkHeader (bytes + 68, "ANNO", textFieldSize);
+    writeTextField (bytes + 76, "VexelSampler");
+    writeChunkHeader (bytes + 96, "BODY", count);
+    std::memcpy (bytes + kIffHeaderSize, processor.sample.data() + span.start, (size_t) span.count);
+
+    return replaceFileContents (target, block.getData(), block.getSize());
+}
+
+bool writeRawFile (const VexelSamplerAudioProcessor& processor, const juce::File& target)
+{
+    const auto span = findExportSpan (processor);
+
+    if (span.count < 2)
+        return false;
+
+    return replaceFileContents (target, processor.sample.data() + span.start, (size_t) span.count);
+}

@@ -1,0 +1,78 @@
+#include "Engine/VexelSamplerAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double deviceRate = 48000.0;
+
+enum class Mode
+{
+    idle,
+    monitoring,
+    recording,
+    playback
+};
+
+void enterMode (VexelSamplerAudioProcessor& p, Mode mode)
+{
+    switch (mode)
+    {
+        case Mode::idle: break;
+        case Mode::monitoring: p.startMonitoring(); break;
+        case Mode::recording:
+            p.recLimit = (int) TrackerLimit::Octamed; // never ends, stays on the recording path
+            p.startRecording();
+            break;
+        case Mode::playback:
+            p.sample.assign ((size_t) kRecordBufferSize, 0);
+            for (size_t i = 0; i < p.sample.size(); ++i)
+                p.sample[i] = (int8_t) ((int) (i % 255) - 127);
+            p.sampleRateHz = 8287.1377f;
+            p.startPlayback();
+            break;
+    }
+}
+
+// Reports how many times faster than real time processBlock runs ("x_realtime").
+void processBlockBenchmark (benchmark::State& state, Mode mode)
+{
+    const auto blockSize = (int) state.range (0);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    VexelSamplerAudioProcessor p;
+    p.prepareToPlay (deviceRate, blockSize);
+    enterMode (p, mode);
+
+    juce::AudioBuffer<float> input (2, blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        for (int c = 0; c < 2; ++c)
+            input.setSample (c, i, 0.8f * std::sin ((float) i * 0.07f + (float) c));
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        p.processBlock (buffer, midi);
+
+        // Keep the engine in its mode: recordings restart, playback rewinds.
+        if (mode == Mode::recording && p.recordedCount.load() > kRecordBufferSize - 4096)
+            p.startRecording();
+        if (mode == Mode::playback && ! p.playing.load())
+            p.startPlayback();
+
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    const auto audioSeconds = (double) state.iterations() * blockSize / deviceRate;
+    state.counters["x_realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK_CAPTURE (processBlockBenchmark, Idle, Mode::idle)->Arg (64)->Arg (512);
+BENCHMARK_CAPTURE (processBlockBenchmark, Monitoring, Mode::monitoring)->Arg (64)->Arg (512);
+BENCHMARK_CAPTURE (processBlockBenchmark, Recording, Mode::recording)->Arg (64)->Arg (512);
+BENCHMARK_CAPTURE (processBlockBenchmark, Playback, Mode::playback)->Arg (64)->Arg (512);

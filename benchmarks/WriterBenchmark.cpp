@@ -1,0 +1,29 @@
+#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Export/SampleFileWriters.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+// The largest possible recording, written over and over to a temporary file.
+template <bool (*writer) (const VexelSamplerAudioProcessor&, const juce::File&)>
+void writeLargestRecording (benchmark::State& state)
+{
+    VexelSamplerAudioProcessor p;
+    p.sample.assign ((size_t) kRecordBufferSize, 0);
+    for (size_t i = 0; i < p.sample.size(); ++i)
+        p.sample[i] = (int8_t) ((int) (i % 255) - 127);
+    p.sampleRateHz = 8287.1377f;
+
+    const juce::TemporaryFile target ("writer-benchmark");
+
+    for (auto _ : state)
+        if (! writer (p, target.getFile()))
+            state.SkipWithError ("write failed");
+
+    state.SetBytesProcessed ((int64_t) state.iterations() * kRecordBufferSize);
+}
+} // namespace
+
+BENCHMARK_TEMPLATE (writeLargestRecording, writeIffFile)->Name ("writeIffFile/960000")->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (writeLargestRecording, writeRawFile)->Name ("writeRawFile/960000")->Unit (benchmark::kMillisecond);

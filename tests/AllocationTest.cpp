@@ -1,0 +1,70 @@
+#include "AllocationCounter.h"
+#include "EngineTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_helpers;
+
+namespace
+{
+std::size_t allocationsDuringBlocks (VexelSamplerAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blocks)
+{
+    juce::MidiBuffer midi;
+    AllocationCounter counter;
+
+    for (int i = 0; i < blocks; ++i)
+        processor.processBlock (buffer, midi);
+
+    return counter.count();
+}
+} // namespace
+
+static void* volatile escapedPointer = nullptr;
+
+TEST (Allocation, CounterSeesNewAndMalloc)
+{
+    AllocationCounter counter;
+    auto* object = new std::vector<int> (100);
+    escapedPointer = object;
+    EXPECT_EQ (counter.count(), 2u);
+
+    juce::HeapBlock<float> block (100);
+    escapedPointer = block.get();
+    EXPECT_EQ (counter.count(), 3u);
+    delete object;
+}
+
+TEST (Allocation, ProcessBlockNeverAllocatesInAnyMode)
+{
+    for (const auto standalone : { true, false })
+    {
+        SCOPED_TRACE (standalone ? "standalone" : "plug-in");
+        auto p = makeProcessor (standalone);
+        p->prepareToPlay (48000.0, 512);
+
+        // Larger than prepared, so the sectioning path runs too.
+        juce::AudioBuffer<float> buffer (2, 1500);
+        for (int i = 0; i < 1500; ++i)
+            buffer.setSample (0, i, std::sin ((float) i * 0.01f));
+
+        EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 20), 0u) << "idle";
+
+        p->startMonitoring();
+        EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 20), 0u) << "monitoring";
+
+        p->startRecording();
+        EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 20), 0u) << "recording";
+
+        p->recLimit = (int) TrackerLimit::Protracker;
+        EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 500), 0u) << "recording to the limit";
+        EXPECT_TRUE (p->limitReached.load());
+        p->stopRecording();
+
+        p->playStart = (int) p->sample.size() - 20000;
+        p->startPlayback();
+        EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 20), 0u) << "playback";
+        EXPECT_TRUE (p->playing.load());
+        EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 400), 0u) << "playback to the end";
+        EXPECT_FALSE (p->playing.load());
+    }
+}

@@ -1,0 +1,389 @@
+#include "EngineTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace testing_helpers;
+
+TEST (Quantisation, RoundsTiesToEvenAndClamps)
+{
+    struct Case
+    {
+        float input;
+        int expected;
+    };
+
+    const Case cases[] = {
+        { 63.5f / 127.0f, 64 }, { 1.5f / 127.0f, 2 }, { 2.5f / 127.0f, 2 }, { -0.5f / 127.0f, 0 },
+        { 0.5f, 64 }, { 2.0f, 127 }, { -3.0f, -127 }, { 1.0f, 127 }, { -1.0f, -127 }, { 0.0f, 0 },
+        { std::numeric_limits<float>::infinity(), 127 },
+        { -std::numeric_limits<float>::infinity(), -127 },
+        { std::numeric_limits<float>::quiet_NaN(), 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input);
+        EXPECT_EQ (quantiseTo8Bit (c.input), c.expected);
+    }
+}
+
+class AudioCallback : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = makeProcessor (true);
+        processor->prepareToPlay (44100.0, 512);
+    }
+
+    void useDeviceRateAndNote (double deviceRate, int noteIndex)
+    {
+        setParameter (*processor, kParamNoteIdx, (float) noteIndex);
+        processor->prepareToPlay (deviceRate, 512);
+    }
+
+    std::vector<float> playChannel (int numSamples, int channel = 0)
+    {
+        const auto out = runConstantBlock (*processor, 0.3f, numSamples);
+        return { out.getReadPointer (channel), out.getReadPointer (channel) + numSamples };
+    }
+
+    std::unique_ptr<VexelSamplerAudioProcessor> processor;
+};
+
+TEST_F (AudioCallback, MonitoringHoldsQuantisedInputBetweenTicks)
+{
+    processor->startMonitoring();
+    const auto out = runConstantBlock (*processor, 0.5f, 64);
+
+    // step = 8287.1377 / 44100: the first tick comes at the sixth device sample.
+    const auto expected = 64.0f / 127.0f;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ (out.getSample (c, i), 0.0f) << "before the first tick, sample " << i;
+        for (int i = 5; i < 64; ++i)
+            EXPECT_EQ (out.getSample (c, i), expected) << "sample " << i;
+    }
+
+    EXPECT_FLOAT_EQ (processor->inputPeak.load(), expected);
+
+    // Ticks are 5 or 6 device samples apart: a ramp input shows where each tick lands.
+    processor->startMonitoring();
+    juce::AudioBuffer<float> ramp (1, 200);
+    for (int i = 0; i < 200; ++i)
+        ramp.setSample (0, i, (float) i / 200.0f);
+    juce::MidiBuffer midi;
+    processor->processBlock (ramp, midi);
+
+    int lastChange = -1;
+    for (int i = 1; i < 200; ++i)
+    {
+        if (ramp.getSample (0, i) != ramp.getSample (0, i - 1))
+        {
+            if (lastChange >= 0)
+                EXPECT_TRUE (i - lastChange == 5 || i - lastChange == 6) << "gap at " << i;
+            lastChange = i;
+        }
+    }
+    EXPECT_GT (lastChange, 150);
+}
+
+TEST_F (AudioCallback, OutputGainAppliesToMonitorButNotToTheScope)
+{
+    setParameter (*processor, kParamOutGain, -6.0f);
+    processor->startMonitoring();
+    const auto out = runConstantBlock (*processor, 0.5f, 64);
+
+    const auto held = 64.0f / 127.0f;
+    EXPECT_FLOAT_EQ (out.getSample (1, 63), held * juce::Decibels::decibelsToGain (-6.0f));
+    EXPECT_FLOAT_EQ (processor->scopeBuffer[63].load(), held);
+    EXPECT_EQ (processor->scopeWritePos.load(), 64);
+}
+
+TEST_F (AudioCallback, MonoTakesFullLevelAndOppositeStereoCancels)
+{
+    processor->startMonitoring();
+    auto mono = runConstantBlock (*processor, 0.5f, 64, 1);
+    EXPECT_EQ (mono.getSample (0, 63), 64.0f / 127.0f);
+
+    processor->startMonitoring();
+    juce::AudioBuffer<float> stereo (2, 64);
+    juce::FloatVectorOperations::fill (stereo.getWritePointer (0), 1.0f, 64);
+    juce::FloatVectorOperations::fill (stereo.getWritePointer (1), -1.0f, 64);
+    juce::MidiBuffer midi;
+    processor->processBlock (stereo, midi);
+    EXPECT_EQ (stereo.getSample (0, 63), 0.0f);
+    EXPECT_EQ (stereo.getSample (1, 63), 0.0f);
+}
+
+TEST_F (AudioCallback, IdleIsSilentStandaloneAndPassesThroughInAHost)
+{
+    auto standaloneOut = runConstantBlock (*processor, 0.4f, 128);
+    EXPECT_EQ (standaloneOut.getMagnitude (0, 128), 0.0f);
+
+    auto hosted = makeProcessor (false);
+    hosted->prepareToPlay (44100.0, 512);
+    auto hostOut = runConstantBlock (*hosted, 0.4f, 128);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ (hostOut.getSample (c, i), 0.4f);
+
+    // The scope sees the degraded input in every mode.
+    EXPECT_EQ (hosted->scopeBuffer[127].load(), (float) quantiseTo8Bit (0.4f) / 127.0f);
+}
+
+TEST_F (AudioCallback, NonFiniteInputNeverCorruptsTheStream)
+{
+    processor->startRecording();
+    juce::AudioBuffer<float> buffer (2, 512);
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity() };
+
+    for (int i = 0; i < 512; ++i)
+    {
+        buffer.setSample (0, i, specials[i % 3]);
+        buffer.setSample (1, i, i % 7 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.1f);
+    }
+
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+
+    for (int i = 0; i < 512; ++i)
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)) && std::abs (buffer.getSample (0, i)) <= 1.0f) << i;
+
+    const auto count = processor->recordedCount.load();
+    ASSERT_GT (count, 80);
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE (processor->recordBuffer[(size_t) i] >= -127 && processor->recordBuffer[(size_t) i] <= 127);
+    EXPECT_TRUE (std::isfinite (processor->inputPeak.load()));
+}
+
+TEST_F (AudioCallback, TrackerLimitsEndRecordingsAtExactCounts)
+{
+    struct Case
+    {
+        int limit;
+        int expectedCount;
+        bool ends;
+    };
+
+    const Case cases[] = { { 0, 131070, true }, { 1, 130560, true }, { 2, 960000, false }, { 5, 960000, true } };
+
+    useDeviceRateAndNote (22050.0, 35); // every device sample is a tick
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.limit);
+        processor->recLimit = c.limit;
+        processor->limitReached = false;
+        processor->startRecording();
+        runConstantSamples (*processor, 0.5f, 970000, 500);
+
+        EXPECT_EQ (processor->recordedCount.load(), c.expectedCount);
+        EXPECT_EQ (processor->limitReached.load(), c.ends);
+        EXPECT_EQ (processor->mode.load(), (int) (c.ends ? EngineMode::Idle : EngineMode::Recording));
+
+        processor->stopRecording();
+        EXPECT_EQ ((int) processor->sample.size(), c.expectedCount);
+        EXPECT_EQ (processor->sample.back(), 64);
+    }
+}
+
+TEST_F (AudioCallback, DeviceRateBelowTheSampleRateTicksEveryDeviceSample)
+{
+    useDeviceRateAndNote (22050.0, 35);
+    processor->startRecording();
+    runConstantSamples (*processor, -0.5f, 22050, 441);
+    processor->stopRecording();
+
+    EXPECT_EQ (processor->sample.size(), 22050u);
+    EXPECT_FLOAT_EQ (processor->sampleRateHz, 31388.451f);
+}
+
+TEST_F (AudioCallback, RecordingIsTheMonitoredStream)
+{
+    processor->startRecording();
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int i = 0; i < 512; ++i)
+        for (int c = 0; c < 2; ++c)
+            buffer.setSample (c, i, std::sin ((float) i * 0.05f));
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+
+    // The held stream (seen through the scope ring) and the stored values are the same
+    // sequence: compare them with repeats folded.
+    ASSERT_EQ (processor->recordedCount.load(), 96); // floor (512 * 8287.1377 / 44100)
+
+    std::vector<int> heldRuns, storedRuns;
+    for (int i = 0; i < 512; ++i)
+    {
+        const auto q = juce::roundToInt (processor->scopeBuffer[i].load() * 127.0f);
+        if (i >= 5 && (heldRuns.empty() || heldRuns.back() != q)) // the first tick is at sample 5
+            heldRuns.push_back (q);
+    }
+    for (int i = 0; i < 96; ++i)
+    {
+        const int q = processor->recordBuffer[(size_t) i];
+        if (storedRuns.empty() || storedRuns.back() != q)
+            storedRuns.push_back (q);
+    }
+
+    EXPECT_GT (storedRuns.size(), 60u);
+    EXPECT_EQ (heldRuns, storedRuns);
+}
+
+TEST_F (AudioCallback, PlaybackInterpolatesAtTheSampleRateAndStops)
+{
+    struct Case
+    {
+        float rateHz;
+        int playStart;
+        std::vector<float> expected; // then silence
+    };
+
+    const Case cases[] = {
+        { 44100.0f, 0, { 1.0f, -1.0f, 0.0f } },
+        { 22050.0f, 0, { 1.0f, 0.0f, -1.0f, -0.5f, 0.0f, 0.0f } },
+        { 22050.0f, 2, { 0.0f, 0.0f } },
+        { 44100.0f, 1, { -1.0f, 0.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rateHz);
+        setSample (*processor, { 127, -127, 0 }, c.rateHz);
+        processor->playStart = c.playStart;
+        processor->startPlayback();
+        const auto out = playChannel (16, 1);
+
+        for (size_t i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ (out[i], i < c.expected.size() ? c.expected[i] : 0.0f) << "sample " << i;
+
+        EXPECT_FALSE (processor->playing.load());
+    }
+}
+
+TEST_F (AudioCallback, PlaybackAppliesOutputGainAndHostKeepsInputAfterTheEnd)
+{
+    auto hosted = makeProcessor (false);
+    hosted->prepareToPlay (44100.0, 512);
+    setParameter (*hosted, kParamOutGain, 6.0f);
+    setSample (*hosted, { 127, 127 }, 44100.0f);
+    hosted->startPlayback();
+
+    const auto out = runConstantBlock (*hosted, 0.25f, 4);
+    const auto gain = juce::Decibels::decibelsToGain (6.0f);
+    EXPECT_FLOAT_EQ (out.getSample (0, 0), gain);
+    EXPECT_FLOAT_EQ (out.getSample (1, 1), gain);
+    EXPECT_EQ (out.getSample (0, 2), 0.25f);
+    EXPECT_EQ (out.getSample (1, 3), 0.25f);
+}
+
+TEST_F (AudioCallback, PlaybackStartPastTheEndStopsAtTheFirstSample)
+{
+    setSample (*processor, { 10, 20, 30 }, 8000.0f);
+    processor->playStart = 3;
+    processor->startPlayback();
+    EXPECT_TRUE (processor->playing.load());
+
+    const auto out = playChannel (8);
+    EXPECT_FALSE (processor->playing.load());
+    EXPECT_EQ (*std::max_element (out.begin(), out.end()), 0.0f);
+}
+
+TEST_F (AudioCallback, PlaybackFromTheLastValuePlaysOnlyIt)
+{
+    setSample (*processor, { 0, 0, 0, 127 }, 11025.0f); // a quarter of the device rate
+    processor->playStart = 3;
+    processor->startPlayback();
+
+    const auto out = playChannel (8);
+    const std::vector<float> expected { 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    EXPECT_EQ (out, expected);
+    EXPECT_FALSE (processor->playing.load());
+}
+
+TEST_F (AudioCallback, MonitoringFreezesPlayback)
+{
+    setSample (*processor, std::vector<int8_t> (1000, 50), 22050.0f);
+    processor->playStart = 10;
+    processor->startPlayback();
+    processor->startMonitoring();
+    runConstantSamples (*processor, 0.1f, 2048);
+
+    EXPECT_EQ (processor->playPosition.load(), 10);
+    EXPECT_TRUE (processor->playing.load());
+
+    processor->stopMonitoring();
+    playChannel (100);
+    EXPECT_EQ (processor->playPosition.load(), 60);
+}
+
+TEST_F (AudioCallback, InputPeakFollowsTheLatestBlock)
+{
+    runConstantBlock (*processor, -1.0f, 64);
+    EXPECT_EQ (processor->inputPeak.load(), 1.0f);
+
+    processor->startMonitoring(); // the held value returns to 0 and no tick comes in 4 samples
+    runConstantBlock (*processor, 0.0f, 4);
+    EXPECT_EQ (processor->inputPeak.load(), 0.0f);
+}
+
+TEST_F (AudioCallback, OddBlockShapesAreSafe)
+{
+    processor->prepareToPlay (44100.0, 32);
+    processor->startRecording();
+
+    juce::AudioBuffer<float> none (0, 64);
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    processor->processBlock (none, midi);
+    processor->processBlock (empty, midi);
+    EXPECT_EQ (processor->recordedCount.load(), 0);
+
+    // Ten times the promised block size, with six channels: processed in pieces.
+    auto out = runConstantBlock (*processor, 0.5f, 640, 6);
+    EXPECT_EQ (processor->recordedCount.load(), 120); // floor (640 * 0.18791)
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ (out.getSample (c, 639), 64.0f / 127.0f);
+    EXPECT_EQ (processor->scopeWritePos.load(), 640);
+}
+
+TEST_F (AudioCallback, DeviceRestartKeepsTheRecordingSoFar)
+{
+    processor->startRecording();
+    runConstantSamples (*processor, 0.5f, 5120);
+    const auto before = processor->recordedCount.load();
+    ASSERT_GT (before, 900);
+
+    processor->prepareToPlay (48000.0, 256);
+    EXPECT_EQ (processor->recordedCount.load(), before);
+    EXPECT_EQ (processor->inputPhase, 0.0);
+    EXPECT_EQ (processor->heldSample, 0.0f);
+
+    runConstantSamples (*processor, -0.5f, 2560, 256);
+    processor->stopRecording();
+    ASSERT_GT ((int) processor->sample.size(), before + 400);
+    EXPECT_EQ (processor->sample[(size_t) before - 1], 64);
+    EXPECT_EQ (processor->sample[(size_t) before], -64);
+}
+
+TEST_F (AudioCallback, DeviceRestartKeepsARecordingEndedAtTheLimit)
+{
+    useDeviceRateAndNote (22050.0, 35);
+    processor->recLimit = (int) TrackerLimit::Protracker;
+    processor->startRecording();
+    runConstantSamples (*processor, 0.5f, 140000, 500);
+    ASSERT_TRUE (processor->limitReached.load());
+
+    processor->prepareToPlay (44100.0, 512);
+    ASSERT_TRUE (processor->limitReached.exchange (false));
+    processor->stopRecording();
+    EXPECT_EQ (processor->sample.size(), 131070u);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Engine/VexelSamplerAudioProcessor.h"
+
+#include <memory>
+#include <vector>
+
+namespace testing_helpers
+{
+/** A processor created as the standalone app or a plug-in host would create it. */
+inline std::unique_ptr<VexelSamplerAudioProcessor> makeProcessor (bool standalone = true)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (standalone ? juce::AudioProcessor::wrapperType_Standalone
+                                                             : juce::AudioProcessor::wrapperType_VST3);
+    auto processor = std::make_unique<VexelSamplerAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+/** Sets a parameter from its real (unnormalised) value, as the host or editor would. */
+inline void setParameter (VexelSamplerAudioProcessor& processor, const juce::String& id, float rawValue)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (rawValue));
+}
+
+inline float rawParameter (VexelSamplerAudioProcessor& processor, const juce::String& id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+
+/** Runs one block whose every channel carries the same constant value; returns the buffer. */
+inline juce::AudioBuffer<float> runConstantBlock (VexelSamplerAudioProcessor& processor, float value, int numSamples, int numChannels = 2)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, numSamples);
+
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    return buffer;
+}
+
+/** Runs blocks of constant input until at least `total` device samples have been processed. */
+inline void runConstantSamples (VexelSamplerAudioProcessor& processor, float value, int total, int blockSize = 512)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int done = 0; done < total; done += blockSize)
+    {
+        buffer.clear();
+
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, blockSize);
+
+        processor.processBlock (buffer, midi);
+    }
+}
+
+/** Puts a finished recording into the processor, as stopRecording leaves it. */
+inline void setSample (VexelSamplerAudioProcessor& processor, const std::vector<int8_t>& values, float rateHz)
+{
+    processor.sample.assign (values.begin(), values.end());
+    processor.sampleRateHz = rateHz;
+}
+} // namespace testing_helpers

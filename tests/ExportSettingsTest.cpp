@@ -1,0 +1,118 @@
+#include "EngineTestHelpers.h"
+#include "Export/ExportSettings.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_helpers;
+
+namespace
+{
+// The test binary runs with HOME pointing into the build folder, so the store's file
+// lands there and never in a real home folder.
+juce::File settingsFile()
+{
+    return ExportSettings::makeOptions().getDefaultFile();
+}
+
+juce::File makeFolder (const juce::String& name)
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+    folder.createDirectory();
+    return folder;
+}
+
+class ExportSettingsStore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (settingsFile().getFullPathName().startsWith (juce::SystemStats::getEnvironmentVariable ("HOME", "?")))
+            << "tests must not touch the real settings";
+        settingsFile().deleteFile();
+    }
+
+    void TearDown() override { settingsFile().deleteFile(); }
+};
+} // namespace
+
+TEST_F (ExportSettingsStore, FileLivesInTheCompanyFolder)
+{
+    EXPECT_EQ (settingsFile().getFileName(), "VexelSampler.settings");
+    EXPECT_EQ (settingsFile().getParentDirectory().getFileName(), "QUILLMOTH");
+}
+
+TEST_F (ExportSettingsStore, FolderIsStoredAtOnceAndSurvivesARestart)
+{
+    const auto folder = makeFolder ("vexel-export-a");
+
+    {
+        auto p = makeProcessor();
+        EXPECT_EQ (p->getLastExportDirectory(), juce::File());
+        p->setLastExportDirectory (folder);
+
+        const auto xml = juce::parseXML (settingsFile());
+        ASSERT_NE (xml, nullptr) << "written before the call returns";
+        EXPECT_TRUE (settingsFile().loadFileAsString().contains (folder.getFullPathName()));
+    }
+
+    auto restarted = makeProcessor();
+    EXPECT_EQ (restarted->getLastExportDirectory(), folder);
+}
+
+TEST_F (ExportSettingsStore, DamagedFilesHoldNoFolderAndAreRewritten)
+{
+    const char* contents[] = { "", "not xml at all \x01\x02", "<PROPERTIES><VALUE name=\"lastExportDirectory\"", "<OTHER/>",
+                               "<PROPERTIES><VALUE name=\"lastExportDirectory\" val=\"relative/path\"/></PROPERTIES>" };
+
+    for (const auto* content : contents)
+    {
+        SCOPED_TRACE (content);
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (settingsFile().replaceWithText (content));
+
+        auto p = makeProcessor();
+        EXPECT_EQ (p->getLastExportDirectory(), juce::File());
+
+        const auto folder = makeFolder ("vexel-export-b");
+        p->setLastExportDirectory (folder);
+        const auto xml = juce::parseXML (settingsFile());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
+        EXPECT_EQ (p->getLastExportDirectory(), folder);
+    }
+}
+
+TEST_F (ExportSettingsStore, ProcessorsShareOneStoreSavedWhenTheLastGoes)
+{
+    const auto folder = makeFolder ("vexel-export-c");
+    auto first = makeProcessor();
+    auto second = makeProcessor();
+
+    EXPECT_EQ (&*first->settings, &*second->settings);
+    first->setLastExportDirectory (folder);
+    EXPECT_EQ (second->getLastExportDirectory(), folder);
+
+    // A change that was not written yet is written when the store goes with the last holder.
+    {
+        const juce::ScopedLock lock (second->settings->lock);
+        second->settings->file->getAllProperties().set ("pending", "yes");
+        second->settings->file->setNeedsToBeSaved (true);
+    }
+
+    first.reset();
+    EXPECT_FALSE (settingsFile().loadFileAsString().contains ("pending"));
+    second.reset();
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("pending"));
+}
+
+TEST_F (ExportSettingsStore, AFolderSavedElsewhereIsSeen)
+{
+    auto p = makeProcessor();
+    const auto folder = makeFolder ("vexel-export-d");
+
+    juce::PropertiesFile otherProcess (ExportSettings::makeOptions());
+    otherProcess.setValue ("lastExportDirectory", folder.getFullPathName());
+    ASSERT_TRUE (otherProcess.saveIfNeeded());
+
+    EXPECT_EQ (p->getLastExportDirectory(), folder);
+}

@@ -1,0 +1,310 @@
+#include "EngineTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace testing_helpers;
+
+namespace
+{
+juce::MemoryBlock saveState (VexelSamplerAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock blobWithXml (const juce::String& xmlText)
+{
+    const auto xml = juce::parseXML (xmlText);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+void restore (VexelSamplerAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+/** Everything the state blob can change, for comparing before and after. */
+struct Snapshot
+{
+    bool zoomed, monitorOn;
+    int recLimit, mode;
+    float noteIdx, palMode, micGain, outGain;
+
+    static Snapshot of (VexelSamplerAudioProcessor& p)
+    {
+        return { p.zoomed.load(), p.monitorOn.load(), p.recLimit.load(), p.mode.load(),
+                 rawParameter (p, kParamNoteIdx), rawParameter (p, kParamPalMode),
+                 rawParameter (p, kParamMicGain), rawParameter (p, kParamOutGain) };
+    }
+
+    bool operator== (const Snapshot& o) const
+    {
+        return zoomed == o.zoomed && monitorOn == o.monitorOn && recLimit == o.recLimit && mode == o.mode
+            && noteIdx == o.noteIdx && palMode == o.palMode && micGain == o.micGain && outGain == o.outGain;
+    }
+};
+
+/** A processor whose state differs from every default. */
+std::unique_ptr<VexelSamplerAudioProcessor> makeCustomisedProcessor()
+{
+    auto p = makeProcessor();
+    setParameter (*p, kParamNoteIdx, 30.0f);
+    setParameter (*p, kParamPalMode, 0.0f);
+    setParameter (*p, kParamMicGain, 12.5f);
+    setParameter (*p, kParamOutGain, -6.0f);
+    p->zoomed = true;
+    p->recLimit = 0;
+    return p;
+}
+} // namespace
+
+TEST (ProcessorState, FreshProcessorHasSpecifiedDefaults)
+{
+    auto p = makeProcessor();
+
+    EXPECT_EQ (p->getName(), "VEXEL SAMPLER");
+    EXPECT_EQ (rawParameter (*p, kParamNoteIdx), 12.0f);
+    EXPECT_EQ (rawParameter (*p, kParamPalMode), 1.0f);
+    EXPECT_EQ (rawParameter (*p, kParamMicGain), 0.0f);
+    EXPECT_EQ (rawParameter (*p, kParamOutGain), 0.0f);
+    EXPECT_EQ (p->recLimit.load(), 1);
+    EXPECT_EQ (p->mode.load(), (int) EngineMode::Idle);
+    EXPECT_TRUE (p->sample.empty());
+    EXPECT_EQ (p->sample.capacity(), (size_t) kSampleReserve);
+    EXPECT_EQ (p->sampleNoteIndex, 12);
+    EXPECT_TRUE (p->samplePal);
+    EXPECT_EQ (p->hostSampleRate, 44100.0);
+    EXPECT_FALSE (p->zoomed.load());
+    EXPECT_FALSE (p->monitorOn.load());
+    EXPECT_EQ (p->waveformZoom.load(), 1);
+    EXPECT_FALSE (p->acceptsMidi());
+    EXPECT_FALSE (p->producesMidi());
+    EXPECT_EQ (p->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p->getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (p->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p->getBus (false, 0)->getName(), "Output");
+    EXPECT_FLOAT_EQ (p->getCurrentRateHz(), 8287.1377f);
+}
+
+TEST (ProcessorState, ParametersHaveSpecifiedRanges)
+{
+    auto p = makeProcessor();
+    const auto& params = p->getParameters();
+    ASSERT_EQ (params.size(), 4);
+
+    const char* ids[] = { "noteIdx", "palMode", "micGain", "outGain" };
+    const char* names[] = { "Note Index", "PAL Mode", "Input Gain", "Output Gain" };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i]);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->paramID, ids[i]);
+        EXPECT_EQ (withId->getName (100), names[i]);
+    }
+
+    auto* gain = dynamic_cast<juce::AudioParameterFloat*> (params[2]);
+    ASSERT_NE (gain, nullptr);
+    EXPECT_EQ (gain->range.start, -64.0f);
+    EXPECT_EQ (gain->range.end, 64.0f);
+    EXPECT_FLOAT_EQ (gain->range.interval, 0.1f);
+
+    setParameter (*p, kParamNoteIdx, 99.0f);
+    EXPECT_EQ (rawParameter (*p, kParamNoteIdx), 35.0f);
+    setParameter (*p, kParamPalMode, 0.0f);
+    EXPECT_FLOAT_EQ (p->getCurrentRateHz(), 31677.389f);
+}
+
+TEST (ProcessorState, RoundTripRestoresEverythingAndStartsMonitoring)
+{
+    auto source = makeCustomisedProcessor();
+    source->monitorOn = true;
+    source->recLimit = 2;
+    const auto blob = saveState (*source);
+
+    ASSERT_GT (blob.getSize(), 9u);
+    const auto* bytes = static_cast<const uint8_t*> (blob.getData());
+    EXPECT_EQ (bytes[0], 0x56); // "VC2!" little-endian 0x21324356
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("VexelSamplerState"));
+    EXPECT_EQ (xml->getStringAttribute ("zoomed"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("monitor"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("recLimit"), "2");
+
+    auto target = makeProcessor();
+    target->prepareToPlay (44100.0, 512);
+    runConstantSamples (*target, 0.7f, 700); // leaves a held value and a phase behind
+    ASSERT_NE (target->heldSample, 0.0f);
+
+    restore (*target, blob);
+
+    EXPECT_TRUE (target->zoomed.load());
+    EXPECT_TRUE (target->monitorOn.load());
+    EXPECT_EQ (target->recLimit.load(), 2);
+    EXPECT_EQ (target->mode.load(), (int) EngineMode::Monitoring);
+    EXPECT_EQ (target->inputPhase, 0.0);
+    EXPECT_EQ (target->heldSample, 0.0f);
+    EXPECT_EQ (rawParameter (*target, kParamNoteIdx), 30.0f);
+    EXPECT_EQ (rawParameter (*target, kParamPalMode), 0.0f);
+    EXPECT_FLOAT_EQ (rawParameter (*target, kParamMicGain), 12.5f);
+    EXPECT_FLOAT_EQ (rawParameter (*target, kParamOutGain), -6.0f);
+}
+
+TEST (ProcessorState, AttributesMissingOrMalformed)
+{
+    struct Case
+    {
+        const char* attributes;
+        bool zoomed;
+        bool monitor;
+        int recLimit;
+    };
+
+    const Case cases[] = {
+        { "", false, false, 1 },
+        { "recLimit=\"abc\"", false, false, 0 },
+        { "recLimit=\"  7x\" zoomed=\"2\" monitor=\"0\"", false, false, 7 },
+        { "recLimit=\"-1\" zoomed=\"1\"", true, false, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        auto p = makeCustomisedProcessor();
+        p->monitorOn = true;
+        restore (*p, blobWithXml (juce::String ("<VexelSamplerState ") + c.attributes + "/>"));
+        EXPECT_EQ (p->zoomed.load(), c.zoomed);
+        EXPECT_EQ (p->monitorOn.load(), c.monitor);
+        EXPECT_EQ (p->recLimit.load(), c.recLimit);
+    }
+}
+
+TEST (ProcessorState, UnusableBlobsChangeNothing)
+{
+    auto p = makeCustomisedProcessor();
+    const auto valid = saveState (*p);
+    const auto before = Snapshot::of (*p);
+
+    auto wrongMagic = valid;
+    static_cast<uint8_t*> (wrongMagic.getData())[0] ^= 0xff;
+    auto zeroLength = valid;
+    std::memset (static_cast<uint8_t*> (zeroLength.getData()) + 4, 0, 4);
+    auto topBitLength = valid;
+    static_cast<uint8_t*> (topBitLength.getData())[7] = 0x80;
+
+    const juce::MemoryBlock blobs[] = {
+        {},
+        juce::MemoryBlock (valid.getData(), 8),
+        juce::MemoryBlock (valid.getData(), 20),
+        wrongMagic,
+        zeroLength,
+        topBitLength,
+        blobWithXml ("<OtherPlugin zoomed=\"0\" recLimit=\"0\"/>"),
+        blobWithXml ("<VexelSamplerStateX recLimit=\"2\"/>"),
+    };
+
+    for (const auto& blob : blobs)
+    {
+        restore (*p, blob);
+        EXPECT_TRUE (Snapshot::of (*p) == before) << "blob of " << blob.getSize() << " bytes";
+    }
+
+    p->setStateInformation (nullptr, 100);
+    EXPECT_TRUE (Snapshot::of (*p) == before);
+}
+
+TEST (ProcessorState, RandomAndMutatedBlobsNeverCrashAndOnlyRightRootsApply)
+{
+    auto reference = makeCustomisedProcessor();
+    const auto valid = saveState (*reference);
+    std::mt19937 random (20261216);
+
+    for (int round = 0; round < 4000; ++round)
+    {
+        juce::MemoryBlock blob;
+
+        switch (round % 3)
+        {
+            case 0: // random bytes, sometimes behind a valid magic
+            {
+                blob.setSize ((size_t) (random() % 200), true);
+                for (size_t i = 0; i < blob.getSize(); ++i)
+                    blob[i] = (char) random();
+                if (blob.getSize() >= 8 && random() % 2 == 0)
+                    std::memcpy (blob.getData(), valid.getData(), 4);
+                break;
+            }
+            case 1: // truncation
+                blob = juce::MemoryBlock (valid.getData(), random() % valid.getSize());
+                break;
+            default: // bit flips
+                blob = valid;
+                for (int flips = 1 + (int) (random() % 4); --flips >= 0;)
+                    blob[random() % blob.getSize()] ^= (char) (1 << (random() % 8));
+                break;
+        }
+
+        auto p = makeCustomisedProcessor();
+        const auto before = Snapshot::of (*p);
+        restore (*p, blob);
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        const auto applies = xml != nullptr && xml->hasTagName ("VexelSamplerState");
+
+        if (! applies)
+            ASSERT_TRUE (Snapshot::of (*p) == before) << "round " << round;
+
+        // Whatever was restored, the engine stays usable and the rate stays sane.
+        const auto rate = p->getCurrentRateHz();
+        ASSERT_GE (rate, 4143.0f);
+        ASSERT_LE (rate, 31678.0f);
+    }
+}
+
+TEST (ProcessorState, StopRecordingAndClearSample)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (44100.0, 512);
+    setParameter (*p, kParamNoteIdx, 35.0f); // every device sample is a tick at 31 kHz / 22 kHz
+    p->prepareToPlay (22050.0, 500);
+    p->startRecording();
+    runConstantSamples (*p, 0.25f, 1000, 500);
+    ASSERT_EQ (p->recordedCount.load(), 1000);
+
+    setParameter (*p, kParamNoteIdx, 13.0f);
+    setParameter (*p, kParamPalMode, 0.0f);
+    p->stopRecording();
+
+    EXPECT_EQ (p->mode.load(), (int) EngineMode::Idle);
+    ASSERT_EQ (p->sample.size(), 1000u);
+    EXPECT_EQ (p->sample.front(), 32); // 0.25 * 127 = 31.75
+    EXPECT_EQ (p->sampleNoteIndex, 13);
+    EXPECT_FALSE (p->samplePal);
+    EXPECT_FLOAT_EQ (p->sampleRateHz, 3579545.0f / 404.0f);
+    EXPECT_EQ (p->sample.capacity(), (size_t) kSampleReserve);
+
+    p->startPlayback();
+    EXPECT_TRUE (p->playing.load());
+    p->clearSample();
+    EXPECT_FALSE (p->playing.load());
+    EXPECT_EQ (p->playPosition.load(), 0);
+    EXPECT_TRUE (p->sample.empty());
+    EXPECT_EQ (p->sample.capacity(), (size_t) kSampleReserve);
+    EXPECT_EQ (p->recordedCount.load(), 0);
+
+    p->startPlayback();
+    EXPECT_FALSE (p->playing.load()) << "nothing to play";
+
+    p->stopRecording();
+    EXPECT_TRUE (p->sample.empty()) << "nothing recorded";
+}
