@@ -6,7 +6,7 @@ TSAN_DIR ?= build-tsan
 JOBS ?= 2
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup configure build run test test-tsan bench clean
+.PHONY: setup configure build run test test-tsan bench specimen artwork clean
 
 setup:
 	@bash scripts/setup.sh
@@ -32,6 +32,13 @@ test-tsan: setup
 
 bench: build
 	$(BUILD_DIR)/benchmarks/vexel_benchmarks --benchmark_counters_tabular=true
+
+specimen: configure
+	cmake --build $(BUILD_DIR) --target glyph_specimen
+	@echo "$(BUILD_DIR)/glyph-specimen.png"
+
+artwork: configure
+	cmake --build $(BUILD_DIR) --target artwork
 
 clean:
 	rm -rf $(BUILD_DIR) $(TSAN_DIR)

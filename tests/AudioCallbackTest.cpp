@@ -16,8 +16,16 @@ TEST (Quantisation, RoundsTiesToEvenAndClamps)
     };
 
     const Case cases[] = {
-        { 63.5f / 127.0f, 64 }, { 1.5f / 127.0f, 2 }, { 2.5f / 127.0f, 2 }, { -0.5f / 127.0f, 0 },
-        { 0.5f, 64 }, { 2.0f, 127 }, { -3.0f, -127 }, { 1.0f, 127 }, { -1.0f, -127 }, { 0.0f, 0 },
+        { 63.5f / 127.0f, 64 },
+        { 1.5f / 127.0f, 2 },
+        { 2.5f / 127.0f, 2 },
+        { -0.5f / 127.0f, 0 },
+        { 0.5f, 64 },
+        { 2.0f, 127 },
+        { -3.0f, -127 },
+        { 1.0f, 127 },
+        { -1.0f, -127 },
+        { 0.0f, 0 },
         { std::numeric_limits<float>::infinity(), 127 },
         { -std::numeric_limits<float>::infinity(), -127 },
         { std::numeric_limits<float>::quiet_NaN(), 0 },

@@ -58,9 +58,15 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
         {
             case 0: p->startMonitoring(); break;
             case 1: p->stopMonitoring(); break;
-            case 2: p->recLimit = (int) (random() % 3); p->startRecording(); break;
+            case 2:
+                p->recLimit = (int) (random() % 3);
+                p->startRecording();
+                break;
             case 3: p->stopRecording(); break;
-            case 4: p->playStart = (int) (random() % 2000); p->startPlayback(); break;
+            case 4:
+                p->playStart = (int) (random() % 2000);
+                p->startPlayback();
+                break;
             case 5: p->stopPlayback(); break;
             case 6: p->clearSample(); break;
             case 7: p->setStateInformation (monitorState.getData(), (int) monitorState.getSize()); break;

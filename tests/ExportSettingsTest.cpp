@@ -1,5 +1,5 @@
-#include "EngineTestHelpers.h"
 #include "Export/ExportSettings.h"
+#include "EngineTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -45,7 +45,7 @@ struct Snapshot
     bool operator== (const Snapshot& o) const
     {
         return zoomed == o.zoomed && monitorOn == o.monitorOn && recLimit == o.recLimit && mode == o.mode
-            && noteIdx == o.noteIdx && palMode == o.palMode && micGain == o.micGain && outGain == o.outGain;
+               && noteIdx == o.noteIdx && palMode == o.palMode && micGain == o.micGain && outGain == o.outGain;
     }
 };
 

@@ -1,5 +1,5 @@
-#include "EngineTestHelpers.h"
 #include "Export/SampleFileWriters.h"
+#include "EngineTestHelpers.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -94,7 +94,13 @@ protected:
 TEST (SampleFileName, DefaultNamesSpellSharpsWithS)
 {
     const std::pair<int, const char*> cases[] = {
-        { 0, "SMPL_C1" }, { 1, "SMPL_CS1" }, { 12, "SMPL_C2" }, { 13, "SMPL_CS2" }, { 35, "SMPL_B3" }, { -1, "SMPL_C1" }, { 40, "SMPL_B3" },
+        { 0, "SMPL_C1" },
+        { 1, "SMPL_CS1" },
+        { 12, "SMPL_C2" },
+        { 13, "SMPL_CS2" },
+        { 35, "SMPL_B3" },
+        { -1, "SMPL_C1" },
+        { 40, "SMPL_B3" },
     };
 
     for (const auto& [index, name] : cases)

@@ -20,8 +20,8 @@ int trackerMaximum (int recLimit, int capacity) noexcept
     switch (recLimit)
     {
         case (int) TrackerLimit::Protracker: return std::min (capacity, (int) kProtrackerMaxSamples);
-        case (int) TrackerLimit::Oktalyzer:  return std::min (capacity, (int) kOktalyzerMaxSamples);
-        default:                             return capacity;
+        case (int) TrackerLimit::Oktalyzer: return std::min (capacity, (int) kOktalyzerMaxSamples);
+        default: return capacity;
     }
 }
 

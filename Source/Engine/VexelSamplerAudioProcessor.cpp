@@ -402,7 +402,7 @@ void VexelSamplerAudioProcessor::writePlayback (juce::AudioBuffer<float>& buffer
         const auto frac = (float) (playPhase - std::floor (playPhase));
         const auto next = juce::jmin (pos + 1, size - 1);
         blockBuffer[(size_t) played] = ((float) sample[(size_t) pos] / 127.0f) * (1.0f - frac)
-                                     + ((float) sample[(size_t) next] / 127.0f) * frac;
+                                       + ((float) sample[(size_t) next] / 127.0f) * frac;
 
         playPhase += step;
         playPosition.store ((int) playPhase, std::memory_order_relaxed);

@@ -1,0 +1,176 @@
+#include "PixelControls.h"
+
+#include "PixelFont.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour disabledBackground { 0xff2f2400 };
+const juce::Colour disabledText { 0xff3f3400 };
+const juce::Colour toggledOutline { 0xffa3cfd3 };
+const juce::Colour plainOutline { 0xff444444 };
+// The picture turned a quarter turn clockwise, pixel for pixel: its row r becomes
+// column (height - 1 - r). Copying the pixels keeps the cap exactly on the pixel grid,
+// where a rotated drawing would resample it half a pixel off.
+juce::Image turnClockwise (const juce::Image& source)
+{
+    const auto w = source.getWidth();
+    const auto h = source.getHeight();
+    juce::Image turned (juce::Image::ARGB, h, w, true);
+    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (turned, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            to.setPixelColour (h - 1 - y, x, from.getPixelColour (x, y));
+
+    return turned;
+}
+} // namespace
+
+//==============================================================================
+PixelButton::~PixelButton() = default;
+
+void PixelButton::setup (PixelFont* newFont, const juce::String& newText, juce::Colour newOffTextColour, juce::Colour newOnColour)
+{
+    font = newFont;
+    text = newText;
+    offTextColour = newOffTextColour;
+    onColour = newOnColour;
+    offColour = juce::Colour (0xff7f7444);
+    onTextColour = juce::Colour (0xffffffff);
+}
+
+void PixelButton::mouseDown (const juce::MouseEvent&)
+{
+    if (enabled && onClick)
+        onClick();
+}
+
+void PixelButton::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds();
+
+    g.setColour (! enabled ? disabledBackground : (toggled ? onColour : offColour));
+    g.fillRect (bounds);
+    g.setColour (toggled ? toggledOutline : plainOutline);
+    g.drawRect (bounds, 1);
+
+    if (font != nullptr && font->image.isValid())
+        font->drawTextCentred (g, text, bounds, ! enabled ? disabledText : (toggled ? onTextColour : offTextColour));
+}
+
+//==============================================================================
+PixelSlider::~PixelSlider() = default;
+
+double PixelSlider::snap (double v) const
+{
+    return interval > 0.0 ? std::round (v / interval) * interval : v;
+}
+
+void PixelSlider::setValue (double newValue)
+{
+    value = snap (newValue < minimum ? minimum : juce::jmin (maximum, newValue));
+    repaint();
+}
+
+void PixelSlider::loadThumb()
+{
+    thumb = juce::ImageFileFormat::loadFrom (BinaryData::Mackie1402vlzPROblack_png,
+                                             (size_t) BinaryData::Mackie1402vlzPROblack_pngSize);
+}
+
+void PixelSlider::setValueFromPointer (const juce::MouseEvent& event)
+{
+    // An empty slider has no length to map a position onto: it reads as the minimum.
+    auto t = 0.0;
+
+    if (vertical && getHeight() > 0)
+        t = 1.0 - (double) event.y / (double) getHeight();
+    else if (! vertical && getWidth() > 0)
+        t = (double) event.x / (double) getWidth();
+
+    t = juce::jlimit (0.0, 1.0, t);
+    value = snap (minimum + (maximum - minimum) * t);
+    repaint();
+
+    if (onValueChange)
+        onValueChange();
+}
+
+void PixelSlider::mouseDown (const juce::MouseEvent& event) { setValueFromPointer (event); }
+void PixelSlider::mouseDrag (const juce::MouseEvent& event) { setValueFromPointer (event); }
+
+void PixelSlider::mouseDoubleClick (const juce::MouseEvent&)
+{
+    setValue (defaultValue);
+
+    if (onValueChange)
+        onValueChange();
+}
+
+float PixelSlider::proportion() const
+{
+    // A slider without a range paints an empty bar.
+    if (! (maximum > minimum))
+        return 0.0f;
+
+    return (float) ((value - minimum) / (maximum - minimum));
+}
+
+void PixelSlider::paint (juce::Graphics& g)
+{
+    if (vertical)
+        paintVertical (g, proportion());
+    else
+        paintHorizontal (g, proportion());
+}
+
+void PixelSlider::paintVertical (juce::Graphics& g, float p)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto trackX = (w - 4) / 2;
+    const auto fillH = (int) (p * (float) h);
+
+    g.setColour (trackColour);
+    g.fillRect (trackX, 0, 4, h);
+    g.setColour (fillColour);
+    g.fillRect (trackX, h - fillH, 4, fillH);
+
+    if (! thumb.isValid())
+        return;
+
+    const auto thumbX = (w - thumb.getWidth()) / 2;
+    auto thumbY = h - thumb.getHeight() / 2 - fillH;
+    thumbY = thumbY < 0 ? 0 : juce::jmin (thumbY, h - thumb.getHeight());
+    g.drawImageAt (thumb, thumbX, thumbY);
+}
+
+void PixelSlider::paintHorizontal (juce::Graphics& g, float p)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto trackY = (h - 4) / 2;
+    const auto fillW = (int) (p * (float) w);
+
+    g.setColour (trackColour);
+    g.fillRect (0, trackY, w, 4);
+    g.setColour (fillColour);
+    g.fillRect (0, trackY, fillW, 4);
+
+    if (! thumb.isValid())
+        return;
+
+    // The cap is turned a quarter turn so that its long side runs across the bar.
+    const auto tw = thumb.getWidth();
+    const auto th = thumb.getHeight();
+    auto x0 = fillW - th / 2;
+    x0 = x0 < 0 ? 0 : juce::jmin (x0, w - th);
+    const auto top = (h - tw) / 2;
+
+    g.drawImageAt (turnClockwise (thumb), x0, top);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class PixelFont;
+
+/** A flat push button drawn with rectangles and a bitmap-font label. It never changes
+    its own look: the owner writes text, toggled and enabled, then repaints it.
+*/
+class PixelButton final : public juce::Component
+{
+public:
+    PixelButton() = default;
+    ~PixelButton() override;
+
+    void setup (PixelFont* newFont, const juce::String& newText, juce::Colour newOffTextColour, juce::Colour newOnColour);
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+
+    std::function<void()> onClick;
+    PixelFont* font = nullptr;
+    juce::String text;
+    bool toggled = false;
+    bool enabled = true;
+    juce::Colour offColour { 0xff222233 };
+    juce::Colour offTextColour { 0xffefe4c8 };
+    juce::Colour onColour { 0xff0044cc };
+    juce::Colour onTextColour { 0xffffffff };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PixelButton)
+};
+
+/** A bar that fills in proportion to its value, with a fader-cap thumb. The value
+    follows the pointer absolutely; a double-click restores the default.
+*/
+class PixelSlider final : public juce::Component
+{
+public:
+    PixelSlider() = default;
+    ~PixelSlider() override;
+
+    /** Stores the value clamped to the range and snapped to the interval; no callback. */
+    void setValue (double newValue);
+
+    /** Decodes the fader-cap picture from the application's resources. */
+    void loadThumb();
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+
+    std::function<void()> onValueChange;
+    double defaultValue = 0.0;
+    bool vertical = false;
+    juce::Image thumb;
+    double value = 0.0;
+    double minimum = 0.0;
+    double maximum = 1.0;
+    double interval = 0.0;
+    juce::Colour fillColour { 0xff003388 };
+    juce::Colour trackColour { 0xff111122 };
+
+private:
+    double snap (double v) const;
+    void setValueFromPointer (const juce::MouseEvent& event);
+    float proportion() const;
+    void paintVertical (juce::Graphics& g, float p);
+    void paintHorizontal (juce::Graphics& g, float p);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PixelSlider)
+};

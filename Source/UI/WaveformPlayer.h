@@ -1,0 +1,47 @@
+#pragma once
+
+#include "TraceCanvas.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+class VexelSamplerAudioProcessor;
+
+/** The finished recording as a 500-point overview, magnified around the start marker,
+    with the part before the marker dimmed. It only draws; the editor sets the zoom.
+*/
+class WaveformPlayer final : public juce::Component
+{
+public:
+    explicit WaveformPlayer (VexelSamplerAudioProcessor& processorToShow);
+    ~WaveformPlayer() override;
+
+    /** Recomputes the overview from the processor's recording. */
+    void rebuild();
+
+    void paint (juce::Graphics& g) override;
+
+    static constexpr int overviewSize = 500;
+
+    float zoom = 1.0f;
+    VexelSamplerAudioProcessor& processor;
+    std::vector<float> overview;
+    juce::Image traceImage;
+
+private:
+    struct VisibleWindow
+    {
+        float markerFraction;
+        float start;
+        float visible;
+    };
+
+    VisibleWindow findVisibleWindow() const;
+    void paintTrace (juce::Graphics& g, int w, int h, const VisibleWindow& window);
+    void paintMarker (juce::Graphics& g, int w, int h, const VisibleWindow& window);
+
+    TraceCanvas canvas;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformPlayer)
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "UI/PixelFont.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace ui_testing
+{
+/** A software-rendered ARGB image, cleared to transparent. */
+juce::Image makeCanvas (int width, int height);
+
+/** Paints a component at its own size into a fresh canvas. */
+juce::Image paintComponent (juce::Component& component);
+
+/** The pixel as stored, 0xAARRGGBB. */
+juce::uint32 argbAt (const juce::Image& image, int x, int y);
+
+/** A mouse event at (x, y) relative to the component, as the framework would deliver it. */
+juce::MouseEvent mouseEventAt (juce::Component& component, int x, int y, int clicks = 1);
+
+PixelFont& largeFont();
+PixelFont& smallFont();
+} // namespace ui_testing
