@@ -6,6 +6,10 @@
 
 namespace ui_testing
 {
+// The phosphor look shared by the scope and the waveform view.
+constexpr juce::uint32 traceColour = 0xff00ff77;
+constexpr juce::uint32 backgroundColour = 0xff000d08;
+
 /** A software-rendered ARGB image, cleared to transparent. */
 juce::Image makeCanvas (int width, int height);
 

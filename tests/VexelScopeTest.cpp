@@ -11,14 +11,13 @@ using namespace ui_testing;
 
 namespace
 {
-constexpr juce::uint32 traceColour = 0xff00ff77;
-constexpr juce::uint32 backgroundColour = 0xff000d08;
-
 class ScopeFixture : public ::testing::Test
 {
 protected:
-    ScopeFixture() : processor (makeProcessor()),
-                     scope (*processor) { scope.setBounds (0, 0, 500, 70); }
+    ScopeFixture()
+    {
+        scope.setBounds (0, 0, 500, 70);
+    }
 
     // Makes the 2048 newest ring values window[0..2047], oldest first.
     void setWindow (const std::function<float (int)>& window)
@@ -41,8 +40,8 @@ protected:
         return cycle[(size_t) (((i - zeroAt) % period + period) % period)];
     }
 
-    std::unique_ptr<VexelSamplerAudioProcessor> processor;
-    VexelScope scope;
+    std::unique_ptr<VexelSamplerAudioProcessor> processor = makeProcessor();
+    VexelScope scope { *processor };
 };
 } // namespace
 

@@ -4,20 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace testing_helpers;
 using namespace ui_testing;
 
 namespace
 {
-constexpr juce::uint32 traceColour = 0xff00ff77;
 constexpr juce::uint32 markerColour = 0xffffdd00;
-constexpr juce::uint32 backgroundColour = 0xff000d08;
 
 class WaveformFixture : public ::testing::Test
 {
 protected:
-    WaveformFixture() : processor (makeProcessor()),
-                        view (*processor) { view.setBounds (0, 0, 498, 40); }
+    WaveformFixture()
+    {
+        view.setBounds (0, 0, 498, 40);
+    }
 
     // Values that tell their own index apart from their neighbours'.
     void useRecording (int size)
@@ -41,8 +43,8 @@ protected:
         return -1;
     }
 
-    std::unique_ptr<VexelSamplerAudioProcessor> processor;
-    WaveformPlayer view;
+    std::unique_ptr<VexelSamplerAudioProcessor> processor = makeProcessor();
+    WaveformPlayer view { *processor };
 };
 } // namespace
 
@@ -151,4 +153,18 @@ TEST_F (WaveformFixture, PartBeforeTheMarkerIsDimmed)
     EXPECT_EQ (argbAt (image, 300, 5), backgroundColour);
     EXPECT_LT (image.getPixelAt (10, 5).getBrightness(), image.getPixelAt (300, 5).getBrightness());
     EXPECT_EQ (image.getPixelAt (10, 5).getAlpha(), 255);
+}
+
+TEST_F (WaveformFixture, ZoomBelowOneShowsTheWholeRecording)
+{
+    useRecording (5000);
+    processor->playStart = 2500;
+    view.zoom = 1.0f;
+    const auto whole = markerColumn();
+
+    for (const auto zoom : { 0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN() })
+    {
+        view.zoom = zoom;
+        EXPECT_EQ (markerColumn(), whole) << zoom;
+    }
 }

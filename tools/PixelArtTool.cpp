@@ -9,36 +9,52 @@
 #include <png.h>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 
 namespace
 {
-struct PngFile
+using RowFiller = std::function<void (int y, png_byte* row)>;
+using ChunkAdder = std::function<void (png_structp, png_infop)>;
+
+// Writes an 8-bit PNG of the bitmap's size; fillRow provides each row's bytes.
+bool writePng (const pixel_art::Bitmap& bitmap, const std::string& path, int colourType, int bytesPerPixel, const ChunkAdder& addChunks, const RowFiller& fillRow)
 {
-    explicit PngFile (const std::string& path) : file (std::fopen (path.c_str(), "wb")) {}
-    ~PngFile()
+    std::unique_ptr<std::FILE, int (*) (std::FILE*)> file (std::fopen (path.c_str(), "wb"), &std::fclose);
+    auto* png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    auto* info = png != nullptr ? png_create_info_struct (png) : nullptr;
+    auto ok = file != nullptr && info != nullptr;
+
+    if (ok && setjmp (png_jmpbuf (png)) == 0)
     {
-        if (png != nullptr)
-            png_destroy_write_struct (&png, &info);
-        if (file != nullptr)
-            std::fclose (file);
+        png_init_io (png, file.get());
+        png_set_IHDR (png, info, (png_uint_32) bitmap.width, (png_uint_32) bitmap.height, 8,
+                      colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        addChunks (png, info);
+        png_write_info (png, info);
+
+        std::vector<png_byte> row ((size_t) (bitmap.width * bytesPerPixel));
+
+        for (int y = 0; y < bitmap.height; ++y)
+        {
+            fillRow (y, row.data());
+            png_write_row (png, row.data());
+        }
+
+        png_write_end (png, nullptr);
+    }
+    else
+    {
+        ok = false;
     }
 
-    bool start()
-    {
-        if (file == nullptr)
-            return false;
+    if (png != nullptr)
+        png_destroy_write_struct (&png, info != nullptr ? &info : nullptr);
 
-        png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        info = png != nullptr ? png_create_info_struct (png) : nullptr;
-        return info != nullptr;
-    }
-
-    std::FILE* file;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-};
+    return ok;
+}
 
 // An 8-bit indexed PNG with a transparency chunk: the artwork has only a few colours.
 bool writeIndexedPng (const pixel_art::Bitmap& bitmap, const std::string& path)
@@ -60,61 +76,28 @@ bool writeIndexedPng (const pixel_art::Bitmap& bitmap, const std::string& path)
     if (palette.size() > 256)
         return false;
 
-    PngFile out (path);
+    const auto addPalette = [&] (png_structp png, png_infop info) {
+        png_set_PLTE (png, info, palette.data(), (int) palette.size());
+        png_set_tRNS (png, info, alphas.data(), (int) alphas.size(), nullptr);
+    };
 
-    if (! out.start() || setjmp (png_jmpbuf (out.png)))
-        return false;
-
-    png_init_io (out.png, out.file);
-    png_set_IHDR (out.png, out.info, (png_uint_32) bitmap.width, (png_uint_32) bitmap.height, 8,
-                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE (out.png, out.info, palette.data(), (int) palette.size());
-    png_set_tRNS (out.png, out.info, alphas.data(), (int) alphas.size(), nullptr);
-    png_write_info (out.png, out.info);
-
-    std::vector<png_byte> row ((size_t) bitmap.width);
-
-    for (int y = 0; y < bitmap.height; ++y)
-    {
+    return writePng (bitmap, path, PNG_COLOR_TYPE_PALETTE, 1, addPalette, [&] (int y, png_byte* row) {
         for (int x = 0; x < bitmap.width; ++x)
-            row[(size_t) x] = (png_byte) indices[bitmap.at (x, y)];
-
-        png_write_row (out.png, row.data());
-    }
-
-    png_write_end (out.png, nullptr);
-    return true;
+            row[x] = (png_byte) indices[bitmap.at (x, y)];
+    });
 }
 
 bool writeRgbPng (const pixel_art::Bitmap& bitmap, const std::string& path)
 {
-    PngFile out (path);
-
-    if (! out.start() || setjmp (png_jmpbuf (out.png)))
-        return false;
-
-    png_init_io (out.png, out.file);
-    png_set_IHDR (out.png, out.info, (png_uint_32) bitmap.width, (png_uint_32) bitmap.height, 8,
-                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info (out.png, out.info);
-
-    std::vector<png_byte> row ((size_t) bitmap.width * 3);
-
-    for (int y = 0; y < bitmap.height; ++y)
-    {
+    return writePng (
+        bitmap, path, PNG_COLOR_TYPE_RGB, 3, [] (png_structp, png_infop) {}, [&] (int y, png_byte* row) {
         for (int x = 0; x < bitmap.width; ++x)
         {
             const auto argb = bitmap.at (x, y);
-            row[(size_t) x * 3] = (png_byte) (argb >> 16);
-            row[(size_t) x * 3 + 1] = (png_byte) (argb >> 8);
-            row[(size_t) x * 3 + 2] = (png_byte) argb;
-        }
-
-        png_write_row (out.png, row.data());
-    }
-
-    png_write_end (out.png, nullptr);
-    return true;
+            row[x * 3] = (png_byte) (argb >> 16);
+            row[x * 3 + 1] = (png_byte) (argb >> 8);
+            row[x * 3 + 2] = (png_byte) argb;
+        } });
 }
 
 // Every cell of a font strip enlarged, on a dark sheet with a lighter cell background,

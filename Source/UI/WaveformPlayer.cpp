@@ -34,7 +34,9 @@ WaveformPlayer::VisibleWindow WaveformPlayer::findVisibleWindow() const
     const auto n = (int) processor.sample.size();
     const auto pos = processor.playStart.load();
     const auto f = n > 0 ? (float) pos / (float) n : 0.0f;
-    const auto visible = 1.0f / zoom;
+    // The editor keeps the zoom in 1..16; anything below 1 (or NaN) would show more than
+    // the whole overview and divide by zero, so it reads as 1.
+    const auto visible = 1.0f / (zoom >= 1.0f ? zoom : 1.0f);
     auto start = f - markerLead * visible;
     start = start < 0.0f ? 0.0f : juce::jmin (start, 1.0f - visible);
     return { f, start, visible };
