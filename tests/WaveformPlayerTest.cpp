@@ -168,3 +168,17 @@ TEST_F (WaveformFixture, ZoomBelowOneShowsTheWholeRecording)
         EXPECT_EQ (markerColumn(), whole) << zoom;
     }
 }
+
+TEST_F (WaveformFixture, TinySizesSkipTheGrid)
+{
+    useRecording (1000);
+    processor->playStart = 500;
+
+    for (const auto& size : { juce::Rectangle<int> (0, 0, 5, 3), juce::Rectangle<int> (0, 0, 2, 40), juce::Rectangle<int> (0, 0, 498, 2) })
+    {
+        view.setBounds (size);
+        paintComponent (view);
+        EXPECT_EQ (view.traceImage.getWidth(), size.getWidth());
+        EXPECT_EQ (view.traceImage.getHeight(), size.getHeight());
+    }
+}
