@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev sndfile-programs sox
     lilv-utils
+    jackd2 xvfb
 )
 
 missing=()

@@ -1,0 +1,122 @@
+// Plays a 2205 Hz sine at half scale into the app's two inputs, records its first output
+// and checks that it is the monitored 8-bit stream: every value on the q / 127 grid,
+// the peak at 64 / 127, and the held value changing at no more than the sampling rate
+// (and not much less).
+//
+//   jack_loopback <app client name> <expected sampling rate in Hz>
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr double deviceRate = 44100.0;
+constexpr double toneHz = 2205.0; // fast enough that almost every tick holds a new value
+constexpr int recordLength = 44100 * 2;
+
+jack_port_t* outPort = nullptr;
+jack_port_t* inPort = nullptr;
+std::vector<float> recorded ((size_t) recordLength);
+std::atomic<long> recordedCount { -1 }; // -1: not recording yet
+double phase = 0.0;
+
+int process (jack_nframes_t frames, void*)
+{
+    auto* out = static_cast<float*> (jack_port_get_buffer (outPort, frames));
+    const auto* in = static_cast<const float*> (jack_port_get_buffer (inPort, frames));
+    auto count = recordedCount.load();
+
+    for (jack_nframes_t i = 0; i < frames; ++i)
+    {
+        out[i] = 0.5f * (float) std::sin (phase);
+        phase += 2.0 * M_PI * toneHz / deviceRate;
+
+        if (count >= 0 && count < recordLength)
+            recorded[(size_t) count++] = in[i];
+    }
+
+    if (count >= 0)
+        recordedCount.store (count);
+
+    return 0;
+}
+
+int check (double expectedRate)
+{
+    long offGrid = 0, changes = 0;
+    float peak = 0.0f;
+
+    for (size_t i = 0; i < recorded.size(); ++i)
+    {
+        const auto scaled = recorded[i] * 127.0f;
+        offGrid += std::abs (scaled - std::round (scaled)) > 1.0e-3f ? 1 : 0;
+        peak = std::max (peak, std::abs (recorded[i]));
+        changes += i > 0 && recorded[i] != recorded[i - 1] ? 1 : 0;
+    }
+
+    const auto changesPerSecond = (double) changes * deviceRate / (double) recorded.size();
+    std::printf ("off the 8-bit grid: %ld, peak: %.4f (x127 = %.2f), changes per second: %.0f (rate %.0f)\n",
+                 offGrid, peak, peak * 127.0f, changesPerSecond, expectedRate);
+
+    const auto ok = offGrid == 0 && std::abs (peak * 127.0f - 64.0f) < 1.0e-3f
+                    && changesPerSecond <= expectedRate * 1.001 && changesPerSecond >= expectedRate * 0.9;
+    std::printf (ok ? "1 passed, 0 failed\n" : "0 passed, 1 failed\n");
+    return ok ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf (stderr, "usage: jack_loopback <app client name> <expected rate>\n");
+        return 2;
+    }
+
+    const std::string app = argv[1];
+    auto* client = jack_client_open ("vexel_loopback", JackNoStartServer, nullptr);
+
+    if (client == nullptr)
+    {
+        std::fprintf (stderr, "no JACK server\n");
+        return 1;
+    }
+
+    outPort = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    inPort = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback (client, process, nullptr);
+
+    if (jack_activate (client) != 0
+        || jack_connect (client, "vexel_loopback:out", (app + ":in_1").c_str()) != 0
+        || jack_connect (client, "vexel_loopback:out", (app + ":in_2").c_str()) != 0
+        || jack_connect (client, (app + ":out_1").c_str(), "vexel_loopback:in") != 0)
+    {
+        std::fprintf (stderr, "could not connect to %s\n", app.c_str());
+        jack_client_close (client);
+        return 1;
+    }
+
+    // Let the connections settle, then record.
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    recordedCount.store (0);
+
+    for (int waited = 0; recordedCount.load() < recordLength && waited < 200; ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+    jack_client_close (client);
+
+    if (recordedCount.load() < recordLength)
+    {
+        std::fprintf (stderr, "recording did not finish\n");
+        return 1;
+    }
+
+    return check (std::atof (argv[2]));
+}
