@@ -8,7 +8,6 @@ set -euo pipefail
 app=$1 make_settings=$2 loopback=$3 note=$4 rate=$5
 work=$(mktemp -d)
 server="vexel-check-$$"
-display=$(( 100 + $$ % 400 ))
 pids=()
 
 cleanup() {
@@ -19,29 +18,39 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export JACK_DEFAULT_SERVER=$server HOME=$work/home
+# Clients must find our server or fail; never start one of their own.
+export JACK_DEFAULT_SERVER=$server JACK_NO_START_SERVER=1 HOME=$work/home
+
+# Waits up to 20 s for a port to show on our server.
+wait_for_port() {
+    for _ in $(seq 1 100); do
+        if jack_lsp 2>/dev/null | grep -qx "$1"; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    echo "no port $1 on the JACK server"
+    cat "$work"/*.log
+    exit 1
+}
+
 jackd -n "$server" --no-realtime -d dummy -r 44100 -p 1024 -C 2 -P 2 >"$work/jackd.log" 2>&1 &
 pids+=($!)
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+wait_for_port "system:capture_1"
+
+# Xvfb picks a free display number and writes it to fd 5.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
+for _ in $(seq 1 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+display=$(head -n 1 "$work/display")
 
 "$make_settings" "$HOME/.config/VEXEL SAMPLER.settings" "$note"
 
-sleep 1
 DISPLAY=":$display" "$app" >"$work/app.log" 2>&1 &
 pids+=($!)
-
-for _ in $(seq 1 100); do
-    if jack_lsp 2>/dev/null | grep -q "^VEXEL SAMPLER:out_1$"; then
-        break
-    fi
-    sleep 0.2
-done
-
-if ! jack_lsp 2>/dev/null | grep -q "^VEXEL SAMPLER:out_1$"; then
-    echo "the app did not appear on the JACK server"
-    cat "$work/app.log" "$work/jackd.log"
-    exit 1
-fi
+wait_for_port "VEXEL SAMPLER:out_1"
 
 "$loopback" "VEXEL SAMPLER" "$rate"
