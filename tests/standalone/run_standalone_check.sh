@@ -5,15 +5,39 @@
 #   run_standalone_check.sh <app> <make_standalone_settings> <jack_loopback> <note> <rate>
 set -euo pipefail
 
+# JACK keeps a registry of servers in /dev/shm that a server killed in the middle
+# never leaves. Where the system allows it, the check runs in a mount namespace with
+# a /dev/shm of its own, so it neither sees nor leaves such state.
+namespace=$(readlink /proc/self/ns/mnt 2>/dev/null || true)
+if [ -z "${VEXEL_CHECK_OUTER_NAMESPACE:-}" ]; then
+    for flags in -m -rm; do
+        if unshare $flags true 2>/dev/null; then
+            exec unshare $flags env VEXEL_CHECK_OUTER_NAMESPACE="$namespace" bash "$0" "$@"
+        fi
+    done
+fi
+# Only ever mounted inside a namespace of our own, never over the system's /dev/shm.
+if [ -n "${VEXEL_CHECK_OUTER_NAMESPACE:-}" ] && [ "$namespace" != "$VEXEL_CHECK_OUTER_NAMESPACE" ]; then
+    mount -t tmpfs tmpfs /dev/shm
+fi
+
 app=$1 make_settings=$2 loopback=$3 note=$4 rate=$5
 work=$(mktemp -d)
-server="vexel-check-$$"
+server="vexel-check"
 pids=()
 
+# Stops the app before the server, each with a chance to shut down cleanly.
 cleanup() {
-    for pid in "${pids[@]}"; do kill -INT "$pid" 2>/dev/null || true; done
-    sleep 1
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    local pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        pid=${pids[i]}
+        kill -INT "$pid" 2>/dev/null || continue
+        for _ in $(seq 1 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
