@@ -67,7 +67,7 @@ struct Reader
     std::string where() const { return "line " + std::to_string (next) + " (not counting comments): "; }
 
     // The next line that is not blank, or false at the end.
-    bool nextWord (std::string& line)
+    bool nextNonBlankLine (std::string& line)
     {
         while (next < lines.size() && lines[next].empty())
             ++next;
@@ -109,7 +109,7 @@ ParseResult parseFont (Reader& reader, int cellWidth)
     const auto alphabet = alphabetCodePoints();
     std::string line;
 
-    while (reader.nextWord (line))
+    while (reader.nextNonBlankLine (line))
     {
         if (line.rfind ("glyph ", 0) != 0)
             return failure (reader.where() + "expected 'glyph <character>'");
@@ -187,7 +187,7 @@ ParseResult parse (const std::string& text)
     Reader reader { splitLines (text) };
     std::string header;
 
-    if (! reader.nextWord (header))
+    if (! reader.nextNonBlankLine (header))
         return failure ("empty source");
 
     std::istringstream words (header);

@@ -153,7 +153,7 @@ void VexelScope::paintLevelBars (juce::Graphics& g, int w, int h)
     const auto drawBars = peak > levelThreshold;
 
     juce::ColourGradient gradient (juce::Colour (0xffff2200), 0.0f, (float) h - (float) h * peak,
-                                   juce::Colour (0xff00ff77), 0.0f, (float) h, false);
+                                   TraceCanvas::trace, 0.0f, (float) h, false);
     gradient.addColour (0.4, juce::Colour (0xffffaa00));
 
     for (const auto stripX : { 0, w - stripWidth })

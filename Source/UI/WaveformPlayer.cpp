@@ -39,7 +39,7 @@ WaveformPlayer::VisibleWindow WaveformPlayer::findVisibleWindow() const
     const auto visible = 1.0f / (zoom >= 1.0f ? zoom : 1.0f);
     auto start = f - markerLead * visible;
     start = start < 0.0f ? 0.0f : juce::jmin (start, 1.0f - visible);
-    return { f, start, visible };
+    return { pos, n, f, start, visible };
 }
 
 void WaveformPlayer::paint (juce::Graphics& g)
@@ -82,7 +82,7 @@ void WaveformPlayer::paintTrace (juce::Graphics& g, int w, int h, const VisibleW
 
 void WaveformPlayer::paintMarker (juce::Graphics& g, int w, int h, const VisibleWindow& window)
 {
-    if (processor.playStart.load() <= 0 || processor.sample.empty())
+    if (window.markerPosition <= 0 || window.recordingSize <= 0)
         return;
 
     const auto rel = (window.markerFraction - window.start) / window.visible;

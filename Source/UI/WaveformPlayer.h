@@ -32,6 +32,8 @@ public:
 private:
     struct VisibleWindow
     {
+        int markerPosition;
+        int recordingSize;
         float markerFraction;
         float start;
         float visible;
