@@ -6,7 +6,7 @@ TSAN_DIR ?= build-tsan
 JOBS ?= 2
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup configure build run test test-tsan bench specimen artwork clean
+.PHONY: setup configure build run test test-tsan bench specimen artwork screenshots clean
 
 setup:
 	@bash scripts/setup.sh
@@ -36,6 +36,11 @@ bench: build
 specimen: configure
 	cmake --build $(BUILD_DIR) --target glyph_specimen
 	@echo "$(BUILD_DIR)/glyph-specimen.png"
+
+# The editor rendered headless in a few states: build/screenshots/*.png.
+screenshots: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target editor_screenshots
+	$(BUILD_DIR)/tools/editor_screenshots $(BUILD_DIR)/screenshots
 
 artwork: configure
 	cmake --build $(BUILD_DIR) --target artwork

@@ -20,6 +20,7 @@ const Artwork artworks[] = {
     { "pixelFONT1.txt", BinaryData::pixelFONT1_png, BinaryData::pixelFONT1_pngSize },
     { "pixelFONT2.txt", BinaryData::pixelFONT2_png, BinaryData::pixelFONT2_pngSize },
     { "Mackie1402vlzPROblack.txt", BinaryData::Mackie1402vlzPROblack_png, BinaryData::Mackie1402vlzPROblack_pngSize },
+    { "Korvane.txt", BinaryData::Korvane_png, BinaryData::Korvane_pngSize },
 };
 
 pixel_art::ParseResult parseSource (const char* name)

@@ -2,6 +2,7 @@
 
 #include "UI/PixelFontAlphabet.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -175,6 +176,122 @@ ParseResult parsePicture (Reader& reader, int width, int height)
 
     return result;
 }
+// A scene: named colours, then drawing commands painted in order onto the canvas.
+//   colour <name> <aarrggbb>
+//   fill <colour>
+//   rect <label> <x> <y> <w> <h> <colour>         a filled rectangle
+//   frame <label> <x> <y> <w> <h> <colour>        its 1-pixel outline only
+//   text <label> <font source> <scale> <x> <y> <colour> <text to the end of the line>
+// Labels only name the part for the reader. Font sources are found beside the scene.
+struct SceneCanvas
+{
+    Bitmap& bitmap;
+
+    void fillRect (int x, int y, int w, int h, uint32_t colour)
+    {
+        for (int yy = std::max (0, y); yy < std::min (bitmap.height, y + h); ++yy)
+            for (int xx = std::max (0, x); xx < std::min (bitmap.width, x + w); ++xx)
+                bitmap.pixels[(size_t) (yy * bitmap.width + xx)] = colour;
+    }
+
+    void drawText (const ParseResult& font, int scale, int x, int y, uint32_t colour, const std::string& text)
+    {
+        const auto alphabet = alphabetCodePoints();
+        const auto cellsPerRow = pixel_font_layout::cellsPerRow;
+
+        for (const auto c : decodeUtf8 (text))
+        {
+            const auto found = std::find (alphabet.begin(), alphabet.end(), c);
+            const auto index = (int) (found - alphabet.begin());
+
+            for (int cy = 0; found != alphabet.end() && cy < pixel_font_layout::cellHeight; ++cy)
+                for (int cx = 0; cx < font.cellWidth; ++cx)
+                    if ((font.bitmap.at (index % cellsPerRow * font.cellWidth + cx, index / cellsPerRow * pixel_font_layout::cellHeight + cy) >> 24) != 0)
+                        fillRect (x + cx * scale, y + cy * scale, scale, scale, colour);
+
+            x += font.cellWidth * scale;
+        }
+    }
+};
+
+ParseResult parseScene (Reader& reader, int width, int height, const std::string& baseDirectory)
+{
+    ParseResult result;
+    result.bitmap.width = width;
+    result.bitmap.height = height;
+    result.bitmap.pixels.assign ((size_t) (width * height), 0);
+    SceneCanvas canvas { result.bitmap };
+    std::map<std::string, uint32_t> colours;
+    std::map<std::string, ParseResult> fonts;
+    std::string line;
+
+    const auto colourNamed = [&] (const std::string& name, uint32_t& colour) {
+        const auto found = colours.find (name);
+        if (found != colours.end())
+            colour = found->second;
+        return found != colours.end();
+    };
+
+    while (reader.nextNonBlankLine (line))
+    {
+        std::istringstream words (line);
+        std::string command, label, colourName;
+        words >> command;
+        uint32_t colour = 0;
+        int x = 0, y = 0, w = 0, h = 0;
+
+        if (command == "colour")
+        {
+            std::string value;
+            words >> label >> value;
+            if (value.size() != 8 || value.find_first_not_of ("0123456789abcdefABCDEF") != std::string::npos)
+                return failure (reader.where() + "a colour is eight hex digits, aarrggbb");
+            colours[label] = (uint32_t) std::stoul (value, nullptr, 16);
+        }
+        else if (command == "fill" && (words >> colourName) && colourNamed (colourName, colour))
+        {
+            canvas.fillRect (0, 0, width, height, colour);
+        }
+        else if ((command == "rect" || command == "frame") && (words >> label >> x >> y >> w >> h >> colourName) && colourNamed (colourName, colour))
+        {
+            if (command == "rect")
+            {
+                canvas.fillRect (x, y, w, h, colour);
+            }
+            else
+            {
+                canvas.fillRect (x, y, w, 1, colour);
+                canvas.fillRect (x, y + h - 1, w, 1, colour);
+                canvas.fillRect (x, y, 1, h, colour);
+                canvas.fillRect (x + w - 1, y, 1, h, colour);
+            }
+        }
+        else if (command == "text")
+        {
+            std::string fontName, text;
+            int scale = 0;
+            if (! (words >> label >> fontName >> scale >> x >> y >> colourName) || scale < 1 || ! colourNamed (colourName, colour))
+                return failure (reader.where() + "expected 'text <label> <font> <scale> <x> <y> <colour> <text>'");
+
+            std::getline (words >> std::ws, text);
+
+            if (fonts.count (fontName) == 0)
+                fonts[fontName] = parseFile (baseDirectory + fontName);
+
+            const auto& font = fonts[fontName];
+            if (! font.error.empty() || font.cellWidth == 0)
+                return failure (reader.where() + fontName + " is not a font: " + font.error);
+
+            canvas.drawText (font, scale, x, y, colour, text);
+        }
+        else
+        {
+            return failure (reader.where() + "unknown command, or a colour not defined above: '" + line + "'");
+        }
+    }
+
+    return result;
+}
 } // namespace
 
 std::vector<uint32_t> alphabetCodePoints()
@@ -182,7 +299,7 @@ std::vector<uint32_t> alphabetCodePoints()
     return decodeUtf8 (pixel_font_layout::alphabetUtf8);
 }
 
-ParseResult parse (const std::string& text)
+ParseResult parse (const std::string& text, const std::string& baseDirectory)
 {
     Reader reader { splitLines (text) };
     std::string header;
@@ -201,7 +318,10 @@ ParseResult parse (const std::string& text)
     if (kind == "picture" && width > 0 && height > 0)
         return parsePicture (reader, width, height);
 
-    return failure ("the first line must be 'font <cell width>' or 'picture <width> <height>'");
+    if (kind == "scene" && width > 0 && height > 0)
+        return parseScene (reader, width, height, baseDirectory);
+
+    return failure ("the first line must be 'font <cell width>', 'picture <width> <height>' or 'scene <width> <height>'");
 }
 
 ParseResult parseFile (const std::string& path)
@@ -213,6 +333,7 @@ ParseResult parseFile (const std::string& path)
 
     std::stringstream content;
     content << in.rdbuf();
-    return parse (content.str());
+    const auto slash = path.find_last_of ('/');
+    return parse (content.str(), slash == std::string::npos ? std::string() : path.substr (0, slash + 1));
 }
 } // namespace pixel_art

@@ -1,7 +1,8 @@
 #pragma once
 
 // Reads the text sources of the pixel artwork: glyph strips ("font" files, one block
-// of '#' and '.' per character) and small pictures ("picture" files with a colour key).
+// of '#' and '.' per character), small pictures ("picture" files with a colour key) and
+// larger artwork drawn from named rectangles, frames and lettering ("scene" files).
 // Plain C++ so that the artwork tool and the tests share it.
 
 #include <cstdint>
@@ -28,8 +29,10 @@ struct ParseResult
     std::string error;
 };
 
-/** Parses a font or picture source. A font becomes the whole 53 x 2 cell strip. */
-ParseResult parse (const std::string& text);
+/** Parses a font, picture or scene source. A font becomes the whole 53 x 2 cell strip;
+    a scene finds the fonts its text commands name in baseDirectory (ending in '/').
+*/
+ParseResult parse (const std::string& text, const std::string& baseDirectory = {});
 
 ParseResult parseFile (const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "VexelSamplerAudioProcessor.h"
 
 #include "Export/ExportSettings.h"
+#include "UI/VexelSamplerAudioProcessorEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,7 +80,7 @@ void VexelSamplerAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* VexelSamplerAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VexelSamplerAudioProcessorEditor (*this);
 }
 
 float VexelSamplerAudioProcessor::rawParameter (const std::atomic<float>* parameter) const noexcept

@@ -1,0 +1,261 @@
+// The editor's behaviour: what each control does, and the 25 ms tick that keeps every
+// label, lit button and enabled flag in step with the processor.
+
+#include "VexelSamplerAudioProcessorEditor.h"
+
+#include "Engine/VexelSamplerAudioProcessor.h"
+
+namespace
+{
+const juce::Colour recordOff { 0xff7f7444 };
+const juce::Colour recordOffText { 0xffefe4c8 };
+const juce::Colour recordOn { 0xffbb2200 };
+const juce::Colour recordOnText { 0xffffffff };
+
+void setToggled (PixelButton& button, bool toggled)
+{
+    button.toggled = toggled;
+    button.repaint();
+}
+
+void enableButton (PixelButton& button, bool enabled)
+{
+    button.enabled = enabled;
+    button.repaint();
+}
+
+void setLabel (PixelButton& button, const char* label)
+{
+    button.text = label;
+    button.repaint();
+}
+} // namespace
+
+//==============================================================================
+void VexelSamplerAudioProcessorEditor::monitorClicked()
+{
+    const auto mode = processor.mode.load();
+
+    if (mode == (int) EngineMode::Monitoring)
+    {
+        processor.stopMonitoring();
+        setStatus ("MONITOR OFF.", false);
+        processor.monitorOn.store (false);
+    }
+    else if (mode == (int) EngineMode::Idle)
+    {
+        processor.startMonitoring();
+        setStatus ("MONITORING ACTIVE", false);
+        processor.monitorOn.store (true);
+    }
+}
+
+void VexelSamplerAudioProcessorEditor::recordClicked()
+{
+    if (processor.mode.load() == (int) EngineMode::Recording)
+    {
+        finishRecording();
+
+        if (resumeMonitoring)
+        {
+            processor.startMonitoring();
+            resumeMonitoring = false;
+        }
+
+        return;
+    }
+
+    if (processor.mode.load() == (int) EngineMode::Monitoring)
+    {
+        resumeMonitoring = true;
+        processor.stopMonitoring();
+    }
+
+    hideSampleView();
+    processor.playStart.store (0);
+    processor.waveformZoom.store (1);
+    processor.startRecording();
+    setStatus ("RECORDING...", true);
+}
+
+void VexelSamplerAudioProcessorEditor::finishRecording()
+{
+    processor.stopRecording();
+    setStatus (recordedStatus(), false);
+    showSampleView();
+}
+
+void VexelSamplerAudioProcessorEditor::playClicked()
+{
+    if (processor.playing.load())
+    {
+        processor.stopPlayback();
+
+        if (resumeMonitoring)
+        {
+            processor.startMonitoring();
+            resumeMonitoring = false;
+        }
+
+        return;
+    }
+
+    if (processor.sample.empty())
+        return;
+
+    if (processor.mode.load() == (int) EngineMode::Monitoring)
+    {
+        resumeMonitoring = true;
+        processor.stopMonitoring();
+    }
+
+    processor.startPlayback();
+}
+
+void VexelSamplerAudioProcessorEditor::clearClicked()
+{
+    processor.clearSample();
+    hideSampleView();
+    setStatus ("SYSTEM READY.", false);
+}
+
+void VexelSamplerAudioProcessorEditor::zoomClicked()
+{
+    isZoomed = ! isZoomed;
+    // A press before the first tick decides the zoom; the pending 2x must not undo it.
+    zoomTransformPending = false;
+    applyZoomTransform();
+    setToggled (zoomButton, isZoomed);
+    processor.zoomed.store (isZoomed);
+}
+
+void VexelSamplerAudioProcessorEditor::startSliderChanged()
+{
+    const auto count = (int) processor.sample.size();
+    const auto marker = (int) (count * startSlider.value);
+    processor.playStart.store (count > 0 ? juce::jlimit (0, count - 1, marker) : 0);
+    waveform.repaint();
+}
+
+void VexelSamplerAudioProcessorEditor::zoomSliderChanged()
+{
+    waveform.zoom = (float) zoomSlider.value;
+    processor.waveformZoom.store ((int) zoomSlider.value);
+    waveform.repaint();
+}
+
+void VexelSamplerAudioProcessorEditor::selectNote (int noteIndex)
+{
+    parameter (kParamNoteIdx).setValueNotifyingHost ((float) noteIndex / 35.0f);
+    refreshNoteButtons();
+}
+
+void VexelSamplerAudioProcessorEditor::refreshNoteButtons()
+{
+    const auto selected = selectedNoteIndex();
+
+    for (int j = 0; j < noteButtons.size(); ++j)
+        setToggled (*noteButtons[j], selected == j);
+}
+
+//==============================================================================
+void VexelSamplerAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    AudioProcessorEditor::setScaleFactor (newScale);
+    hostScale = newScale;
+
+    if (isZoomed && ! zoomTransformPending)
+        applyZoomTransform();
+}
+
+// The editor keeps its 600-wide coordinates; X2 doubles it on screen. The standalone
+// window and the VST3 view follow a transform change, but the LV2 wrapper only asks
+// its host for a new size when the editor is resized, so it gets a resize it can see.
+void VexelSamplerAudioProcessorEditor::applyZoomTransform()
+{
+    const auto scale = hostScale * (isZoomed ? 2.0f : 1.0f);
+    setTransform (juce::AffineTransform::scale (scale));
+
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+    {
+        const auto height = getHeight();
+        setSize (getWidth(), height + 1);
+        setSize (getWidth(), height);
+    }
+}
+
+//==============================================================================
+void VexelSamplerAudioProcessorEditor::timerCallback()
+{
+    if (zoomTransformPending)
+    {
+        zoomTransformPending = false;
+        applyZoomTransform();
+    }
+
+    if (processor.limitReached.exchange (false))
+        finishRecording();
+
+    if (! smallFont.image.isValid())
+        loadPixelAssets();
+
+    scope.update();
+    scope.repaint();
+
+    if (sampleViewShown && processor.playing.load())
+        waveform.repaint();
+
+    refreshButtons();
+    infoText = makeInfoText();
+    repaint();
+}
+
+void VexelSamplerAudioProcessorEditor::refreshButtons()
+{
+    const auto mode = processor.mode.load();
+    const auto recording = mode == (int) EngineMode::Recording;
+    const auto monitoring = mode == (int) EngineMode::Monitoring;
+    const auto playing = processor.playing.load();
+    const auto hasSample = ! processor.sample.empty();
+    const auto pal = processor.apvts.getRawParameterValue (kParamPalMode)->load() > 0.5f;
+
+    const auto limit = processor.recLimit.load();
+    setToggled (protrackerButton, limit == (int) TrackerLimit::Protracker);
+    setToggled (oktalyzerButton, limit == (int) TrackerLimit::Oktalyzer);
+    setToggled (octamedButton, limit == (int) TrackerLimit::Octamed);
+
+    // The recording ended at the limit or the sample played to its end: monitoring returns.
+    if (! processor.playing.load() && ! recording && resumeMonitoring)
+    {
+        processor.startMonitoring();
+        resumeMonitoring = false;
+    }
+
+    if (monitoring && statusText == "SYSTEM READY.")
+        setStatus ("MONITORING ACTIVE", false);
+
+    setLabel (monitorButton, monitoring ? "MONITOR OFF" : "MONITOR");
+    setToggled (monitorButton, monitoring);
+
+    recordButton.setup (&smallFont, recording ? "STOP REC" : "RECORD", recordOffText, recordOn);
+    recordButton.offColour = recordOff;
+    recordButton.onTextColour = recordOnText;
+    setToggled (recordButton, recording);
+
+    setLabel (playButton, playing ? "STOP" : "PLAY");
+    setToggled (playButton, playing);
+
+    enableButton (monitorButton, ! playing);
+
+    for (auto* button : { &saveIffButton, &saveRawButton, &clearButton })
+        enableButton (*button, hasSample && ! recording && ! playing);
+
+    enableButton (playButton, hasSample && ! recording);
+    setToggled (palButton, pal);
+    setToggled (ntscButton, ! pal);
+
+    const auto rate = processor.getCurrentRateHz();
+
+    if (recording && rate > 0.0f)
+        setStatus ("REC " + juce::String ((double) processor.recordedCount.load() / (double) rate, 1) + "s", true);
+}

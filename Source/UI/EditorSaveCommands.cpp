@@ -1,0 +1,56 @@
+// SAVE IFF and SAVE RAW: a native save dialog in the remembered folder, the writer, the
+// folder stored for next time, and the outcome on the status strip.
+
+#include "VexelSamplerAudioProcessorEditor.h"
+
+#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Export/SampleFileWriters.h"
+
+void VexelSamplerAudioProcessorEditor::saveIff()
+{
+    launchExport (ExportFormat::iff);
+}
+
+void VexelSamplerAudioProcessorEditor::saveRaw()
+{
+    launchExport (ExportFormat::raw);
+}
+
+void VexelSamplerAudioProcessorEditor::launchExport (ExportFormat format)
+{
+    if (processor.sample.empty())
+        return;
+
+    auto folder = processor.getLastExportDirectory();
+
+    if (! folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+
+    // The recording's own note names the file, not the note selected since.
+    const auto suggested = folder.getChildFile (makeSampleFileName (processor.sampleNoteIndex));
+    const auto title = format == ExportFormat::iff ? "Salva IFF (8SVX)" : "Salva RAW";
+
+    exportChooser = std::make_unique<juce::FileChooser> (title, suggested, "*", true, false, nullptr);
+
+    const auto dialogFlags = juce::FileBrowserComponent::saveMode
+                             | juce::FileBrowserComponent::canSelectFiles
+                             | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    exportChooser->launchAsync (dialogFlags, [this, format] (const juce::FileChooser& chooser) { completeExport (format, chooser.getResult()); });
+}
+
+void VexelSamplerAudioProcessorEditor::completeExport (ExportFormat format, const juce::File& target)
+{
+    if (target.getFullPathName().isEmpty())
+        return;
+
+    const auto written = format == ExportFormat::iff ? writeIffFile (processor, target)
+                                                     : writeRawFile (processor, target);
+    processor.setLastExportDirectory (target.getParentDirectory());
+
+    // Nothing left to export from the marker, or the write failed: the user must know.
+    if (written)
+        setStatus ("SAVED: " + target.getFileName(), false);
+    else
+        setStatus ("SAVE FAILED: " + target.getFileName(), true);
+}

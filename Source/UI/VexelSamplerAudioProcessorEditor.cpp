@@ -1,0 +1,349 @@
+#include "VexelSamplerAudioProcessorEditor.h"
+
+#include "Engine/VexelSamplerAudioProcessor.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour windowFill { 0xff111122 };
+const juce::Colour stripFill { 0xff000000 };
+const juce::Colour greenText { 0xff00ff66 };
+const juce::Colour alertText { 0xffbb2200 };
+const juce::Colour standardOffText { 0xffefe4c8 };
+const juce::Colour standardOn { 0xff639fab };
+const juce::Colour gainFill { 0xff639fab };
+const juce::Colour sliderTrack { 0xff13273b };
+const juce::Colour startFill { 0xffffdd00 };
+const juce::Colour zoomFill { 0xff00ff77 };
+const juce::Colour playOn { 0xff007722 };
+const juce::Colour saveOn { 0xff0044cc };
+const juce::Colour zoomOffText { 0xffffffff };
+
+void configureSlider (PixelSlider& slider, double minimum, double maximum, double interval, double value, juce::Colour fill, bool vertical)
+{
+    slider.minimum = minimum;
+    slider.maximum = maximum;
+    slider.interval = interval;
+    slider.setValue (slider.value);
+    slider.setValue (value);
+    slider.fillColour = fill;
+    slider.trackColour = sliderTrack;
+    slider.vertical = vertical;
+}
+} // namespace
+
+VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSamplerAudioProcessor& processorToControl)
+    : AudioProcessorEditor (processorToControl),
+      processor (processorToControl),
+      scope (processorToControl),
+      waveform (processorToControl)
+{
+    setSize (editorWidth, collapsedHeight);
+    addAndMakeVisible (scope);
+    addChildComponent (waveform);
+
+    addAndMakeVisible (inputGainSlider);
+    configureSliders();
+    addAndMakeVisible (outputGainSlider);
+    addChildComponent (startSlider);
+    addChildComponent (zoomSlider);
+
+    installButtonHandlers();
+    startTimer (25);
+    restoreFromProcessor();
+}
+
+VexelSamplerAudioProcessorEditor::~VexelSamplerAudioProcessorEditor()
+{
+    stopTimer();
+}
+
+void VexelSamplerAudioProcessorEditor::configureSliders()
+{
+    configureSlider (inputGainSlider, 0.0, 4.0, 0.01, 1.0, gainFill, true);
+    inputGainSlider.onValueChange = [this] { parameter (kParamMicGain).setValueNotifyingHost ((float) inputGainSlider.value * 0.25f); };
+
+    configureSlider (outputGainSlider, 0.0, 2.0, 0.01, 1.0, gainFill, true);
+    outputGainSlider.onValueChange = [this] { parameter (kParamOutGain).setValueNotifyingHost ((float) outputGainSlider.value * 0.5f); };
+
+    configureSlider (startSlider, 0.0, 1.0, 0.0001, 0.0, startFill, false);
+    startSlider.onValueChange = [this] { startSliderChanged(); };
+
+    configureSlider (zoomSlider, 1.0, 16.0, 1.0, 1.0, zoomFill, false);
+    zoomSlider.onValueChange = [this] { zoomSliderChanged(); };
+}
+
+void VexelSamplerAudioProcessorEditor::installButtonHandlers()
+{
+    palButton.onClick = [this] { parameter (kParamPalMode).setValueNotifyingHost (1.0f); };
+    ntscButton.onClick = [this] { parameter (kParamPalMode).setValueNotifyingHost (0.0f); };
+    monitorButton.onClick = [this] { monitorClicked(); };
+    recordButton.onClick = [this] { recordClicked(); };
+    playButton.onClick = [this] { playClicked(); };
+    saveIffButton.onClick = [this] { saveIff(); };
+    saveRawButton.onClick = [this] { saveRaw(); };
+    clearButton.onClick = [this] { clearClicked(); };
+
+    for (auto* button : { &palButton, &ntscButton, &monitorButton, &recordButton, &playButton, &saveIffButton, &saveRawButton, &clearButton })
+        addAndMakeVisible (*button);
+
+    protrackerButton.onClick = [this] { processor.recLimit.store ((int) TrackerLimit::Protracker); };
+    oktalyzerButton.onClick = [this] { processor.recLimit.store ((int) TrackerLimit::Oktalyzer); };
+    octamedButton.onClick = [this] { processor.recLimit.store ((int) TrackerLimit::Octamed); };
+
+    for (auto* button : { &protrackerButton, &oktalyzerButton, &octamedButton })
+        addAndMakeVisible (*button);
+
+    zoomButton.onClick = [this] { zoomClicked(); };
+    addAndMakeVisible (zoomButton);
+}
+
+// A new editor shows what the processor already holds: gains, note, recording, zoom.
+void VexelSamplerAudioProcessorEditor::restoreFromProcessor()
+{
+    // setValue fires no callback, so nothing is written back to the parameters.
+    inputGainSlider.setValue (4.0 * parameter (kParamMicGain).getValue());
+    outputGainSlider.setValue (2.0 * parameter (kParamOutGain).getValue());
+
+    buildNoteButtons();
+    resized();
+
+    const auto mode = processor.mode.load();
+
+    if (! processor.sample.empty() && mode != (int) EngineMode::Recording)
+    {
+        setStatus (recordedStatus(), false);
+        showSampleView();
+    }
+
+    if (processor.zoomed.load())
+    {
+        isZoomed = true;
+        zoomButton.toggled = true;
+        zoomButton.repaint();
+        zoomTransformPending = true;
+    }
+
+    if (mode == (int) EngineMode::Monitoring)
+    {
+        statusText = "MONITORING ACTIVE";
+        statusAlert = false;
+        repaint();
+    }
+}
+
+void VexelSamplerAudioProcessorEditor::buildNoteButtons()
+{
+    noteButtons.clear();
+    const auto selected = selectedNoteIndex();
+
+    for (int i = 0; i < kNumNotes; ++i)
+    {
+        auto* button = noteButtons.add (new PixelButton());
+        button->toggled = selected == i;
+        button->repaint();
+        button->onClick = [this, i] { selectNote (i); };
+    }
+
+    for (auto* button : noteButtons)
+        addAndMakeVisible (button);
+}
+
+//==============================================================================
+void VexelSamplerAudioProcessorEditor::resized()
+{
+    const auto w = getWidth();
+    const auto b = w - 100;
+
+    scope.setBounds (50, 40, b, 70);
+
+    const auto third = b / 3;
+    protrackerButton.setBounds (50, 111, third, 10);
+    oktalyzerButton.setBounds (third + 50, 111, third, 10);
+    octamedButton.setBounds (2 * third + 50, 111, b - 2 * third, 10);
+
+    statusY = 122;
+    infoY = 133;
+    palButton.setBounds (w - 126, 122, 38, 10);
+    ntscButton.setBounds (w - 88, statusY, 38, 10);
+
+    if (noteButtons.size() == kNumNotes)
+    {
+        const auto column = b / 12;
+        const auto margin = (b - 12 * column) / 2;
+
+        for (int i = 0; i < kNumNotes; ++i)
+            noteButtons[i]->setBounds (column * (i % 12) + margin + 50, 146 + 17 * (i / 12), column - 1, 16);
+    }
+
+    const auto e = (w - 580) / 2;
+    PixelButton* row[] = { &monitorButton, &recordButton, &playButton, &saveIffButton, &saveRawButton };
+
+    for (int k = 0; k < 5; ++k)
+        row[k]->setBounds (e + 50 + 80 * k, 200, 79, 14);
+
+    clearButton.setBounds (e + 450, 200, 80, 14);
+
+    inputGainSlider.setBounds (18, 40, 50, 175);
+    outputGainSlider.setBounds (w - 68, 40, 50, 175);
+    inputGainSlider.defaultValue = 2.0;
+    outputGainSlider.defaultValue = 1.0;
+    zoomButton.setBounds (w - 68, 215, 18, 10);
+
+    if (sampleViewShown)
+    {
+        waveform.setBounds (51, 237, w - 102, 40);
+        startSlider.setBounds (96, 284, w - 148, 8);
+        zoomSlider.setBounds (96, 296, w - 148, 8);
+    }
+}
+
+void VexelSamplerAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (windowFill);
+
+    if (background.isValid())
+    {
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImageAt (background, 0, 0);
+    }
+
+    if (smallFont.image.isValid())
+        paintStrips (g);
+}
+
+void VexelSamplerAudioProcessorEditor::paintStrips (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    const juce::Rectangle<int> statusStrip (50, statusY, w - 100, 10);
+    const juce::Rectangle<int> infoStrip (50, infoY, w - 100, 10);
+
+    g.setColour (stripFill);
+    g.fillRect (statusStrip);
+    smallFont.drawText (g, statusText, 54, statusY + 1, statusAlert ? alertText : greenText);
+
+    g.setColour (stripFill);
+    g.fillRect (infoStrip);
+    smallFont.drawText (g, infoText, 54, infoY + 1, greenText);
+
+    if (sampleViewShown && sampleInfoText.isNotEmpty())
+    {
+        g.setColour (stripFill);
+        g.fillRect (statusStrip);
+        g.fillRect (infoStrip);
+        smallFont.drawTextCentred (g, sampleInfoText, { 0, infoY + 1, w, 8 }, greenText);
+
+        // A failure must be seen even while the sample facts take the strips.
+        if (statusAlert)
+            smallFont.drawText (g, statusText, 54, statusY + 1, alertText);
+    }
+}
+
+void VexelSamplerAudioProcessorEditor::setStatus (const juce::String& text, bool alert)
+{
+    statusText = text.toUpperCase();
+    statusAlert = alert;
+    repaint();
+}
+
+//==============================================================================
+void VexelSamplerAudioProcessorEditor::showSampleView()
+{
+    const auto zoom = juce::jlimit (1, 16, processor.waveformZoom.load());
+    waveform.zoom = (float) zoom;
+    zoomSlider.setValue (zoom);
+    zoomSlider.setVisible (true);
+
+    waveform.rebuild();
+
+    const auto count = (int) processor.sample.size();
+    const auto rate = processor.sampleRateHz;
+    const auto seconds = rate > 0.0f ? (double) count / (double) rate : 0.0;
+    sampleInfoText = juce::String (processor.samplePal ? "PAL" : "NTSC") + " | " + juce::String ((int) rate) + " Hz | "
+                     + juce::String (count) + " samples | " + juce::String (seconds, 2) + "s";
+
+    sampleViewShown = true;
+    waveform.setVisible (true);
+
+    const auto marker = juce::jlimit (0, juce::jmax (count - 1, 0), processor.playStart.load());
+    startSlider.setValue (count > 0 ? (double) marker / (double) count : 0.0);
+    startSlider.setVisible (true);
+
+    setSize (editorWidth, expandedHeight);
+    resized();
+}
+
+void VexelSamplerAudioProcessorEditor::hideSampleView()
+{
+    zoomSlider.setVisible (false);
+    waveform.setVisible (false);
+    startSlider.setVisible (false);
+    sampleViewShown = false;
+    sampleInfoText = {};
+    setSize (editorWidth, collapsedHeight);
+    resized();
+}
+
+//==============================================================================
+void VexelSamplerAudioProcessorEditor::loadPixelAssets()
+{
+    loadPixelFonts (smallFont, largeFont);
+
+    for (auto* slider : { &inputGainSlider, &outputGainSlider, &startSlider, &zoomSlider })
+        slider->loadThumb();
+
+    background = juce::ImageCache::getFromMemory (BinaryData::Korvane_png, BinaryData::Korvane_pngSize);
+    labelButtons();
+}
+
+void VexelSamplerAudioProcessorEditor::labelButtons()
+{
+    zoomButton.setup (&largeFont, "X2", zoomOffText, standardOn);
+
+    const std::pair<PixelButton*, const char*> standard[] = {
+        { &palButton, "PAL" }, { &ntscButton, "NTSC" }, { &protrackerButton, "PROTRACKER" }, { &oktalyzerButton, "OKTALYZER" }, { &octamedButton, "OCTAMED" }
+    };
+
+    for (const auto& [button, label] : standard)
+        button->setup (&largeFont, label, standardOffText, standardOn);
+
+    monitorButton.setup (&smallFont, "MONITOR", standardOffText, standardOn);
+    playButton.setup (&largeFont, "PLAY", standardOffText, playOn);
+    saveIffButton.setup (&largeFont, "SAVE IFF", standardOffText, saveOn);
+    saveRawButton.setup (&largeFont, "SAVE RAW", standardOffText, saveOn);
+    clearButton.setup (&largeFont, "CLEAR", standardOffText, saveOn);
+
+    for (int i = 0; i < noteButtons.size(); ++i)
+        noteButtons[i]->setup (&largeFont, noteNameFor (i), standardOffText, standardOn);
+
+    for (auto* child : getChildren())
+        child->repaint();
+}
+
+//==============================================================================
+juce::String VexelSamplerAudioProcessorEditor::recordedStatus() const
+{
+    return "RECORDED: " + juce::String ((int) processor.sample.size()) + " SAMPLES @ " + juce::String ((int) processor.sampleRateHz) + " Hz";
+}
+
+juce::String VexelSamplerAudioProcessorEditor::makeInfoText() const
+{
+    const auto pal = processor.apvts.getRawParameterValue (kParamPalMode)->load() > 0.5f;
+    return juce::String (pal ? "PAL" : "NTSC") + " | " + juce::String (processor.getCurrentRateHz(), 2) + " Hz | "
+           + noteNameFor (clampNoteIndex (selectedNoteIndex()));
+}
+
+int VexelSamplerAudioProcessorEditor::selectedNoteIndex() const
+{
+    // A restored state is outside input: a NaN or huge value must not reach the int cast.
+    const auto note = processor.apvts.getRawParameterValue (kParamNoteIdx)->load();
+    return std::isnan (note) ? -1 : (int) juce::jlimit (-1.0f, (float) kNumNotes, note);
+}
+
+juce::RangedAudioParameter& VexelSamplerAudioProcessorEditor::parameter (const juce::String& id) const
+{
+    return *processor.apvts.getParameter (id);
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "PixelControls.h"
+#include "PixelFont.h"
+#include "VexelScope.h"
+#include "WaveformPlayer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+class VexelSamplerAudioProcessor;
+
+/** The sampler's window: background artwork, scope, note grid, buttons, faders, two text
+    strips and the sample view that opens below them once a recording exists.
+
+    Layout and painting live in VexelSamplerAudioProcessorEditor.cpp, the handlers and the
+    25 ms tick in EditorControls.cpp, the save commands in EditorSaveCommands.cpp. The
+    members are public like the components': tests drive the handlers through them.
+*/
+class VexelSamplerAudioProcessorEditor final : public juce::AudioProcessorEditor,
+                                               public juce::Timer
+{
+public:
+    explicit VexelSamplerAudioProcessorEditor (VexelSamplerAudioProcessor& processorToControl);
+    ~VexelSamplerAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    /** A host's display scale; X2 multiplies it rather than replacing it. */
+    void setScaleFactor (float newScale) override;
+
+    /** Puts a text into the status strip, in capitals; alert texts are red. */
+    void setStatus (const juce::String& text, bool alert);
+
+    void showSampleView();
+    void hideSampleView();
+    void buildNoteButtons();
+    void selectNote (int noteIndex);
+    void refreshNoteButtons();
+
+    /** Decodes the fonts, the fader caps and the background and labels the buttons. */
+    void loadPixelAssets();
+
+    void saveIff();
+    void saveRaw();
+
+    enum class ExportFormat
+    {
+        iff,
+        raw
+    };
+
+    /** What happens when a save dialog completes; an empty File means it was cancelled. */
+    void completeExport (ExportFormat format, const juce::File& target);
+
+    bool isZoomed = false;
+    PixelButton zoomButton;
+    bool zoomTransformPending = false;
+    bool resumeMonitoring = false;
+    PixelSlider inputGainSlider;
+    PixelSlider outputGainSlider;
+    PixelSlider startSlider;
+    PixelSlider zoomSlider;
+    VexelSamplerAudioProcessor& processor;
+    VexelScope scope;
+    WaveformPlayer waveform;
+    juce::String statusText { "SYSTEM READY." };
+    juce::String infoText;
+    juce::String sampleInfoText;
+    bool statusAlert = false;
+    bool sampleViewShown = false;
+    int statusY = 0;
+    int infoY = 0;
+    PixelButton palButton;
+    PixelButton ntscButton;
+    PixelButton monitorButton;
+    PixelButton recordButton;
+    PixelButton playButton;
+    PixelButton saveIffButton;
+    PixelButton saveRawButton;
+    PixelButton clearButton;
+    PixelButton protrackerButton;
+    PixelButton oktalyzerButton;
+    PixelButton octamedButton;
+    juce::OwnedArray<PixelButton> noteButtons;
+    std::unique_ptr<juce::FileChooser> exportChooser;
+    PixelFont smallFont;
+    PixelFont largeFont;
+    juce::Image background;
+
+    static constexpr int editorWidth = 600;
+    static constexpr int collapsedHeight = 231;
+    static constexpr int expandedHeight = 311;
+
+private:
+    void configureSliders();
+    void installButtonHandlers();
+    void restoreFromProcessor();
+    void labelButtons();
+    void paintStrips (juce::Graphics& g);
+
+    void monitorClicked();
+    void recordClicked();
+    void playClicked();
+    void clearClicked();
+    void zoomClicked();
+    void startSliderChanged();
+    void zoomSliderChanged();
+    void finishRecording();
+    void applyZoomTransform();
+    void refreshButtons();
+    void launchExport (ExportFormat format);
+
+    juce::String recordedStatus() const;
+    juce::String makeInfoText() const;
+    int selectedNoteIndex() const;
+    juce::RangedAudioParameter& parameter (const juce::String& id) const;
+
+    float hostScale = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexelSamplerAudioProcessorEditor)
+};

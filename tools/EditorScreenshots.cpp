@@ -1,0 +1,68 @@
+// Renders the editor headless in a few typical states into PNGs, so the window can be
+// looked at without a display:  editor_screenshots <output folder>
+
+#include "EditorSnapshot.h"
+
+#include "Engine/VexelSamplerAudioProcessor.h"
+#include "UI/VexelSamplerAudioProcessorEditor.h"
+
+#include <iostream>
+
+namespace
+{
+constexpr double deviceRate = 44100.0;
+
+bool shoot (VexelSamplerAudioProcessorEditor& editor, int scale, const juce::File& folder, const char* name)
+{
+    editor.timerCallback();
+    const auto file = folder.getChildFile (name);
+    const auto ok = editor_snapshot::writePng (editor_snapshot::render (editor, scale), file);
+    std::cout << (ok ? "wrote " : "could not write ") << file.getFullPathName() << "\n";
+    return ok;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: editor_screenshots <output folder>\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    folder.createDirectory();
+
+    VexelSamplerAudioProcessor processor;
+    processor.prepareToPlay (deviceRate, 512);
+    auto editor = std::make_unique<VexelSamplerAudioProcessorEditor> (processor);
+    int phase = 0;
+    auto ok = shoot (*editor, 1, folder, "1-fresh.png");
+
+    editor->monitorButton.onClick();
+    editor_snapshot::feedBusySignal (processor, 4096, phase);
+    editor->timerCallback();
+    editor_snapshot::feedBusySignal (processor, 4096, phase);
+    ok = shoot (*editor, 1, folder, "2-monitoring.png") && ok;
+
+    editor->recordButton.onClick();
+    editor_snapshot::feedBusySignal (processor, (int) deviceRate * 3 / 2, phase);
+    ok = shoot (*editor, 1, folder, "3-recording.png") && ok;
+
+    editor->recordButton.onClick();
+    editor_snapshot::feedBusySignal (processor, 4096, phase);
+    editor->startSlider.setValue (0.25);
+    editor->startSlider.onValueChange();
+    ok = shoot (*editor, 1, folder, "4-recorded.png") && ok;
+
+    editor->zoomButton.onClick();
+    ok = shoot (*editor, 2, folder, "5-recorded-x2.png") && ok;
+
+    editor->zoomButton.onClick();
+    editor->clearButton.onClick();
+    ok = shoot (*editor, 1, folder, "6-cleared.png") && ok;
+
+    editor = nullptr;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,49 @@
+#include "EditorSnapshot.h"
+
+#include "Engine/VexelSamplerAudioProcessor.h"
+
+#include <cmath>
+
+namespace editor_snapshot
+{
+void feedBusySignal (VexelSamplerAudioProcessor& processor, int numSamples, int& phase)
+{
+    constexpr int blockSize = 512;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random noise (1234 + phase);
+
+    for (int done = 0; done < numSamples; done += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, numSamples - done);
+        buffer.setSize (2, n, false, false, true);
+
+        for (int i = 0; i < n; ++i, ++phase)
+        {
+            const auto t = (float) phase;
+            const auto value = 0.5f * std::sin (t * 0.031f) + 0.25f * std::sin (t * 0.173f) + 0.05f * (noise.nextFloat() - 0.5f);
+            buffer.setSample (0, i, value);
+            buffer.setSample (1, i, value * 0.9f);
+        }
+
+        processor.processBlock (buffer, midi);
+    }
+}
+
+juce::Image render (juce::Component& component, int scale)
+{
+    juce::Image image (juce::Image::ARGB, component.getWidth() * scale, component.getHeight() * scale, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) scale));
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (image, out);
+}
+} // namespace editor_snapshot

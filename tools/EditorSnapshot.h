@@ -1,0 +1,25 @@
+#pragma once
+
+// Drives and renders the editor without a display: shared by the screenshot command,
+// the editor's tests and its benchmark.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class VexelSamplerAudioProcessor;
+
+namespace editor_snapshot
+{
+/** Plays `numSamples` frames of a busy stereo signal (two tones and a little noise, at
+    80 % of full scale) through processBlock in blocks of 512, as a device would.
+    `phase` carries the signal on from one call to the next.
+*/
+void feedBusySignal (VexelSamplerAudioProcessor& processor, int numSamples, int& phase);
+
+/** The component with all its children, painted as the window would show it, scaled
+    by `scale` (2 for the X2 zoom, whose transform the window applies, not the editor).
+*/
+juce::Image render (juce::Component& component, int scale);
+
+/** Writes an image as PNG; false when the file cannot be written. */
+bool writePng (const juce::Image& image, const juce::File& file);
+} // namespace editor_snapshot
