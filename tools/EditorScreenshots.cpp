@@ -4,6 +4,7 @@
 #include "EditorSnapshot.h"
 
 #include "Engine/VexelSamplerAudioProcessor.h"
+#include "UI/PixelFont.h"
 #include "UI/VexelSamplerAudioProcessorEditor.h"
 
 #include <iostream>
@@ -17,6 +18,34 @@ bool shoot (VexelSamplerAudioProcessorEditor& editor, int scale, const juce::Fil
     editor.timerCallback();
     const auto file = folder.getChildFile (name);
     const auto ok = editor_snapshot::writePng (editor_snapshot::render (editor, scale), file);
+    std::cout << (ok ? "wrote " : "could not write ") << file.getFullPathName() << "\n";
+    return ok;
+}
+// The texts read most, in the small font on the strips' black, at 1x, 2x and 4x.
+bool shootTexts (const juce::File& folder)
+{
+    PixelFont small, large;
+    loadPixelFonts (small, large);
+    const juce::StringArray texts { "PAL | 8287 Hz | 22050 samples | 2.66s", "NTSC | 8363.42 Hz | C#2", "0123456789 SAVED: SMPL_CS2.IFF" };
+    const int scales[] = { 1, 2, 4 };
+    juce::Image image (juce::Image::ARGB, 4 * 6 * 40 + 8, 14 * 7 * 3 + 8, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::black);
+    int y = 4;
+
+    for (const auto scale : scales)
+    {
+        for (const auto& text : texts)
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.addTransform (juce::AffineTransform::scale ((float) scale).translated (4.0f, (float) y));
+            small.drawText (g, text, 0, 0, juce::Colour (0xff00ff66));
+            y += 10 * scale;
+        }
+    }
+
+    const auto file = folder.getChildFile ("7-small-font-texts.png");
+    const auto ok = editor_snapshot::writePng (image, file);
     std::cout << (ok ? "wrote " : "could not write ") << file.getFullPathName() << "\n";
     return ok;
 }
@@ -64,5 +93,6 @@ int main (int argc, char** argv)
     ok = shoot (*editor, 1, folder, "6-cleared.png") && ok;
 
     editor = nullptr;
+    ok = shootTexts (folder) && ok;
     return ok ? 0 : 1;
 }

@@ -16,18 +16,23 @@ void VexelSamplerAudioProcessorEditor::saveRaw()
     launchExport (ExportFormat::raw);
 }
 
-void VexelSamplerAudioProcessorEditor::launchExport (ExportFormat format)
+juce::File VexelSamplerAudioProcessorEditor::suggestedExportFile() const
 {
-    if (processor.sample.empty())
-        return;
-
     auto folder = processor.getLastExportDirectory();
 
     if (! folder.isDirectory())
         folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
     // The recording's own note names the file, not the note selected since.
-    const auto suggested = folder.getChildFile (makeSampleFileName (processor.sampleNoteIndex));
+    return folder.getChildFile (makeSampleFileName (processor.sampleNoteIndex));
+}
+
+void VexelSamplerAudioProcessorEditor::launchExport (ExportFormat format)
+{
+    if (processor.sample.empty())
+        return;
+
+    const auto suggested = suggestedExportFile();
     const auto title = format == ExportFormat::iff ? "Salva IFF (8SVX)" : "Salva RAW";
 
     exportChooser = std::make_unique<juce::FileChooser> (title, suggested, "*", true, false, nullptr);

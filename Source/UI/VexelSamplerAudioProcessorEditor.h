@@ -53,6 +53,10 @@ public:
         raw
     };
 
+    /** Where a save dialog opens: the remembered folder, else the desktop, and the
+        default name of the recording's note. */
+    juce::File suggestedExportFile() const;
+
     /** What happens when a save dialog completes; an empty File means it was cancelled. */
     void completeExport (ExportFormat format, const juce::File& target);
 

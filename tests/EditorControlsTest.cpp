@@ -1,0 +1,283 @@
+#include "EditorTestFixture.h"
+
+TEST_F (EditorTest, RecordWhileMonitoringPausesMonitoringAndStopRecResumesIt)
+{
+    auto& e = openAndTick();
+    e.monitorButton.onClick();
+    ASSERT_EQ (mode(), monitoring);
+    EXPECT_TRUE (processor->monitorOn.load());
+
+    e.recordButton.onClick();
+    EXPECT_EQ (mode(), recording);
+    EXPECT_TRUE (e.resumeMonitoring);
+    EXPECT_EQ (e.statusText, "RECORDING...");
+    EXPECT_TRUE (e.statusAlert);
+
+    e.timerCallback();
+    EXPECT_EQ (e.statusText, "REC 0.0S");
+    EXPECT_TRUE (e.statusAlert);
+    EXPECT_EQ (e.recordButton.text, "STOP REC");
+    EXPECT_TRUE (e.recordButton.toggled);
+
+    feed (44100 / 2);
+    e.timerCallback();
+    EXPECT_EQ (e.statusText, "REC 0.5S");
+
+    e.recordButton.onClick();
+    EXPECT_EQ (mode(), monitoring) << "restored at once, not at the next tick";
+    EXPECT_FALSE (e.resumeMonitoring);
+    EXPECT_TRUE (e.sampleViewShown);
+    EXPECT_EQ (e.getHeight(), 311);
+    EXPECT_EQ (e.statusText, "RECORDED: " + juce::String ((int) processor->sample.size()) + " SAMPLES @ 8287 HZ");
+    EXPECT_FALSE (e.statusAlert);
+
+    e.timerCallback();
+    EXPECT_TRUE (e.monitorButton.toggled);
+    EXPECT_EQ (e.monitorButton.text, "MONITOR OFF");
+    EXPECT_EQ (e.recordButton.text, "RECORD");
+}
+
+TEST_F (EditorTest, LimitReachedBetweenTicksIsTakenOverOnceAndMonitoringResumes)
+{
+    auto& e = openAndTick();
+    e.protrackerButton.onClick();
+    e.monitorButton.onClick();
+    e.recordButton.onClick();
+
+    // 131070 values at 8287 Hz take about 15.8 s of a 44.1 kHz device.
+    feed (44100 * 16);
+    ASSERT_TRUE (processor->limitReached.load());
+    ASSERT_EQ (mode(), idle);
+    EXPECT_FALSE (e.sampleViewShown);
+
+    e.timerCallback();
+    EXPECT_FALSE (processor->limitReached.load());
+    EXPECT_EQ (processor->sample.size(), 131070u);
+    EXPECT_TRUE (e.sampleViewShown);
+    EXPECT_EQ (mode(), monitoring) << "resumed by the same tick";
+    EXPECT_FALSE (e.resumeMonitoring);
+    EXPECT_EQ (e.statusText, "RECORDED: 131070 SAMPLES @ 8287 HZ");
+
+    // A later tick finds nothing to take over: a cleared sample stays cleared.
+    processor->clearSample();
+    e.timerCallback();
+    EXPECT_TRUE (processor->sample.empty());
+}
+
+TEST_F (EditorTest, PlayWhileMonitoringRestartsMonitoringWhenTheSampleEnds)
+{
+    giveSample (400);
+    auto& e = openAndTick();
+    e.monitorButton.onClick();
+
+    e.playButton.onClick();
+    EXPECT_EQ (mode(), idle);
+    EXPECT_TRUE (processor->playing.load());
+    EXPECT_TRUE (e.resumeMonitoring);
+
+    e.timerCallback();
+    EXPECT_EQ (e.playButton.text, "STOP");
+    EXPECT_TRUE (e.playButton.toggled);
+    EXPECT_FALSE (e.monitorButton.enabled);
+    EXPECT_FALSE (e.monitorButton.toggled);
+    EXPECT_FALSE (e.clearButton.enabled || e.saveIffButton.enabled || e.saveRawButton.enabled);
+
+    feed (44100);
+    ASSERT_FALSE (processor->playing.load()) << "400 values last about 48 ms";
+    e.timerCallback();
+    EXPECT_EQ (mode(), monitoring);
+    EXPECT_FALSE (e.resumeMonitoring);
+    EXPECT_EQ (e.playButton.text, "PLAY");
+}
+
+TEST_F (EditorTest, StopPressedDuringPlaybackResumesMonitoringAtOnce)
+{
+    giveSample (100000);
+    auto& e = openAndTick();
+    e.monitorButton.onClick();
+    e.playButton.onClick();
+    e.playButton.onClick();
+    EXPECT_FALSE (processor->playing.load());
+    EXPECT_EQ (mode(), monitoring);
+}
+
+TEST_F (EditorTest, ClearWhileMonitoringClosesTheSampleViewAndSaysReadyUntilTheTick)
+{
+    giveSample (4143);
+    processor->startMonitoring();
+    auto& e = openAndTick();
+
+    e.clearButton.onClick();
+    EXPECT_TRUE (processor->sample.empty());
+    EXPECT_FALSE (e.sampleViewShown);
+    EXPECT_EQ (e.getHeight(), 231);
+    EXPECT_EQ (e.statusText, "SYSTEM READY.");
+
+    e.timerCallback();
+    EXPECT_EQ (e.statusText, "MONITORING ACTIVE");
+    EXPECT_EQ (mode(), monitoring);
+}
+
+TEST_F (EditorTest, DisabledButtonsCallNothing)
+{
+    auto& e = openAndTick();
+
+    // No recording: PLAY, SAVE IFF, SAVE RAW and CLEAR are off.
+    for (auto* button : { &e.playButton, &e.saveIffButton, &e.saveRawButton, &e.clearButton })
+    {
+        EXPECT_FALSE (button->enabled) << button->text;
+        button->mouseDown (ui_testing::mouseEventAt (*button, 5, 5));
+    }
+    EXPECT_FALSE (processor->playing.load());
+    EXPECT_EQ (e.exportChooser, nullptr);
+    EXPECT_EQ (e.statusText, "SYSTEM READY.");
+
+    // Recording: the same four stay off even with an older sample; MONITOR is on but inert.
+    giveSample (500);
+    e.recordButton.onClick();
+    e.timerCallback();
+    for (auto* button : { &e.playButton, &e.saveIffButton, &e.saveRawButton, &e.clearButton })
+    {
+        EXPECT_FALSE (button->enabled) << button->text;
+        button->mouseDown (ui_testing::mouseEventAt (*button, 5, 5));
+    }
+    EXPECT_TRUE (e.monitorButton.enabled);
+    e.monitorButton.mouseDown (ui_testing::mouseEventAt (e.monitorButton, 5, 5));
+    EXPECT_EQ (mode(), recording);
+    EXPECT_FALSE (processor->playing.load());
+    EXPECT_EQ (processor->sample.size(), 500u) << "CLEAR did not run";
+}
+
+TEST_F (EditorTest, StartSliderSetsTheMarkerFromItsShareOfTheRecording)
+{
+    giveSample (1000);
+    auto& e = openAndTick();
+
+    const std::pair<double, int> cases[] = { { 1.0, 999 }, { 0.5, 500 }, { 0.0, 0 }, { 0.0001, 0 }, { 0.0015, 1 } };
+    for (const auto& [value, marker] : cases)
+    {
+        e.startSlider.setValue (value);
+        e.startSlider.onValueChange();
+        EXPECT_EQ (processor->playStart.load(), marker) << value;
+    }
+}
+
+TEST_F (EditorTest, ZoomSliderSetsTheViewAndANewRecordingResetsIt)
+{
+    giveSample (5000);
+    auto& e = openAndTick();
+    e.zoomSlider.setValue (3.0);
+    e.zoomSlider.onValueChange();
+    EXPECT_EQ (e.waveform.zoom, 3.0f);
+    EXPECT_EQ (processor->waveformZoom.load(), 3);
+
+    e.recordButton.onClick();
+    EXPECT_EQ (processor->waveformZoom.load(), 1);
+    EXPECT_EQ (processor->playStart.load(), 0);
+    feed (4410);
+    e.recordButton.onClick();
+    EXPECT_EQ (e.zoomSlider.value, 1.0);
+    EXPECT_EQ (e.waveform.zoom, 1.0f);
+}
+
+TEST_F (EditorTest, NotePressSelectsTheNoteAndLightsOnlyItsButton)
+{
+    auto& e = openAndTick();
+    e.noteButtons[24]->onClick();
+    EXPECT_EQ (testing_helpers::rawParameter (*processor, kParamNoteIdx), 24.0f);
+
+    for (int i = 0; i < 36; ++i)
+        EXPECT_EQ (e.noteButtons[i]->toggled, i == 24) << i;
+
+    // A change from outside (a host) is not followed by the grid until a note is pressed.
+    testing_helpers::setParameter (*processor, kParamNoteIdx, 3.0f);
+    e.timerCallback();
+    EXPECT_TRUE (e.noteButtons[24]->toggled);
+    EXPECT_EQ (e.infoText, "PAL | " + juce::String (rateForNote (3, true), 2) + " Hz | D#1") << "the information line does follow";
+}
+
+TEST_F (EditorTest, ClockTrackerAndGainControlsDriveTheProcessor)
+{
+    auto& e = openAndTick();
+    e.ntscButton.onClick();
+    e.octamedButton.onClick();
+    e.timerCallback();
+    EXPECT_EQ (testing_helpers::rawParameter (*processor, kParamPalMode), 0.0f);
+    EXPECT_TRUE (e.ntscButton.toggled && ! e.palButton.toggled);
+    EXPECT_EQ (processor->recLimit.load(), (int) TrackerLimit::Octamed);
+    EXPECT_TRUE (e.octamedButton.toggled && ! e.oktalyzerButton.toggled && ! e.protrackerButton.toggled);
+    EXPECT_EQ (e.infoText, "NTSC | 8363.42 Hz | C2");
+
+    e.palButton.onClick();
+    e.protrackerButton.onClick();
+    e.timerCallback();
+    EXPECT_EQ (testing_helpers::rawParameter (*processor, kParamPalMode), 1.0f);
+    EXPECT_TRUE (e.protrackerButton.toggled && ! e.octamedButton.toggled);
+
+    e.inputGainSlider.setValue (3.0);
+    e.inputGainSlider.onValueChange();
+    e.outputGainSlider.setValue (0.5);
+    e.outputGainSlider.onValueChange();
+    EXPECT_NEAR (processor->apvts.getParameter (kParamMicGain)->getValue(), 0.75f, 1e-6);
+    EXPECT_NEAR (testing_helpers::rawParameter (*processor, kParamOutGain), -32.0f, 1e-4);
+}
+
+TEST_F (EditorTest, MonitorTogglesAndIsIgnoredWhileRecording)
+{
+    auto& e = openAndTick();
+    e.monitorButton.onClick();
+    EXPECT_EQ (e.statusText, "MONITORING ACTIVE");
+    e.monitorButton.onClick();
+    EXPECT_EQ (mode(), idle);
+    EXPECT_EQ (e.statusText, "MONITOR OFF.");
+    EXPECT_FALSE (processor->monitorOn.load());
+
+    e.recordButton.onClick();
+    e.monitorButton.onClick();
+    EXPECT_EQ (mode(), recording);
+    EXPECT_FALSE (processor->monitorOn.load());
+}
+
+TEST_F (EditorTest, X2TwiceReturnsToTheIdentityAndTheProcessorFollows)
+{
+    auto& e = openAndTick();
+    e.zoomButton.onClick();
+    EXPECT_EQ (e.getTransform(), juce::AffineTransform::scale (2.0f));
+    EXPECT_TRUE (e.zoomButton.toggled && processor->zoomed.load());
+
+    e.zoomButton.onClick();
+    EXPECT_TRUE (e.getTransform().isIdentity());
+    EXPECT_FALSE (e.zoomButton.toggled || processor->zoomed.load());
+}
+
+TEST_F (EditorTest, X2PressedBeforeTheFirstTickWinsOverThePendingZoom)
+{
+    processor->zoomed = true;
+    auto& e = open();
+    e.zoomButton.onClick();
+    e.timerCallback();
+    EXPECT_TRUE (e.getTransform().isIdentity());
+    EXPECT_FALSE (processor->zoomed.load());
+}
+
+TEST_F (EditorTest, TwoRecordPressesWithinOneTickStartAndStopARecording)
+{
+    auto& e = openAndTick();
+    e.recordButton.onClick();
+    feed (4410);
+    e.recordButton.onClick();
+    EXPECT_EQ (mode(), idle);
+    EXPECT_TRUE (e.sampleViewShown);
+    EXPECT_FALSE (processor->sample.empty());
+    EXPECT_EQ (e.recordButton.text, "RECORD") << "the label never showed STOP REC";
+}
+
+TEST_F (EditorTest, AHostScaleIsKeptUnderTheZoom)
+{
+    auto& e = openAndTick();
+    e.setScaleFactor (1.5f);
+    e.zoomButton.onClick();
+    EXPECT_EQ (e.getTransform(), juce::AffineTransform::scale (3.0f));
+    e.zoomButton.onClick();
+    EXPECT_EQ (e.getTransform(), juce::AffineTransform::scale (1.5f));
+}

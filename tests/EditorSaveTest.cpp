@@ -1,0 +1,148 @@
+#include "EditorTestFixture.h"
+
+#include "Export/ExportSettings.h"
+
+#include <sndfile.h>
+
+namespace
+{
+juce::File settingsFile() { return ExportSettings::makeOptions().getDefaultFile(); }
+
+juce::File home() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory); }
+
+class EditorSave : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        ASSERT_TRUE (settingsFile().isAChildOf (home())) << "tests must not touch the real settings";
+        settingsFile().deleteFile();
+        folder = home().getChildFile ("exports");
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+        giveSample (4143);
+        processor->sampleNoteIndex = 13;
+    }
+
+    void TearDown() override
+    {
+        EditorTest::TearDown();
+        folder.deleteRecursively();
+        settingsFile().deleteFile();
+    }
+
+    juce::File folder;
+};
+
+using Format = VexelSamplerAudioProcessorEditor::ExportFormat;
+} // namespace
+
+TEST_F (EditorSave, CancelChangesNothing)
+{
+    auto& e = openAndTick();
+    const auto status = e.statusText;
+
+    e.completeExport (Format::iff, juce::File());
+    EXPECT_FALSE (settingsFile().exists()) << "no folder stored";
+    EXPECT_EQ (e.statusText, status);
+    EXPECT_FALSE (e.statusAlert);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST_F (EditorSave, ASaveWritesTheFileStoresTheFolderAndSaysSo)
+{
+    auto& e = openAndTick();
+    const auto target = folder.getChildFile ("kick.iff");
+    e.completeExport (Format::iff, target);
+
+    EXPECT_EQ (e.statusText, "SAVED: KICK.IFF");
+    EXPECT_FALSE (e.statusAlert);
+    EXPECT_EQ (processor->getLastExportDirectory(), folder);
+
+    // libsndfile reads it as the recording: 8SVX, the rate, every value.
+    SF_INFO info {};
+    auto* file = sf_open (target.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    ASSERT_NE (file, nullptr) << sf_strerror (nullptr);
+    EXPECT_EQ (info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_SVX);
+    EXPECT_EQ (info.samplerate, 8287);
+    EXPECT_EQ (info.frames, 4142) << "an even count, as trackers load it";
+    sf_close (file);
+
+    e.completeExport (Format::raw, folder.getChildFile ("kick.raw"));
+    EXPECT_EQ (folder.getChildFile ("kick.raw").getSize(), 4142);
+    EXPECT_EQ (e.statusText, "SAVED: KICK.RAW");
+}
+
+TEST_F (EditorSave, AFailedSaveIsShownInRedOverTheSampleViewAndKeepsTheOldFile)
+{
+    const auto existing = folder.getChildFile ("old.iff");
+    ASSERT_TRUE (existing.replaceWithText ("an earlier sample"));
+    const auto aFolder = folder.getChildFile ("taken");
+    ASSERT_TRUE (aFolder.createDirectory());
+
+    struct Case
+    {
+        const char* why;
+        juce::File target;
+        int playStart;
+    };
+
+    const Case cases[] = {
+        { "fewer than 2 values after the marker", existing, 4142 },
+        { "the write itself fails (a folder is in the way)", aFolder, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.why);
+        processor->playStart = c.playStart;
+        auto& e = openAndTick();
+        ASSERT_TRUE (e.sampleViewShown);
+
+        e.completeExport (Format::iff, c.target);
+        EXPECT_EQ (e.statusText, "SAVE FAILED: " + c.target.getFileName().toUpperCase());
+        EXPECT_TRUE (e.statusAlert);
+        EXPECT_EQ (existing.loadFileAsString(), "an earlier sample");
+        EXPECT_TRUE (aFolder.isDirectory());
+        EXPECT_EQ (processor->getLastExportDirectory(), folder) << "the folder is stored all the same";
+
+        // The alert is drawn in the first strip, which the sample view otherwise leaves empty.
+        const auto window = editor_snapshot::render (e, 1);
+        auto redPixels = 0;
+        for (int y = 122; y < 132; ++y)
+            for (int x = 50; x < 474; ++x)
+                redPixels += ui_testing::argbAt (window, x, y) == 0xffbb2200u ? 1 : 0;
+        EXPECT_GT (redPixels, 50);
+
+        // The next successful save turns it back to the sample facts.
+        processor->playStart = 0;
+        e.completeExport (Format::raw, folder.getChildFile ("ok.raw"));
+        EXPECT_FALSE (e.statusAlert);
+        editor = nullptr;
+    }
+}
+
+TEST_F (EditorSave, TheDialogOpensInTheStoredFolderElseOnTheDesktopWithTheRecordingsNote)
+{
+    auto& e = openAndTick();
+    testing_helpers::setParameter (*processor, kParamNoteIdx, 20.0f);
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+
+    EXPECT_EQ (e.suggestedExportFile(), desktop.getChildFile ("SMPL_CS2")) << "first run: the desktop, note 13";
+
+    e.completeExport (Format::raw, folder.getChildFile ("a.raw"));
+    EXPECT_EQ (e.suggestedExportFile(), folder.getChildFile ("SMPL_CS2"));
+
+    folder.deleteRecursively();
+    EXPECT_EQ (e.suggestedExportFile(), desktop.getChildFile ("SMPL_CS2")) << "the stored folder was deleted";
+}
+
+TEST_F (EditorSave, NoRecordingOpensNoDialog)
+{
+    processor->sample.clear();
+    auto& e = openAndTick();
+    e.saveIff();
+    e.saveRaw();
+    EXPECT_EQ (e.exportChooser, nullptr);
+}
