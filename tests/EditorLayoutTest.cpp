@@ -258,3 +258,20 @@ TEST_F (EditorTest, X2AndTheSampleViewResizeTheHostWindow)
         window.removeChildComponent (e.get());
     }
 }
+
+TEST_F (EditorTest, X2ShowsTheArtworkDoubledWithoutSmoothing)
+{
+    auto& e = openAndTick();
+    const auto single = editor_snapshot::render (e, 1);
+    e.zoomButton.onClick();
+    const auto doubled = editor_snapshot::render (e, 2);
+    ASSERT_EQ (doubled.getWidth(), 1200);
+    ASSERT_EQ (doubled.getHeight(), 462);
+
+    // The title band and the panel under the buttons hold only artwork and text.
+    for (const auto& area : { juce::Rectangle<int> (0, 0, 600, 37), juce::Rectangle<int> (70, 215, 460, 16), juce::Rectangle<int> (50, 122, 420, 21) })
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                for (const auto& [dx, dy] : { std::pair { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } })
+                    ASSERT_EQ (ui_testing::argbAt (doubled, 2 * x + dx, 2 * y + dy), ui_testing::argbAt (single, x, y)) << x << "," << y;
+}

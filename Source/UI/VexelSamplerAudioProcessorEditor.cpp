@@ -22,6 +22,20 @@ const juce::Colour playOn { 0xff007722 };
 const juce::Colour saveOn { 0xff0044cc };
 const juce::Colour zoomOffText { 0xffffffff };
 
+// Every pixel becomes a factor x factor block of the same colour.
+juce::Image enlargeByRepetition (const juce::Image& source, int factor)
+{
+    juce::Image enlarged (juce::Image::ARGB, source.getWidth() * factor, source.getHeight() * factor, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (enlarged, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < enlarged.getHeight(); ++y)
+        for (int x = 0; x < enlarged.getWidth(); ++x)
+            to.setPixelColour (x, y, from.getPixelColour (x / factor, y / factor));
+
+    return enlarged;
+}
+
 void configureSlider (PixelSlider& slider, double minimum, double maximum, double interval, double value, juce::Colour fill, bool vertical)
 {
     slider.minimum = minimum;
@@ -208,11 +222,36 @@ void VexelSamplerAudioProcessorEditor::paint (juce::Graphics& g)
     if (background.isValid())
     {
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        g.drawImageAt (background, 0, 0);
+        paintBackground (g);
     }
 
     if (smallFont.image.isValid())
         paintStrips (g);
+}
+
+// At X2 the artwork is drawn through a 2x transform. Sampling it pixel by pixel through
+// the transform costs most of a tick, so a copy enlarged by pixel repetition is kept
+// and blitted 1:1 onto the device pixels instead; the result is the same nearest-
+// neighbour picture.
+void VexelSamplerAudioProcessorEditor::paintBackground (juce::Graphics& g)
+{
+    const auto deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto factor = juce::roundToInt (deviceScale);
+
+    if (factor < 2 || factor > 8 || std::abs (deviceScale - (float) factor) > 1.0e-4f)
+    {
+        g.drawImageAt (background, 0, 0);
+        return;
+    }
+
+    if (enlargedBackgroundFactor != factor || ! enlargedBackground.isValid())
+    {
+        enlargedBackground = enlargeByRepetition (background, factor);
+        enlargedBackgroundFactor = factor;
+    }
+
+    g.drawImage (enlargedBackground, 0, 0, background.getWidth(), background.getHeight(),
+                 0, 0, enlargedBackground.getWidth(), enlargedBackground.getHeight());
 }
 
 void VexelSamplerAudioProcessorEditor::paintStrips (juce::Graphics& g)

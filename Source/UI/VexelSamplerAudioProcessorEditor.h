@@ -104,6 +104,7 @@ private:
     void installButtonHandlers();
     void restoreFromProcessor();
     void labelButtons();
+    void paintBackground (juce::Graphics& g);
     void paintStrips (juce::Graphics& g);
 
     void monitorClicked();
@@ -124,6 +125,8 @@ private:
     juce::RangedAudioParameter& parameter (const juce::String& id) const;
 
     float hostScale = 1.0f;
+    juce::Image enlargedBackground;
+    int enlargedBackgroundFactor = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexelSamplerAudioProcessorEditor)
 };
