@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev sndfile-programs sox
     lilv-utils
-    jackd2 xvfb
+    jackd2 xvfb xdotool
 )
 
 missing=()

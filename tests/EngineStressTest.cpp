@@ -97,3 +97,136 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
     for (auto value : p->sample)
         ASSERT_TRUE (value >= -127 && value <= 127);
 }
+
+namespace
+{
+// What one processed block may be while the message thread does anything at all.
+enum class BlockKind
+{
+    passThrough,
+    stream,
+    playback,
+    wrong
+};
+
+bool onGrid (float v, int& q)
+{
+    const auto scaled = v * 127.0f;
+    q = juce::roundToInt (scaled);
+    return std::abs (scaled - (float) q) < 1.0e-4f;
+}
+
+// The input lies between 36.8/127 and 39.2/127 and off the 1/127 grid, so a pass-through
+// block, the 8-bit stream (37..39, after a reset a few held zeros first) and a playback of
+// a recording of it (values between 37/127 and 39/127, then the input again) are each
+// recognisable, and a cleared or half-cleared block is none of them.
+BlockKind classify (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out)
+{
+    const auto n = in.getNumSamples();
+    auto same = true;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+            same = same && out.getSample (c, i) == in.getSample (c, i);
+    if (same)
+        return BlockKind::passThrough;
+
+    auto stream = true, seenValue = false;
+    for (int i = 0; i < n && stream; ++i)
+    {
+        int q = 0;
+        const auto v = out.getSample (0, i);
+        stream = onGrid (v, q) && v == out.getSample (1, i) && (q == 0 ? ! seenValue : (q >= 37 && q <= 39));
+        seenValue = seenValue || q != 0;
+    }
+    if (stream && seenValue)
+        return BlockKind::stream;
+
+    // Playback: played values, then (after the recording's end) the input again.
+    auto played = n;
+    while (played > 0 && out.getSample (0, played - 1) == in.getSample (0, played - 1) && out.getSample (1, played - 1) == in.getSample (1, played - 1))
+        --played;
+    for (int i = 0; i < played; ++i)
+        if (out.getSample (0, i) < 36.99f / 127.0f || out.getSample (0, i) > 39.01f / 127.0f || out.getSample (1, i) != out.getSample (0, i))
+            return BlockKind::wrong;
+    return played > 0 ? BlockKind::playback : BlockKind::wrong;
+}
+} // namespace
+
+// The message thread never costs the audio thread a block: whatever it does, every block
+// that is idle in a host passes through bit-exact and every monitoring block is the stream.
+TEST (EngineStress, NoBlockIsLostOrAlteredByTheMessageThread)
+{
+    auto p = makeProcessor (false);
+    p->prepareToPlay (44100.0, 64);
+    setParameter (*p, kParamNoteIdx, 35.0f);
+
+    juce::MemoryBlock monitorOn, monitorOff;
+    p->monitorOn = true;
+    p->getStateInformation (monitorOn);
+    p->monitorOn = false;
+    p->getStateInformation (monitorOff);
+
+    std::atomic<bool> stop { false };
+    std::atomic<long> counts[4] {};
+    std::atomic<long> firstWrong { -1 };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> in (2, 64), out (2, 64);
+        juce::MidiBuffer midi;
+        long phase = 0;
+
+        for (long block = 0; ! stop.load(); ++block)
+        {
+            for (int i = 0; i < 64; ++i, ++phase)
+                for (int c = 0; c < 2; ++c)
+                    in.setSample (c, i, 0.3f + 0.0085f * std::sin ((float) phase * 0.01f) + 0.0001f);
+
+            out.makeCopyOf (in);
+            p->processBlock (out, midi);
+            const auto kind = classify (in, out);
+            counts[(int) kind].fetch_add (1);
+
+            long none = -1;
+            if (kind == BlockKind::wrong)
+                firstWrong.compare_exchange_strong (none, block);
+        }
+    });
+
+    std::mt19937 random (11);
+    const auto seconds = juce::SystemStats::getEnvironmentVariable ("VEXEL_STRESS_SECONDS", "3").getDoubleValue();
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        switch (random() % 10)
+        {
+            case 0: p->startMonitoring(); break;
+            case 1: p->stopMonitoring(); break;
+            case 2: p->startRecording(); break;
+            case 3: p->stopRecording(); break;
+            case 4:
+                p->playStart = (int) (random() % 500);
+                p->startPlayback();
+                break;
+            case 5: p->stopPlayback(); break;
+            case 6: p->clearSample(); break;
+            case 7: p->setStateInformation (monitorOn.getData(), (int) monitorOn.getSize()); break;
+            case 8: p->setStateInformation (monitorOff.getData(), (int) monitorOff.getSize()); break;
+            default:
+                if (p->limitReached.exchange (false))
+                    p->stopRecording();
+                break;
+        }
+
+        if (random() % 4 == 0)
+            std::this_thread::sleep_for (std::chrono::microseconds (random() % 200));
+    }
+
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ (counts[(int) BlockKind::wrong].load(), 0) << "first at block " << firstWrong.load();
+    EXPECT_GT (counts[(int) BlockKind::passThrough].load(), 100);
+    EXPECT_GT (counts[(int) BlockKind::stream].load(), 100);
+    EXPECT_GT (counts[(int) BlockKind::playback].load(), 10);
+}

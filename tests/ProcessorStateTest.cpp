@@ -152,8 +152,10 @@ TEST (ProcessorState, RoundTripRestoresEverythingAndStartsMonitoring)
     EXPECT_TRUE (target->monitorOn.load());
     EXPECT_EQ (target->recLimit.load(), 2);
     EXPECT_EQ (target->mode.load(), (int) EngineMode::Monitoring);
-    EXPECT_EQ (target->inputPhase, 0.0);
-    EXPECT_EQ (target->heldSample, 0.0f);
+    // The converter starts afresh at the next block: the held value is 0 until the first tick.
+    const auto block = runConstantBlock (*target, 0.7f, 4);
+    EXPECT_EQ (block.getSample (0, 0), 0.0f);
+    EXPECT_NE (block.getSample (0, 3), 0.0f);
     EXPECT_EQ (rawParameter (*target, kParamNoteIdx), 30.0f);
     EXPECT_EQ (rawParameter (*target, kParamPalMode), 0.0f);
     EXPECT_FLOAT_EQ (rawParameter (*target, kParamMicGain), 12.5f);
@@ -259,7 +261,8 @@ TEST (ProcessorState, RandomAndMutatedBlobsNeverCrashAndOnlyRightRootsApply)
         restore (*p, blob);
 
         const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-        const auto applies = xml != nullptr && xml->hasTagName ("VexelSamplerState");
+        // Exact, case and all: hasTagName would ignore case.
+        const auto applies = xml != nullptr && xml->getTagName() == "VexelSamplerState";
 
         if (! applies)
             ASSERT_TRUE (Snapshot::of (*p) == before) << "round " << round;

@@ -1,10 +1,12 @@
 #include "VexelSamplerAudioProcessor.h"
 
 #include "Export/ExportSettings.h"
+#include "TerminateSignalWatcher.h"
 #include "UI/VexelSamplerAudioProcessorEditor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 const juce::String kParamNoteIdx { "noteIdx" };
 const juce::String kParamPalMode { "palMode" };
@@ -40,7 +42,7 @@ VexelSamplerAudioProcessor::VexelSamplerAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "VexelSamplerState", createParameterLayout())
+      apvts (*this, nullptr, "VexelSamplerState", createParameterLayout (wrapperType != wrapperType_LV2))
 {
     for (auto& value : scopeBuffer)
         value.store (0.0f, std::memory_order_relaxed);
@@ -51,19 +53,98 @@ VexelSamplerAudioProcessor::VexelSamplerAudioProcessor()
     outGainValue = apvts.getRawParameterValue (kParamOutGain);
 
     sample.reserve ((size_t) kSampleReserve);
+
+    for (auto& buffer : playBuffers)
+        buffer = std::make_unique<int8_t[]> ((size_t) kRecordBufferSize);
+
+    if (wrapperType == wrapperType_Standalone && juce::JUCEApplicationBase::isStandaloneApp())
+        terminateWatcher = std::make_unique<TerminateSignalWatcher>();
 }
 
 VexelSamplerAudioProcessor::~VexelSamplerAudioProcessor() = default;
 
-juce::AudioProcessorValueTreeState::ParameterLayout VexelSamplerAudioProcessor::createParameterLayout()
+// What hosts show in their generic views and automation lanes, and read back when a
+// value is typed. IDs, ranges and defaults are those of the stored state.
+namespace parameter_text
 {
+juce::String noteName (int index, int) { return noteNameFor (index); }
+
+int noteIndex (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    for (int i = 0; i < kNumNotes; ++i)
+        if (trimmed.equalsIgnoreCase (noteNameFor (i)))
+            return i;
+
+    return clampNoteIndex (trimmed.getIntValue());
+}
+
+juce::String clockName (bool pal, int) { return pal ? "PAL" : "NTSC"; }
+
+bool isPal (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.equalsIgnoreCase ("NTSC"))
+        return false;
+
+    return trimmed.equalsIgnoreCase ("PAL") || trimmed.equalsIgnoreCase ("on") || trimmed.getIntValue() != 0;
+}
+
+juce::String decibels (float value, int)
+{
+    const auto tenths = juce::roundToInt (value * 10.0f);
+    return (tenths > 0 ? "+" : "") + juce::String ((double) tenths / 10.0, 1) + " dB";
+}
+
+float decibelValue (const juce::String& text)
+{
+    auto number = text.trim();
+
+    if (number.startsWithChar ('+'))
+        number = number.substring (1);
+
+    return number.getFloatValue();
+}
+} // namespace parameter_text
+
+namespace
+{
+// The note index as 36 steps. JUCE 7.0.5's LV2 wrapper writes the scale points of a
+// discrete parameter in normalised units against a range in note indices, which would
+// label the wrong values, so the LV2 build leaves it a plain integer range.
+class NoteParameter final : public juce::AudioParameterInt
+{
+public:
+    NoteParameter (bool discreteSteps)
+        : AudioParameterInt (juce::ParameterID { kParamNoteIdx, 0 }, "Note Index", 0, 35, 12,
+                             juce::AudioParameterIntAttributes()
+                                 .withStringFromValueFunction (parameter_text::noteName)
+                                 .withValueFromStringFunction (parameter_text::noteIndex)),
+          discrete (discreteSteps)
+    {
+    }
+
+    bool isDiscrete() const override { return discrete; }
+
+private:
+    const bool discrete;
+};
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout VexelSamplerAudioProcessor::createParameterLayout (bool discreteNotes)
+{
+    using namespace parameter_text;
     const juce::NormalisableRange<float> gainRange (-64.0f, 64.0f, 0.1f, 1.0f, false);
+    const auto gainText = juce::AudioParameterFloatAttributes().withStringFromValueFunction (decibels).withValueFromStringFunction (decibelValue);
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { kParamNoteIdx, 0 }, "Note Index", 0, 35, 12),
-                std::make_unique<juce::AudioParameterBool> (juce::ParameterID { kParamPalMode, 0 }, "PAL Mode", true),
-                std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { kParamMicGain, 0 }, "Input Gain", gainRange, 0.0f),
-                std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { kParamOutGain, 0 }, "Output Gain", gainRange, 0.0f));
+    layout.add (std::make_unique<NoteParameter> (discreteNotes),
+                std::make_unique<juce::AudioParameterBool> (juce::ParameterID { kParamPalMode, 0 }, "PAL Mode", true,
+                                                            juce::AudioParameterBoolAttributes().withStringFromValueFunction (clockName).withValueFromStringFunction (isPal)),
+                std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { kParamMicGain, 0 }, "Input Gain", gainRange, 0.0f, gainText),
+                std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { kParamOutGain, 0 }, "Output Gain", gainRange, 0.0f, gainText));
     return layout;
 }
 
@@ -75,7 +156,7 @@ bool VexelSamplerAudioProcessor::hasEditor() const { return true; }
 int VexelSamplerAudioProcessor::getNumPrograms() { return 1; }
 int VexelSamplerAudioProcessor::getCurrentProgram() { return 0; }
 void VexelSamplerAudioProcessor::setCurrentProgram (int) {}
-const juce::String VexelSamplerAudioProcessor::getProgramName (int) { return {}; }
+const juce::String VexelSamplerAudioProcessor::getProgramName (int) { return "Default"; }
 void VexelSamplerAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* VexelSamplerAudioProcessor::createEditor()
@@ -94,16 +175,29 @@ float VexelSamplerAudioProcessor::getCurrentRateHz() const
 }
 
 //==============================================================================
-void VexelSamplerAudioProcessor::resetConverter()
+// Engine operations (message thread)
+//==============================================================================
+void VexelSamplerAudioProcessor::requestReset (int requests)
 {
-    inputPhase = 0.0;
-    heldSample = 0.0f;
+    resetRequests.fetch_or (requests, std::memory_order_release);
+}
+
+// Returns once no block that began before the call is still being processed. It never
+// waits for a block to come: with the device stopped it returns at once.
+void VexelSamplerAudioProcessor::waitForBlockInFlight() const
+{
+    const auto counter = blockCounter.load();
+
+    if ((counter & 1u) == 0)
+        return;
+
+    while (blockCounter.load() == counter)
+        std::this_thread::yield();
 }
 
 void VexelSamplerAudioProcessor::startMonitoring()
 {
-    const juce::SpinLock::ScopedLockType lock (engineLock);
-    resetConverter();
+    requestReset (resetConverterRequest);
     mode.store ((int) EngineMode::Monitoring);
 }
 
@@ -114,55 +208,95 @@ void VexelSamplerAudioProcessor::stopMonitoring()
 
 void VexelSamplerAudioProcessor::startRecording()
 {
-    const juce::SpinLock::ScopedLockType lock (engineLock);
+    // A recording in progress is abandoned first, so no block still writes the count.
+    if (mode.load() == (int) EngineMode::Recording)
+    {
+        mode.store ((int) EngineMode::Idle);
+        waitForBlockInFlight();
+    }
+
     recordedCount.store (0);
-    recordPhase = 0.0;
-    resetConverter();
+    requestReset (resetConverterRequest | resetRecordPhaseRequest);
     mode.store ((int) EngineMode::Recording);
 }
 
 void VexelSamplerAudioProcessor::stopRecording()
 {
-    const juce::SpinLock::ScopedLockType lock (engineLock);
-    mode.store ((int) EngineMode::Idle);
+    // Monitoring restored at the limit by the audio thread goes on.
+    auto expected = (int) EngineMode::Recording;
+    if (! mode.compare_exchange_strong (expected, (int) EngineMode::Idle) && expected != (int) EngineMode::Monitoring)
+        mode.store ((int) EngineMode::Idle);
+
+    // The block being processed may still append a value.
+    waitForBlockInFlight();
+
     sampleNoteIndex = truncateToInt (rawParameter (noteIdxValue));
     sampleRateHz = getCurrentRateHz();
     samplePal = rawParameter (palModeValue) > 0.5f;
 
     const auto count = recordBuffer != nullptr ? juce::jmin (recordedCount.load (std::memory_order_acquire), recordCapacity) : 0;
     sample.assign (recordBuffer.get(), recordBuffer.get() + count);
+
+    applyRestoredMonitorFlag();
+}
+
+// The recording is copied into the play buffer the audio thread is not reading, which
+// is then handed over; once no block reads the other one, it is free for the next copy.
+void VexelSamplerAudioProcessor::publishPlaySource()
+{
+    const auto next = 1 - publishedPlaySource.load();
+    auto& source = playSources[next];
+    source.size = juce::jmin ((int) sample.size(), kRecordBufferSize);
+    source.rateHz = sampleRateHz;
+    std::copy (sample.begin(), sample.begin() + source.size, playBuffers[next].get());
+    source.data = playBuffers[next].get();
+
+    publishedPlaySource.store (next);
+    waitForBlockInFlight();
 }
 
 void VexelSamplerAudioProcessor::startPlayback()
 {
-    const juce::SpinLock::ScopedLockType lock (engineLock);
-
     if (sample.empty())
         return;
 
+    publishPlaySource();
+
     // A negative marker would read before the recording; the audio thread only checks the end.
     const auto start = juce::jmax (0, playStart.load());
-    playPhase = (double) start;
+    requestedPlayStart.store (start, std::memory_order_relaxed);
+    requestReset (restartPlaybackRequest);
     playPosition.store (start);
+    playToken.store (((playToken.load() >> 1) + 1) << 1 | 1u);
     playing.store (true);
 }
 
 void VexelSamplerAudioProcessor::stopPlayback()
 {
-    const juce::SpinLock::ScopedLockType lock (engineLock);
+    playToken.store (((playToken.load() >> 1) + 1) << 1);
     playing.store (false);
+    requestedPlayStart.store (0, std::memory_order_relaxed);
+    requestReset (restartPlaybackRequest);
     playPosition.store (0);
-    playPhase = 0.0;
 }
 
 void VexelSamplerAudioProcessor::clearSample()
 {
+    // Playback plays its own copy, so the recording can go at once.
     stopPlayback();
-
-    const juce::SpinLock::ScopedLockType lock (engineLock);
     sample.clear();
     sample.reserve ((size_t) kSampleReserve);
     recordedCount.store (0);
+}
+
+void VexelSamplerAudioProcessor::applyRestoredMonitorFlag()
+{
+    const auto flag = pendingMonitorFlag.exchange (-1);
+
+    if (flag == 1 && mode.load() != (int) EngineMode::Monitoring)
+        startMonitoring();
+    else if (flag == 0 && mode.load() == (int) EngineMode::Monitoring)
+        stopMonitoring();
 }
 
 //==============================================================================
@@ -187,7 +321,8 @@ void VexelSamplerAudioProcessor::setStateInformation (const void* data, int size
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    // hasTagName ignores case; a wrong root would then be written back by every save.
+    if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString())
         return;
 
     zoomed.store (xml->getIntAttribute (zoomedAttribute, 0) == 1);
@@ -195,8 +330,11 @@ void VexelSamplerAudioProcessor::setStateInformation (const void* data, int size
     recLimit.store (xml->getIntAttribute (recLimitAttribute, 1));
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 
-    if (monitorOn.load())
-        startMonitoring();
+    // The flag applies both ways, but never ends a recording: then it waits for its end.
+    pendingMonitorFlag.store (monitorOn.load() ? 1 : 0);
+
+    if (mode.load() != (int) EngineMode::Recording)
+        applyRestoredMonitorFlag();
 }
 
 juce::File VexelSamplerAudioProcessor::getLastExportDirectory() const
@@ -216,14 +354,13 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 }
 
 //==============================================================================
-// Audio thread
-//==============================================================================
 void VexelSamplerAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const juce::SpinLock::ScopedLockType lock (engineLock);
-
-    hostSampleRate = sampleRate;
-    blockBuffer.assign ((size_t) juce::jmax (1, maximumExpectedSamplesPerBlock) * 2, 0.0f);
+    // Hosts never process while they prepare, so nothing here is shared yet. A device
+    // that reports no usable rate gets silence or pass-through from processBlock.
+    deviceUsable = sampleRate > 0.0 && std::isfinite (sampleRate);
+    hostSampleRate = deviceUsable ? sampleRate : 44100.0;
+    blockBuffer.assign ((size_t) juce::jlimit (1, 1 << 20, maximumExpectedSamplesPerBlock) * 2, 0.0f);
 
     // A device restart must not lose a recording in progress, nor one that ended at the
     // tracker limit and has not been taken yet: the buffer and its count survive.
@@ -239,175 +376,3 @@ void VexelSamplerAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
 }
 
 void VexelSamplerAudioProcessor::releaseResources() {}
-
-void VexelSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    const auto numSamples = buffer.getNumSamples();
-
-    if (buffer.getNumChannels() <= 0 || numSamples <= 0)
-        return;
-
-    const juce::SpinLock::ScopedTryLockType lock (engineLock);
-
-    if (! lock.isLocked() || blockBuffer.empty())
-    {
-        buffer.clear();
-        return;
-    }
-
-    // A block longer than promised is handled as several blocks of the prepared size.
-    const auto sectionSize = (int) blockBuffer.size();
-
-    for (int start = 0; start < numSamples; start += sectionSize)
-        processSection (buffer, start, juce::jmin (sectionSize, numSamples - start));
-}
-
-VexelSamplerAudioProcessor::BlockValues VexelSamplerAudioProcessor::computeBlockValues() const
-{
-    BlockValues values;
-    values.inGain = juce::Decibels::decibelsToGain (rawParameter (micGainValue));
-    values.outGain = juce::Decibels::decibelsToGain (rawParameter (outGainValue));
-    values.step = (double) getCurrentRateHz() / hostSampleRate;
-    values.blockMode = mode.load (std::memory_order_acquire);
-    values.standalone = wrapperType == wrapperType_Standalone;
-    return values;
-}
-
-void VexelSamplerAudioProcessor::processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples)
-{
-    const auto values = computeBlockValues();
-    const auto* in0 = buffer.getReadPointer (0, start);
-    const auto* in1 = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1, start) : in0;
-
-    convertInput (in0, in1, numSamples, values);
-    feedScope (numSamples);
-
-    if (values.blockMode == (int) EngineMode::Monitoring || values.blockMode == (int) EngineMode::Recording)
-        writeOutput (buffer, start, numSamples, values.outGain);
-    else if (playing.load (std::memory_order_acquire))
-        writePlayback (buffer, start, numSamples, values);
-    else if (values.standalone)
-        buffer.clear (start, numSamples);
-}
-
-void VexelSamplerAudioProcessor::convertInput (const float* in0, const float* in1, int numSamples, const BlockValues& values)
-{
-    auto recording = values.blockMode == (int) EngineMode::Recording;
-    auto peak = 0.0f;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = (in1[i] + in0[i]) * 0.5f * values.inGain;
-
-        inputPhase += values.step;
-        const auto inputTick = inputPhase >= 1.0;
-        auto recordTick = false;
-
-        if (recording)
-        {
-            recordPhase += values.step;
-            recordTick = recordPhase >= 1.0;
-        }
-
-        if (inputTick || recordTick)
-        {
-            const auto q = quantiseTo8Bit (x);
-
-            if (inputTick)
-            {
-                inputPhase -= 1.0;
-                heldSample = (float) q / 127.0f;
-            }
-
-            if (recordTick)
-            {
-                recordPhase -= 1.0;
-                recording = storeRecordedValue (q);
-            }
-        }
-
-        blockBuffer[(size_t) i] = heldSample;
-        peak = juce::jmax (peak, std::abs (heldSample));
-    }
-
-    inputPeak.store (peak, std::memory_order_relaxed);
-}
-
-bool VexelSamplerAudioProcessor::storeRecordedValue (int q)
-{
-    const auto limit = recLimit.load (std::memory_order_relaxed);
-    const auto capacity = recordBuffer != nullptr ? recordCapacity : 0;
-    const auto maximum = trackerMaximum (limit, capacity);
-    auto count = recordedCount.load (std::memory_order_relaxed);
-
-    if (count < maximum)
-    {
-        recordBuffer[(size_t) count] = (int8_t) q;
-        recordedCount.store (++count, std::memory_order_release);
-    }
-
-    if (count >= maximum && trackerMaximumEndsRecording (limit))
-    {
-        mode.store ((int) EngineMode::Idle);
-        limitReached.store (true);
-        return false;
-    }
-
-    return true;
-}
-
-void VexelSamplerAudioProcessor::feedScope (int numSamples)
-{
-    auto pos = scopeWritePos.load (std::memory_order_relaxed);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        scopeBuffer[pos].store (blockBuffer[(size_t) i], std::memory_order_relaxed);
-        pos = (pos + 1) % kScopeSize;
-    }
-
-    scopeWritePos.store (pos, std::memory_order_relaxed);
-}
-
-void VexelSamplerAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, float outGain)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        juce::FloatVectorOperations::copyWithMultiply (buffer.getWritePointer (channel, start),
-                                                       blockBuffer.data(),
-                                                       outGain,
-                                                       numSamples);
-}
-
-void VexelSamplerAudioProcessor::writePlayback (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values)
-{
-    if (values.standalone)
-        buffer.clear (start, numSamples);
-
-    // The scope has been fed, so blockBuffer is free to collect the played values.
-    const auto step = (double) sampleRateHz / hostSampleRate;
-    const auto size = (int) sample.size();
-    auto played = 0;
-
-    for (; played < numSamples; ++played)
-    {
-        const auto pos = playPosition.load (std::memory_order_relaxed);
-
-        if (pos >= size)
-        {
-            playing.store (false);
-            break;
-        }
-
-        const auto frac = (float) (playPhase - std::floor (playPhase));
-        const auto next = juce::jmin (pos + 1, size - 1);
-        blockBuffer[(size_t) played] = ((float) sample[(size_t) pos] / 127.0f) * (1.0f - frac)
-                                       + ((float) sample[(size_t) next] / 127.0f) * frac;
-
-        playPhase += step;
-        playPosition.store ((int) playPhase, std::memory_order_relaxed);
-    }
-
-    writeOutput (buffer, start, played, values.outGain);
-}

@@ -10,13 +10,19 @@
 #include <vector>
 
 class ExportSettings;
+class TerminateSignalWatcher;
 
 /** The 8-bit sampler: parameters, capture and playback state, and the finished recording.
 
     The message thread drives it through the engine operations; the audio thread runs
-    processBlock. Every value both sides touch is atomic, except the converter and playback
-    state, which the audio thread owns while it holds engineLock (it only ever try-locks it)
-    and the message thread changes only under the same lock.
+    processBlock. No lock is shared between them. Every value both sides touch is atomic;
+    the converter and playback phases belong to the audio thread, and the message thread
+    only asks for them to be reset at the start of the next block. Playback reads its own
+    copy of the recording, handed over when PLAY is pressed, so `sample` is the message
+    thread's alone. The message thread waits only for a block that is being processed at
+    that moment, and only where it must read what that block writes.
+    (Engine operations are in VexelSamplerAudioProcessor.cpp, the audio thread's side in
+    AudioCallback.cpp.)
 */
 class VexelSamplerAudioProcessor final : public juce::AudioProcessor
 {
@@ -42,7 +48,8 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    /** The four parameters; the note index reports 36 discrete steps unless told not to. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (bool discreteNotes = true);
 
     float getCurrentRateHz() const;
 
@@ -87,6 +94,14 @@ public:
     double playPhase = 0.0;
 
 private:
+    /** A recording as the audio thread plays it: a copy made when playback starts. */
+    struct PlaySource
+    {
+        const int8_t* data = nullptr;
+        int size = 0;
+        float rateHz = 0.0f;
+    };
+
     struct BlockValues
     {
         float inGain;
@@ -94,16 +109,33 @@ private:
         double step;
         int blockMode;
         bool standalone;
+        uint32_t playToken;
+        PlaySource source;
+    };
+
+    // What the message thread asks the audio thread to reset at the start of its next block.
+    enum ResetRequest : int
+    {
+        resetConverterRequest = 1,
+        resetRecordPhaseRequest = 2,
+        restartPlaybackRequest = 4
     };
 
     BlockValues computeBlockValues() const;
+    void applyResetRequests();
     void processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     void convertInput (const float* in0, const float* in1, int numSamples, const BlockValues& values);
     void feedScope (int numSamples);
     void writeOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, float outGain);
     bool storeRecordedValue (int q);
     void writePlayback (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values);
+    void endPlayback (uint32_t token);
     void resetConverter();
+
+    void requestReset (int requests);
+    void waitForBlockInFlight() const;
+    void publishPlaySource();
+    void applyRestoredMonitorFlag();
 
     float rawParameter (const std::atomic<float>* parameter) const noexcept;
 
@@ -112,9 +144,20 @@ private:
     std::atomic<float>* micGainValue = nullptr;
     std::atomic<float>* outGainValue = nullptr;
 
-    // Guards the converter phases, the held value, the play phase and the contents of
-    // sample. The audio thread only try-locks it and outputs silence when it is busy.
-    juce::SpinLock engineLock;
+    std::atomic<int> resetRequests { 0 };
+    std::atomic<int> requestedPlayStart { 0 };
+    // Odd while the audio thread is inside processBlock.
+    std::atomic<uint32_t> blockCounter { 0 };
+    // Bit 0: playing; the rest counts the starts and stops of the message thread, so that
+    // the audio thread's end of one playback never cancels the next.
+    std::atomic<uint32_t> playToken { 0 };
+    std::unique_ptr<int8_t[]> playBuffers[2];
+    PlaySource playSources[2];
+    std::atomic<int> publishedPlaySource { 0 };
+    // A restored "monitor" flag waiting for a recording to end: -1 none, 0 off, 1 on.
+    std::atomic<int> pendingMonitorFlag { -1 };
+    bool deviceUsable = false;
+    std::unique_ptr<TerminateSignalWatcher> terminateWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexelSamplerAudioProcessor)
 };

@@ -24,23 +24,8 @@ fi
 app=$1 make_settings=$2 loopback=$3 note=$4 rate=$5
 work=$(mktemp -d)
 server="vexel-check"
-pids=()
-
 # Stops the app before the server, each with a chance to shut down cleanly.
-cleanup() {
-    local pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid=${pids[i]}
-        kill -INT "$pid" 2>/dev/null || continue
-        for _ in $(seq 1 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/processes.sh"
 
 # Clients must find our server or fail; never start one of their own.
 export JACK_DEFAULT_SERVER=$server JACK_NO_START_SERVER=1 HOME=$work/home
@@ -62,18 +47,11 @@ jackd -n "$server" --no-realtime -d dummy -r 44100 -p 1024 -C 2 -P 2 >"$work/jac
 pids+=($!)
 wait_for_port "system:capture_1"
 
-# Xvfb picks a free display number and writes it to fd 5.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-display=$(head -n 1 "$work/display")
+start_xvfb
 
 "$make_settings" "$HOME/.config/VEXEL SAMPLER.settings" "$note"
 
-DISPLAY=":$display" "$app" >"$work/app.log" 2>&1 &
+"$app" >"$work/app.log" 2>&1 &
 pids+=($!)
 wait_for_port "VEXEL SAMPLER:out_1"
 

@@ -1,0 +1,228 @@
+// The audio thread's side of the processor: conversion to the 8-bit stream, recording,
+// playback and the scope feed. Nothing here allocates, locks or waits.
+
+#include "VexelSamplerAudioProcessor.h"
+
+#include <cmath>
+
+void VexelSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() <= 0 || numSamples <= 0)
+        return;
+
+    if (blockBuffer.empty() || ! deviceUsable)
+    {
+        if (wrapperType == wrapperType_Standalone)
+            buffer.clear();
+
+        return;
+    }
+
+    // Marks the block as in flight for the message thread's waits.
+    struct InFlight
+    {
+        explicit InFlight (std::atomic<uint32_t>& c) : counter (c) { counter.fetch_add (1); }
+        ~InFlight() { counter.fetch_add (1); }
+        std::atomic<uint32_t>& counter;
+    } inFlight (blockCounter);
+
+    // A block longer than promised is handled as several blocks of the prepared size.
+    const auto sectionSize = (int) blockBuffer.size();
+
+    for (int start = 0; start < numSamples; start += sectionSize)
+        processSection (buffer, start, juce::jmin (sectionSize, numSamples - start));
+}
+
+VexelSamplerAudioProcessor::BlockValues VexelSamplerAudioProcessor::computeBlockValues() const
+{
+    BlockValues values;
+    values.inGain = juce::Decibels::decibelsToGain (rawParameter (micGainValue));
+    values.outGain = juce::Decibels::decibelsToGain (rawParameter (outGainValue));
+    values.step = (double) getCurrentRateHz() / hostSampleRate;
+    values.blockMode = mode.load();
+    values.standalone = wrapperType == wrapperType_Standalone;
+    // Read before the reset requests are applied: a start seen here has its request there.
+    values.playToken = playToken.load (std::memory_order_acquire);
+    values.source = playSources[publishedPlaySource.load()];
+    return values;
+}
+
+void VexelSamplerAudioProcessor::applyResetRequests()
+{
+    const auto requests = resetRequests.exchange (0, std::memory_order_acq_rel);
+
+    if ((requests & resetConverterRequest) != 0)
+        resetConverter();
+
+    if ((requests & resetRecordPhaseRequest) != 0)
+        recordPhase = 0.0;
+
+    if ((requests & restartPlaybackRequest) != 0)
+        playPhase = (double) requestedPlayStart.load (std::memory_order_relaxed);
+}
+
+void VexelSamplerAudioProcessor::resetConverter()
+{
+    inputPhase = 0.0;
+    heldSample = 0.0f;
+}
+
+void VexelSamplerAudioProcessor::processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
+    const auto values = computeBlockValues();
+    applyResetRequests();
+
+    const auto* in0 = buffer.getReadPointer (0, start);
+    const auto* in1 = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1, start) : in0;
+
+    convertInput (in0, in1, numSamples, values);
+    feedScope (numSamples);
+
+    if (values.blockMode == (int) EngineMode::Monitoring || values.blockMode == (int) EngineMode::Recording)
+        writeOutput (buffer, start, numSamples, values.outGain);
+    else if ((values.playToken & 1u) != 0)
+        writePlayback (buffer, start, numSamples, values);
+    else if (values.standalone)
+        buffer.clear (start, numSamples);
+}
+
+void VexelSamplerAudioProcessor::convertInput (const float* in0, const float* in1, int numSamples, const BlockValues& values)
+{
+    auto recording = values.blockMode == (int) EngineMode::Recording;
+    auto peak = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = (in1[i] + in0[i]) * 0.5f * values.inGain;
+
+        inputPhase += values.step;
+        const auto inputTick = inputPhase >= 1.0;
+        auto recordTick = false;
+
+        if (recording)
+        {
+            recordPhase += values.step;
+            recordTick = recordPhase >= 1.0;
+        }
+
+        if (inputTick || recordTick)
+        {
+            const auto q = quantiseTo8Bit (x);
+
+            if (inputTick)
+            {
+                inputPhase -= 1.0;
+                heldSample = (float) q / 127.0f;
+            }
+
+            if (recordTick)
+            {
+                recordPhase -= 1.0;
+                recording = storeRecordedValue (q);
+            }
+        }
+
+        blockBuffer[(size_t) i] = heldSample;
+        peak = juce::jmax (peak, std::abs (heldSample));
+    }
+
+    inputPeak.store (peak, std::memory_order_relaxed);
+}
+
+bool VexelSamplerAudioProcessor::storeRecordedValue (int q)
+{
+    const auto limit = recLimit.load (std::memory_order_relaxed);
+    const auto capacity = recordBuffer != nullptr ? recordCapacity : 0;
+    const auto maximum = trackerMaximum (limit, capacity);
+    auto count = recordedCount.load (std::memory_order_relaxed);
+
+    if (count < maximum)
+    {
+        recordBuffer[(size_t) count] = (int8_t) q;
+        recordedCount.store (++count, std::memory_order_release);
+    }
+
+    if (count >= maximum && trackerMaximumEndsRecording (limit))
+    {
+        // A restored "monitor" flag that waited for the recording takes effect now.
+        mode.store (pendingMonitorFlag.load() == 1 ? (int) EngineMode::Monitoring : (int) EngineMode::Idle);
+        limitReached.store (true);
+        return false;
+    }
+
+    return true;
+}
+
+void VexelSamplerAudioProcessor::feedScope (int numSamples)
+{
+    auto pos = scopeWritePos.load (std::memory_order_relaxed);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        scopeBuffer[pos].store (blockBuffer[(size_t) i], std::memory_order_relaxed);
+        pos = (pos + 1) % kScopeSize;
+    }
+
+    scopeWritePos.store (pos, std::memory_order_relaxed);
+}
+
+void VexelSamplerAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, float outGain)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::copyWithMultiply (buffer.getWritePointer (channel, start),
+                                                       blockBuffer.data(),
+                                                       outGain,
+                                                       numSamples);
+}
+
+void VexelSamplerAudioProcessor::writePlayback (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values)
+{
+    if (values.standalone)
+        buffer.clear (start, numSamples);
+
+    // The scope has been fed, so blockBuffer is free to collect the played values.
+    const auto& source = values.source;
+    const auto step = (double) source.rateHz / hostSampleRate;
+    const auto size = source.size;
+    auto played = 0;
+
+    for (; played < numSamples; ++played)
+    {
+        const auto pos = (int) playPhase;
+
+        if (pos >= size || pos < 0)
+        {
+            endPlayback (values.playToken);
+            break;
+        }
+
+        const auto frac = (float) (playPhase - std::floor (playPhase));
+        const auto next = juce::jmin (pos + 1, size - 1);
+        blockBuffer[(size_t) played] = ((float) source.data[pos] / 127.0f) * (1.0f - frac)
+                                       + ((float) source.data[next] / 127.0f) * frac;
+
+        playPhase += step;
+        playPosition.store ((int) playPhase, std::memory_order_relaxed);
+    }
+
+    writeOutput (buffer, start, played, values.outGain);
+}
+
+// Ends the playback this block was playing, unless the message thread has started or
+// stopped one since; `playing` follows the token.
+void VexelSamplerAudioProcessor::endPlayback (uint32_t token)
+{
+    auto expected = token;
+
+    if (playToken.compare_exchange_strong (expected, token & ~1u))
+    {
+        playing.store (false);
+
+        if ((playToken.load() & 1u) != 0)
+            playing.store (true);
+    }
+}

@@ -1,0 +1,31 @@
+# Sourced by the standalone checks: the processes a check starts, stopped in reverse
+# order at exit, each first with SIGINT and a chance to shut down cleanly; and a private
+# Xvfb display. Expects `work` (a temporary folder, removed at exit) to be set.
+
+pids=()
+
+stop_processes() {
+    local pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        pid=${pids[i]}
+        kill -INT "$pid" 2>/dev/null || continue
+        for _ in $(seq 1 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap stop_processes EXIT
+
+# Starts Xvfb on a display number it picks itself (written to fd 5) and exports DISPLAY.
+start_xvfb() {
+    Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 1 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    export DISPLAY=":$(head -n 1 "$work/display")"
+}
