@@ -6,7 +6,7 @@ TSAN_DIR ?= build-tsan
 JOBS ?= 2
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup configure build run test test-tsan bench specimen artwork screenshots clean
+.PHONY: setup configure build run test test-tsan bench specimen artwork screenshots install uninstall clean
 
 setup:
 	@bash scripts/setup.sh
@@ -44,6 +44,14 @@ screenshots: configure
 
 artwork: configure
 	cmake --build $(BUILD_DIR) --target artwork
+
+# Per user (~/.vst3, ~/.lv2, ~/.local) by default; `make install PREFIX=/usr/local` as root
+# for the whole system. `make uninstall` (with the same PREFIX) removes exactly that.
+install: build
+	@PREFIX="$(PREFIX)" bash scripts/install.sh install $(BUILD_DIR)
+
+uninstall:
+	@PREFIX="$(PREFIX)" bash scripts/install.sh uninstall
 
 clean:
 	rm -rf $(BUILD_DIR) $(TSAN_DIR)

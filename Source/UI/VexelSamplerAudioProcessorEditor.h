@@ -19,7 +19,8 @@ class VexelSamplerAudioProcessor;
     members are public like the components': tests drive the handlers through them.
 */
 class VexelSamplerAudioProcessorEditor final : public juce::AudioProcessorEditor,
-                                               public juce::Timer
+                                               public juce::Timer,
+                                               public juce::FileDragAndDropTarget
 {
 public:
     explicit VexelSamplerAudioProcessorEditor (VexelSamplerAudioProcessor& processorToControl);
@@ -46,6 +47,10 @@ public:
 
     void saveIff();
     void saveRaw();
+
+    /** One audio file dropped on the window is sampled as if it had been recorded live. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     enum class ExportFormat
     {
@@ -118,6 +123,7 @@ private:
     void applyZoomTransform();
     void refreshButtons();
     void launchExport (ExportFormat format);
+    bool sampleFile (const juce::File& file);
 
     juce::String recordedStatus() const;
     juce::String makeInfoText() const;

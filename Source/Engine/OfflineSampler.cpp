@@ -1,0 +1,55 @@
+#include "OfflineSampler.h"
+
+namespace
+{
+void setRawValue (VexelSamplerAudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+} // namespace
+
+OfflineSampler::OfflineSampler (const Settings& settings, double inputRate)
+    : processor (std::make_unique<VexelSamplerAudioProcessor>())
+{
+    setRawValue (*processor, kParamNoteIdx, (float) clampNoteIndex (settings.noteIndex));
+    setRawValue (*processor, kParamPalMode, settings.pal ? 1.0f : 0.0f);
+    setRawValue (*processor, kParamMicGain, settings.inputGainDb);
+    processor->recLimit.store (juce::jlimit (0, 2, settings.recLimit));
+    processor->prepareToPlay (inputRate, blockSize);
+    processor->startRecording();
+}
+
+OfflineSampler::~OfflineSampler() = default;
+
+bool OfflineSampler::process (const float* const* channels, int numChannels, int numFrames)
+{
+    for (int done = 0; done < numFrames && ! limitReached();)
+    {
+        const auto n = juce::jmin (blockSize, numFrames - done);
+        buffer.setSize (2, n, false, false, true);
+
+        // One channel is heard on both inputs, as a mono source would be.
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, channels[juce::jmin (c, numChannels - 1)] + done, n);
+
+        processor->processBlock (buffer, midi);
+        done += n;
+    }
+
+    return ! limitReached();
+}
+
+bool OfflineSampler::limitReached() const
+{
+    // OCTAMED's limit is the buffer: the recording goes on but stores nothing more.
+    return processor->limitReached.load()
+           || processor->recordedCount.load() >= trackerMaximum (processor->recLimit.load(), processor->recordCapacity);
+}
+
+VexelSamplerAudioProcessor& OfflineSampler::finish()
+{
+    processor->limitReached.store (false);
+    processor->stopRecording();
+    return *processor;
+}

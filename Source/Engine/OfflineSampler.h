@@ -1,0 +1,47 @@
+#pragma once
+
+#include "VexelSamplerAudioProcessor.h"
+
+#include <memory>
+
+/** Samples audio that is already there (a file) exactly as the live sampler would have
+    recorded it: a processor of its own is prepared at the audio's rate and run in
+    Recording from the first frame, in blocks, until the audio ends or the tracker limit
+    is reached. Message thread only; the live processor is never touched.
+*/
+class OfflineSampler final
+{
+public:
+    struct Settings
+    {
+        int noteIndex = 12;
+        bool pal = true;
+        float inputGainDb = 0.0f;
+        int recLimit = (int) TrackerLimit::Oktalyzer;
+    };
+
+    OfflineSampler (const Settings& settings, double inputRate);
+    ~OfflineSampler();
+
+    /** Feeds the next frames of one (used on both inputs) or two channels. Returns false
+        once the tracker limit has ended the recording; the rest of the input is not used.
+    */
+    bool process (const float* const* channels, int numChannels, int numFrames);
+
+    /** Ends the recording: the processor then holds it in `sample` with its note, rate
+        and clock, ready for the writers.
+    */
+    VexelSamplerAudioProcessor& finish();
+
+    /** True once the tracker limit (or the full buffer) has ended what can be recorded. */
+    bool limitReached() const;
+
+    static constexpr int blockSize = 4096;
+
+private:
+    std::unique_ptr<VexelSamplerAudioProcessor> processor;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OfflineSampler)
+};

@@ -1,0 +1,70 @@
+// A file dropped on the window becomes the recording, sampled through the same processor
+// path as a live recording at the current note, clock, input gain and tracker limit.
+
+#include "VexelSamplerAudioProcessorEditor.h"
+
+#include "Engine/OfflineSampler.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+bool VexelSamplerAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return files.size() == 1;
+}
+
+void VexelSamplerAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    // The engine is busy with the output; a drop must not pull the recording from under it.
+    if (files.size() != 1 || processor.mode.load() == (int) EngineMode::Recording || processor.playing.load())
+        return;
+
+    const juce::File file (files[0]);
+
+    if (! sampleFile (file))
+        setStatus ("CANNOT READ: " + file.getFileName(), true);
+}
+
+bool VexelSamplerAudioProcessorEditor::sampleFile (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > 2 || ! (reader->sampleRate > 0.0))
+        return false;
+
+    OfflineSampler::Settings settings;
+    settings.noteIndex = clampNoteIndex (selectedNoteIndex());
+    settings.pal = processor.apvts.getRawParameterValue (kParamPalMode)->load() > 0.5f;
+    settings.inputGainDb = processor.apvts.getRawParameterValue (kParamMicGain)->load();
+    settings.recLimit = processor.recLimit.load();
+
+    OfflineSampler sampler (settings, reader->sampleRate);
+    juce::AudioBuffer<float> block ((int) reader->numChannels, OfflineSampler::blockSize);
+
+    for (juce::int64 position = 0; position < reader->lengthInSamples;)
+    {
+        const auto n = (int) juce::jmin ((juce::int64) OfflineSampler::blockSize, reader->lengthInSamples - position);
+
+        if (! reader->read (&block, 0, n, position, true, true))
+            return false;
+
+        position += n;
+
+        if (! sampler.process (block.getArrayOfReadPointers(), block.getNumChannels(), n))
+            break;
+    }
+
+    // Playback plays its own copy, so the recording can be replaced here at once.
+    const auto& result = sampler.finish();
+    processor.sample = result.sample;
+    processor.sampleNoteIndex = result.sampleNoteIndex;
+    processor.sampleRateHz = result.sampleRateHz;
+    processor.samplePal = result.samplePal;
+    processor.playStart.store (0);
+    processor.waveformZoom.store (1);
+
+    setStatus (recordedStatus(), false);
+    showSampleView();
+    return true;
+}

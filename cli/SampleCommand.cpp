@@ -1,0 +1,316 @@
+#include "SampleCommand.h"
+
+#include "AudioFileInput.h"
+#include "Export/SampleFileWriters.h"
+
+#include <cmath>
+#include <cstdio>
+
+#if JUCE_WINDOWS
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace
+{
+const char* const limitNames[] = { "protracker", "oktalyzer", "octamed" };
+
+const char* const helpText =
+    "usage: vexel-sample [options] INPUT...\n"
+    "Samples audio files as VEXEL SAMPLER would have recorded them live, into IFF 8SVX or raw files.\n"
+    "  --note NOTE          C1..B3 as the note grid spells it, or 0..35 (default C2)\n"
+    "  --clock pal|ntsc     video clock (default pal)\n"
+    "  --gain DB            input gain, -64..64 dB (default 0)\n"
+    "  --limit NAME         protracker, oktalyzer or octamed (default oktalyzer)\n"
+    "  --format iff|raw     output format (default iff)\n"
+    "  --output FILE        output file, for one input\n"
+    "  --output-dir DIR     folder for the outputs (default: beside each input)\n"
+    "  --normalise          scale each input so its peak reaches full scale first\n"
+    "  --force              replace existing output files\n"
+    "  --list-notes         every note with its period and its PAL and NTSC rates\n"
+    "  --version, --help\n";
+
+bool parseNote (const juce::String& text, int& index)
+{
+    for (int i = 0; i < kNumNotes; ++i)
+        if (text.equalsIgnoreCase (noteNameFor (i)))
+            return (index = i), true;
+
+    if (text.isNotEmpty() && text.containsOnly ("0123456789") && text.getIntValue() < kNumNotes)
+        return (index = text.getIntValue()), true;
+
+    return false;
+}
+
+bool parseValue (const juce::String& option, const juce::String& value, SampleOptions& options, juce::String& error)
+{
+    auto& settings = options.settings;
+    const auto bad = [&] (const juce::String& why) { return (error = option + ": " + why), false; };
+
+    if (option == "--note")
+        return parseNote (value, settings.noteIndex) || bad ("unknown note '" + value + "' (C1..B3, or 0..35)");
+
+    if (option == "--clock")
+    {
+        if (! value.equalsIgnoreCase ("pal") && ! value.equalsIgnoreCase ("ntsc"))
+            return bad ("'" + value + "' is neither pal nor ntsc");
+        settings.pal = value.equalsIgnoreCase ("pal");
+        return true;
+    }
+
+    if (option == "--gain")
+    {
+        const auto trimmed = value.trim();
+        const auto db = trimmed.getFloatValue();
+        if (trimmed.isEmpty() || ! trimmed.containsOnly ("+-.0123456789") || db < -64.0f || db > 64.0f)
+            return bad ("'" + value + "' is not a gain from -64 to 64 dB");
+        settings.inputGainDb = db;
+        return true;
+    }
+
+    if (option == "--limit")
+    {
+        for (int i = 0; i < 3; ++i)
+            if (value.equalsIgnoreCase (limitNames[i]))
+                return (settings.recLimit = i), true;
+        return bad ("'" + value + "' is not protracker, oktalyzer or octamed");
+    }
+
+    if (option == "--format")
+    {
+        if (! value.equalsIgnoreCase ("iff") && ! value.equalsIgnoreCase ("raw"))
+            return bad ("'" + value + "' is neither iff nor raw");
+        options.iff = value.equalsIgnoreCase ("iff");
+        return true;
+    }
+
+    const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+    (option == "--output" ? options.output : options.outputDir) = path;
+    return true;
+}
+
+bool isTerminal (std::FILE* stream)
+{
+#if JUCE_WINDOWS
+    return _isatty (_fileno (stream)) != 0;
+#else
+    return isatty (fileno (stream)) != 0;
+#endif
+}
+
+// A progress bar on stderr, only on a terminal and only once a conversion takes a while.
+struct ProgressBar
+{
+    explicit ProgressBar (const juce::String& name) : label (name),
+                                                      enabled (isTerminal (stderr)) {}
+    ~ProgressBar()
+    {
+        if (shown)
+            std::fprintf (stderr, "\r%*s\r", 60, "");
+    }
+
+    void update (double share)
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (! enabled || now - started < 2000.0 || now - lastDrawn < 200.0)
+            return;
+
+        const auto filled = juce::jlimit (0, 30, (int) (share * 30.0));
+        std::fprintf (stderr, "\r[%s%s] %3d%% %s", std::string ((size_t) filled, '#').c_str(),
+                      std::string ((size_t) (30 - filled), '.').c_str(), (int) (share * 100.0), label.toRawUTF8());
+        std::fflush (stderr);
+        shown = true;
+        lastDrawn = now;
+    }
+
+    juce::String label;
+    bool enabled;
+    bool shown = false;
+    double started = juce::Time::getMillisecondCounterHiRes();
+    double lastDrawn = 0.0;
+};
+
+float findPeak (AudioFileInput& input)
+{
+    std::vector<float> channels[2];
+    auto peak = 0.0f;
+
+    while (input.read (channels, OfflineSampler::blockSize) > 0)
+        for (int c = 0; c < input.numChannels; ++c)
+            for (const auto v : channels[c])
+                peak = std::isfinite (v) ? juce::jmax (peak, std::abs (v)) : peak;
+
+    return peak;
+}
+} // namespace
+
+bool parseSampleOptions (const juce::StringArray& args, SampleOptions& options, juce::String& error)
+{
+    const juce::StringArray withValue { "--note", "--clock", "--gain", "--limit", "--format", "--output", "--output-dir" };
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        auto option = args[i];
+        juce::String value;
+        const auto hasInlineValue = option.startsWith ("--") && option.contains ("=");
+
+        if (hasInlineValue)
+        {
+            value = option.fromFirstOccurrenceOf ("=", false, false);
+            option = option.upToFirstOccurrenceOf ("=", false, false);
+        }
+
+        if (withValue.contains (option))
+        {
+            if (! hasInlineValue && ++i >= args.size())
+                return (error = option + ": a value is missing"), false;
+            if (! parseValue (option, hasInlineValue ? value : args[i], options, error))
+                return false;
+        }
+        else if (option == "--normalise" || option == "--normalize")
+            options.normalise = true;
+        else if (option == "--force")
+            options.force = true;
+        else if (option == "--help" || option == "-h")
+            options.action = SampleOptions::Action::help;
+        else if (option == "--version")
+            options.action = SampleOptions::Action::version;
+        else if (option == "--list-notes")
+            options.action = SampleOptions::Action::listNotes;
+        else if (option.startsWith ("-") && option != "-")
+            return (error = option + ": unknown option (see --help)"), false;
+        else
+            options.inputs.add (option);
+    }
+
+    if (options.action == SampleOptions::Action::convert && options.inputs.isEmpty())
+        return (error = "no input file (see --help)"), false;
+
+    if (options.output != juce::File() && options.inputs.size() > 1)
+        return (error = "--output: names one file, but there are " + juce::String (options.inputs.size()) + " inputs (use --output-dir)"), false;
+
+    return true;
+}
+
+juce::File outputFileFor (const juce::File& input, const SampleOptions& options)
+{
+    if (options.output != juce::File())
+        return options.output;
+
+    const auto name = input.getFileNameWithoutExtension() + (options.iff ? ".iff" : ".raw");
+    return (options.outputDir != juce::File() ? options.outputDir : input.getParentDirectory()).getChildFile (name);
+}
+
+bool convertFile (const juce::File& input, const juce::File& output, const SampleOptions& options,
+                  ConversionReport& report, juce::String& error, const std::function<void (double)>& progress)
+{
+    if (output.exists() && ! options.force)
+        return (error = output.getFullPathName() + " exists (use --force to replace it)"), false;
+
+    AudioFileInput file;
+    if (! file.open (input))
+        return (error = file.error), false;
+
+    auto scale = 1.0f;
+    if (options.normalise)
+    {
+        const auto peak = findPeak (file);
+        scale = peak > 0.0f ? 1.0f / peak : 1.0f;
+        if (! file.rewind())
+            return (error = "cannot read it a second time"), false;
+    }
+
+    OfflineSampler sampler (options.settings, file.sampleRate);
+    std::vector<float> channels[2];
+    juce::int64 done = 0;
+
+    for (int n; (n = file.read (channels, OfflineSampler::blockSize)) > 0;)
+    {
+        const float* pointers[2] = { channels[0].data(), channels[file.numChannels - 1].data() };
+        for (int c = 0; c < file.numChannels && scale != 1.0f; ++c)
+            juce::FloatVectorOperations::multiply (channels[c].data(), scale, n);
+
+        done += n;
+        if (progress)
+            progress (file.numFrames > 0 ? (double) done / (double) file.numFrames : 0.0);
+        if (! sampler.process (pointers, file.numChannels, n))
+            break;
+    }
+
+    if (file.error.isNotEmpty())
+        return (error = file.error), false;
+
+    auto& result = sampler.finish();
+    report.noteIndex = result.sampleNoteIndex;
+    report.rateHz = result.sampleRateHz;
+    report.samples = (int) result.sample.size();
+    const auto recordedSeconds = result.sampleRateHz > 0.0f ? report.samples / (double) result.sampleRateHz : 0.0;
+    report.droppedSeconds = sampler.limitReached() || done < file.numFrames
+                                ? juce::jmax (0.0, (double) file.numFrames / file.sampleRate - recordedSeconds)
+                                : 0.0;
+
+    if (report.samples < 2)
+        return (error = "too short: it gives fewer than 2 samples at this note"), false;
+
+    if (options.outputDir != juce::File() && ! options.outputDir.isDirectory() && ! options.outputDir.createDirectory())
+        return (error = "cannot create " + options.outputDir.getFullPathName()), false;
+
+    const auto written = options.iff ? writeIffFile (result, output) : writeRawFile (result, output);
+    return written || ((error = "cannot write " + output.getFullPathName()), false);
+}
+
+int runSampleCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+{
+    SampleOptions options;
+    juce::String error;
+
+    if (! parseSampleOptions (args, options, error))
+    {
+        err << "vexel-sample: " << error << "\n";
+        return 2;
+    }
+
+    if (options.action == SampleOptions::Action::help)
+        return (out << helpText), 0;
+
+    if (options.action == SampleOptions::Action::version)
+        return (out << "vexel-sample " << JucePlugin_VersionString << " (VEXEL SAMPLER, QUILLMOTH)\n"), 0;
+
+    if (options.action == SampleOptions::Action::listNotes)
+    {
+        out << "index note period      PAL Hz     NTSC Hz\n";
+        for (int i = 0; i < kNumNotes; ++i)
+            out << juce::String (i).paddedLeft (' ', 5) << " " << juce::String (noteNameFor (i)).paddedRight (' ', 4)
+                << juce::String (kPeriodTable[(size_t) i]).paddedLeft (' ', 7)
+                << juce::String (rateForNote (i, true), 2).paddedLeft (' ', 12)
+                << juce::String (rateForNote (i, false), 2).paddedLeft (' ', 12) << "\n";
+        return 0;
+    }
+
+    auto failures = 0;
+
+    for (const auto& path : options.inputs)
+    {
+        const auto input = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        const auto output = outputFileFor (input, options);
+        ConversionReport report;
+        ProgressBar bar (input.getFileName());
+
+        if (! convertFile (input, output, options, report, error, [&bar] (double share) { bar.update (share); }))
+        {
+            err << "vexel-sample: " << path << ": " << error << "\n";
+            ++failures;
+            continue;
+        }
+
+        out << output.getFileName() << ": " << noteNameFor (report.noteIndex) << ", " << (int) report.rateHz << " Hz, "
+            << report.samples << " samples, " << juce::String (report.samples / (double) report.rateHz, 2) << " s\n";
+
+        if (report.droppedSeconds > 0.0)
+            err << "vexel-sample: warning: " << path << ": the " << juce::String (limitNames[options.settings.recLimit]).toUpperCase()
+                << " limit ended the sample; " << juce::String (report.droppedSeconds, 2) << " s of the input were dropped\n";
+    }
+
+    return failures == 0 ? 0 : 1;
+}

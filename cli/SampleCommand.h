@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Engine/OfflineSampler.h"
+
+#include <functional>
+#include <ostream>
+
+/** What `vexel-sample` was asked to do. */
+struct SampleOptions
+{
+    enum class Action
+    {
+        convert,
+        help,
+        version,
+        listNotes
+    };
+
+    Action action = Action::convert;
+    OfflineSampler::Settings settings;
+    bool iff = true;
+    bool normalise = false;
+    bool force = false;
+    juce::File output;
+    juce::File outputDir;
+    juce::StringArray inputs;
+};
+
+/** Reads the command line; false with one line naming the option and what is wrong. */
+bool parseSampleOptions (const juce::StringArray& args, SampleOptions& options, juce::String& error);
+
+/** The file an input is written to: --output, else in --output-dir, else beside it. */
+juce::File outputFileFor (const juce::File& input, const SampleOptions& options);
+
+struct ConversionReport
+{
+    int noteIndex = 0;
+    float rateHz = 0.0f;
+    int samples = 0;
+    double droppedSeconds = 0.0;
+};
+
+/** Samples one input into `output`. Nothing is written when it fails; an existing file
+    is replaced (atomically) only with --force. `progress` receives the share done.
+*/
+bool convertFile (const juce::File& input, const juce::File& output, const SampleOptions& options,
+                  ConversionReport& report, juce::String& error, const std::function<void (double)>& progress = {});
+
+/** The whole command: 0 when every input was written, 1 when any failed, 2 for a usage error. */
+int runSampleCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err);

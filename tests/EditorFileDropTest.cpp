@@ -1,0 +1,95 @@
+#include "EditorTestFixture.h"
+#include "TestAudioFiles.h"
+
+#include "Engine/OfflineSampler.h"
+
+namespace
+{
+juce::File dropFolder()
+{
+    auto dir = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("drops");
+    dir.createDirectory();
+    return dir;
+}
+
+juce::File makeWav (const juce::String& name, int rate, int channels, long frames)
+{
+    return test_audio::writeWav (dropFolder().getChildFile (name), rate, channels, frames,
+                                 [rate] (int c, long i) { return test_audio::busy (c, i, rate); });
+}
+} // namespace
+
+TEST_F (EditorTest, ADroppedFileBecomesTheRecordingAtTheCurrentSettings)
+{
+    auto& e = openAndTick();
+    e.noteButtons[20]->onClick();
+    e.ntscButton.onClick();
+    e.octamedButton.onClick();
+    testing_helpers::setParameter (*processor, kParamMicGain, 6.0f);
+    processor->playStart = 77;
+    const auto file = makeWav ("loop.wav", 48000, 2, 48000);
+
+    ASSERT_TRUE (e.isInterestedInFileDrag ({ file.getFullPathName() }));
+    EXPECT_FALSE (e.isInterestedInFileDrag ({ file.getFullPathName(), file.getFullPathName() }));
+    e.filesDropped ({ file.getFullPathName() }, 300, 100);
+
+    // The same as the sampler's own offline path at these settings, value for value.
+    OfflineSampler reference ({ 20, false, 6.0f, (int) TrackerLimit::Octamed }, 48000.0);
+    juce::AudioBuffer<float> signal (2, 48000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 48000; ++i)
+            signal.setSample (c, i, test_audio::busy (c, i, 48000));
+    reference.process (signal.getArrayOfReadPointers(), 2, 48000);
+    const auto& expected = reference.finish();
+
+    EXPECT_EQ (processor->sample, expected.sample);
+    EXPECT_EQ (processor->sampleNoteIndex, 20);
+    EXPECT_FALSE (processor->samplePal);
+    EXPECT_FLOAT_EQ (processor->sampleRateHz, rateForNote (20, false));
+    EXPECT_EQ (processor->playStart.load(), 0);
+    EXPECT_TRUE (e.sampleViewShown);
+    EXPECT_EQ (e.statusText, "RECORDED: " + juce::String ((int) expected.sample.size()) + " SAMPLES @ 13306 HZ");
+    EXPECT_FALSE (e.statusAlert);
+
+    // Ready to play and save.
+    e.timerCallback();
+    EXPECT_TRUE (e.playButton.enabled && e.saveIffButton.enabled);
+}
+
+TEST_F (EditorTest, DropsAreRefusedWhileRecordingOrPlaying)
+{
+    giveSample (3000);
+    auto& e = openAndTick();
+    const auto original = processor->sample;
+    const auto file = makeWav ("other.wav", 44100, 1, 20000);
+
+    e.playButton.onClick();
+    e.filesDropped ({ file.getFullPathName() }, 0, 0);
+    EXPECT_EQ (processor->sample, original);
+    e.playButton.onClick();
+
+    e.recordButton.onClick();
+    e.filesDropped ({ file.getFullPathName() }, 0, 0);
+    EXPECT_EQ (mode(), recording);
+    EXPECT_FALSE (e.sampleViewShown);
+    EXPECT_EQ (processor->sample, original);
+}
+
+TEST_F (EditorTest, AFileThatCannotBeReadIsNamedInRedAndChangesNothing)
+{
+    giveSample (3000);
+    auto& e = openAndTick();
+    const auto original = processor->sample;
+    const auto junk = dropFolder().getChildFile ("notes.txt");
+    junk.replaceWithText ("shopping list");
+    const auto surround = makeWav ("surround.wav", 44100, 3, 1000);
+
+    for (const auto& file : { junk, surround, dropFolder().getChildFile ("gone.wav") })
+    {
+        e.filesDropped ({ file.getFullPathName() }, 0, 0);
+        EXPECT_EQ (e.statusText, "CANNOT READ: " + file.getFileName().toUpperCase());
+        EXPECT_TRUE (e.statusAlert);
+        EXPECT_EQ (processor->sample, original);
+        EXPECT_TRUE (e.sampleViewShown);
+    }
+}

@@ -1,0 +1,233 @@
+#include "SampleCommand.h"
+
+#include "EngineTestHelpers.h"
+#include "TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+
+namespace
+{
+juce::File folder()
+{
+    auto dir = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("cli");
+    dir.createDirectory();
+    return dir;
+}
+
+using test_audio::busy;
+using test_audio::Signal;
+
+juce::File writeWav (const juce::String& name, int rate, int channels, long frames, const Signal& signal)
+{
+    return test_audio::writeWav (folder().getChildFile (name), rate, channels, frames, signal);
+}
+
+/** What the processor itself records of the signal played into its input in 512-frame
+    blocks from the first frame, until the signal or the tracker limit ends. */
+std::vector<int8_t> liveRecording (int rate, int channels, long frames, const Signal& signal, const OfflineSampler::Settings& s)
+{
+    auto p = testing_helpers::makeProcessor (false);
+    testing_helpers::setParameter (*p, kParamNoteIdx, (float) s.noteIndex);
+    testing_helpers::setParameter (*p, kParamPalMode, s.pal ? 1.0f : 0.0f);
+    testing_helpers::setParameter (*p, kParamMicGain, s.inputGainDb);
+    p->recLimit = s.recLimit;
+    p->prepareToPlay (rate, 512);
+    p->startRecording();
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (long start = 0; start < frames && ! p->limitReached.load(); start += 512)
+    {
+        const auto n = (int) juce::jmin (512L, frames - start);
+        buffer.setSize (2, n, false, false, true);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, signal (juce::jmin (c, channels - 1), start + i));
+        p->processBlock (buffer, midi);
+    }
+
+    p->stopRecording();
+    return p->sample;
+}
+
+std::vector<int8_t> readRaw (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const auto* data = static_cast<const int8_t*> (bytes.getData());
+    return { data, data + bytes.getSize() };
+}
+
+int run (const juce::StringArray& args, std::string& out, std::string& err)
+{
+    std::ostringstream o, e;
+    const auto code = runSampleCommand (args, o, e);
+    out = o.str();
+    err = e.str();
+    return code;
+}
+} // namespace
+
+TEST (VexelSample, ConversionIsTheProcessorsOwnRecording)
+{
+    struct Note
+    {
+        int index;
+        bool pal;
+    };
+    const Note notes[] = { { 0, true }, { 12, false }, { 20, true }, { 35, false } };
+
+    for (const auto rate : { 22050, 44100, 48000, 96000 })
+    {
+        for (const auto channels : { 1, 2 })
+        {
+            const long frames = rate * 3 / 2;
+            const Signal signal = [rate] (int c, long i) { return busy (c, i, rate); };
+            const auto input = writeWav ("in.wav", rate, channels, frames, signal);
+
+            for (const auto& note : notes)
+            {
+                SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (channels) + " channels, note " + juce::String (note.index) + (note.pal ? " PAL" : " NTSC"));
+                SampleOptions options;
+                options.settings.noteIndex = note.index;
+                options.settings.pal = note.pal;
+                options.settings.inputGainDb = 3.0f;
+                options.iff = false;
+                options.force = true;
+                const auto output = folder().getChildFile ("out.raw");
+
+                ConversionReport report;
+                juce::String error;
+                ASSERT_TRUE (convertFile (input, output, options, report, error)) << error;
+
+                const auto expected = liveRecording (rate, channels, frames, signal, options.settings);
+                ASSERT_GT (expected.size(), 6000u);
+                EXPECT_EQ (report.samples, (int) expected.size());
+                EXPECT_FLOAT_EQ (report.rateHz, rateForNote (note.index, note.pal));
+                EXPECT_EQ (report.droppedSeconds, 0.0);
+
+                // The raw file holds the recording, cut to an even length.
+                const auto written = readRaw (output);
+                ASSERT_EQ (written.size(), expected.size() & ~size_t (1));
+                EXPECT_TRUE (std::equal (written.begin(), written.end(), expected.begin()));
+            }
+        }
+    }
+}
+
+TEST (VexelSample, EachTrackerLimitCutsTheInputAndSaysHowMuch)
+{
+    const int rate = 44100;
+    const long frames = rate * 32L; // 32 s at B3 (31388 Hz) exceed even OCTAMED's 960000
+    const auto input = writeWav ("long.wav", rate, 1, frames, [] (int c, long i) { return busy (c, i, rate); });
+    const std::pair<const char*, int> limits[] = { { "protracker", kProtrackerMaxSamples }, { "oktalyzer", kOktalyzerMaxSamples }, { "octamed", kRecordBufferSize } };
+
+    for (const auto& [name, maximum] : limits)
+    {
+        SCOPED_TRACE (name);
+        const auto output = folder().getChildFile (juce::String (name) + ".iff");
+        std::string out, err;
+        EXPECT_EQ (run ({ "--note", "B3", "--limit", name, "--force", "--output", output.getFullPathName(), input.getFullPathName() }, out, err), 0);
+        EXPECT_NE (err.find ("warning"), std::string::npos) << err;
+        EXPECT_NE (err.find (juce::String (name).toUpperCase().toStdString() + " limit"), std::string::npos) << err;
+
+        // libsndfile reads the IFF back: 8SVX at the note's rate, every value.
+        SF_INFO info {};
+        auto* file = sf_open (output.getFullPathName().toRawUTF8(), SFM_READ, &info);
+        ASSERT_NE (file, nullptr);
+        EXPECT_EQ (info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_SVX);
+        EXPECT_EQ (info.samplerate, 31388);
+        EXPECT_EQ (info.frames, maximum);
+        sf_close (file);
+    }
+}
+
+TEST (VexelSample, NormaliseBringsThePeakToFullScale)
+{
+    const auto input = writeWav ("quiet.wav", 44100, 1, 44100, [] (int, long i) { return 0.25f * std::sin ((float) i * 0.05f); });
+    SampleOptions options;
+    options.normalise = true;
+    options.iff = false;
+    options.force = true;
+    ConversionReport report;
+    juce::String error;
+    ASSERT_TRUE (convertFile (input, folder().getChildFile ("loud.raw"), options, report, error)) << error;
+
+    const auto values = readRaw (folder().getChildFile ("loud.raw"));
+    const auto [low, high] = std::minmax_element (values.begin(), values.end());
+    EXPECT_GE (*high, 125);
+    EXPECT_LE (*low, -125);
+}
+
+TEST (VexelSample, BadInputIsNamedAndTheOtherInputsAreStillConverted)
+{
+    const auto good = writeWav ("good.wav", 44100, 2, 22050, [] (int c, long i) { return busy (c, i, 44100); });
+    const auto corrupt = folder().getChildFile ("corrupt.wav");
+    corrupt.replaceWithText ("RIFF this is not audio at all, only words");
+    const auto surround = writeWav ("surround.wav", 44100, 3, 1000, [] (int, long) { return 0.1f; });
+    const auto missing = folder().getChildFile ("missing.wav");
+    folder().getChildFile ("good.iff").deleteFile();
+
+    std::string out, err;
+    EXPECT_EQ (run ({ missing.getFullPathName(), corrupt.getFullPathName(), good.getFullPathName(), surround.getFullPathName(), folder().getFullPathName() }, out, err), 1);
+
+    EXPECT_NE (err.find ("missing.wav: no such file"), std::string::npos) << err;
+    EXPECT_NE (err.find ("corrupt.wav: "), std::string::npos) << err;
+    EXPECT_NE (err.find ("surround.wav: 3 channels"), std::string::npos) << err;
+    EXPECT_NE (err.find ("is a folder"), std::string::npos) << err;
+    EXPECT_EQ (std::count (err.begin(), err.end(), '\n'), 4) << "one line each";
+    EXPECT_TRUE (folder().getChildFile ("good.iff").existsAsFile());
+    EXPECT_NE (out.find ("good.iff: C2, 8287 Hz, 4143 samples, 0.50 s"), std::string::npos) << out;
+    EXPECT_FALSE (folder().getChildFile ("corrupt.iff").exists());
+    EXPECT_FALSE (folder().getChildFile ("surround.iff").exists());
+}
+
+TEST (VexelSample, AnExistingFileIsReplacedOnlyWithForce)
+{
+    const auto input = writeWav ("kick.wav", 44100, 1, 22050, [] (int c, long i) { return busy (c, i, 44100); });
+    const auto output = folder().getChildFile ("kick.raw");
+    output.replaceWithText ("keep me");
+
+    std::string out, err;
+    EXPECT_EQ (run ({ "--format", "raw", input.getFullPathName() }, out, err), 1);
+    EXPECT_NE (err.find ("exists (use --force"), std::string::npos) << err;
+    EXPECT_EQ (output.loadFileAsString(), "keep me");
+
+    EXPECT_EQ (run ({ "--format=raw", "--force", input.getFullPathName() }, out, err), 0) << err;
+    EXPECT_EQ (output.getSize(), 4142);
+}
+
+TEST (VexelSample, OptionsOutOfRangeAreUsageErrors)
+{
+    const char* const cases[][3] = {
+        { "--note", "H2", "--note: unknown note 'H2'" },
+        { "--note", "36", "--note: unknown note '36'" },
+        { "--gain", "99", "--gain: '99' is not a gain" },
+        { "--gain", "loud", "--gain: 'loud' is not a gain" },
+        { "--clock", "secam", "--clock: 'secam'" },
+        { "--limit", "fasttracker", "--limit: 'fasttracker'" },
+        { "--format", "wav", "--format: 'wav'" },
+        { "--bogus", "x.wav", "--bogus: unknown option" },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::string out, err;
+        EXPECT_EQ (run ({ c[0], c[1], "in.wav" }, out, err), 2) << c[0];
+        EXPECT_NE (err.find (c[2]), std::string::npos) << err;
+    }
+
+    std::string out, err;
+    EXPECT_EQ (run ({}, out, err), 2);
+    EXPECT_EQ (run ({ "--output", "a.iff", "one.wav", "two.wav" }, out, err), 2);
+    EXPECT_EQ (run ({ "--help" }, out, err), 0);
+    EXPECT_NE (out.find ("usage: vexel-sample"), std::string::npos);
+
+    EXPECT_EQ (run ({ "--list-notes" }, out, err), 0);
+    EXPECT_NE (out.find ("   12 C2      428     8287.14     8363.42"), std::string::npos) << out;
+}

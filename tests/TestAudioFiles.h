@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace test_audio
+{
+using Signal = std::function<float (int channel, long frame)>;
+
+/** A busy test signal: two tones (different on each channel) and some noise. */
+float busy (int channel, long frame, double rate);
+
+/** Writes a 32-bit float WAV, so that the file holds exactly the signal's values. */
+juce::File writeWav (const juce::File& file, int rate, int channels, long frames, const Signal& signal);
+} // namespace test_audio
