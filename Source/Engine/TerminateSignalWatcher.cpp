@@ -15,6 +15,7 @@ extern "C" void onTerminateSignal (int)
 TerminateSignalWatcher::TerminateSignalWatcher()
 {
     std::signal (SIGTERM, onTerminateSignal);
+    std::signal (SIGINT, onTerminateSignal);
     startTimer (100);
 }
 
@@ -22,6 +23,7 @@ TerminateSignalWatcher::~TerminateSignalWatcher()
 {
     stopTimer();
     std::signal (SIGTERM, SIG_DFL);
+    std::signal (SIGINT, SIG_DFL);
 }
 
 void TerminateSignalWatcher::timerCallback()

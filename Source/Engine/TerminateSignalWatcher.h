@@ -3,8 +3,9 @@
 #include <juce_events/juce_events.h>
 
 /** Lets the standalone app quit on SIGTERM (what a desktop sends when the user logs out)
-    the way it quits when its window is closed, saving its settings and the plug-in
-    state. The signal only raises a flag; the message thread sees it within 100 ms.
+    or SIGINT the way it quits when its window is closed, saving its settings and the
+    plug-in state (JUCE's own SIGINT handling quits without the plug-in state). The
+    signal only raises a flag; the message thread sees it within 100 ms.
 */
 class TerminateSignalWatcher final : private juce::Timer
 {

@@ -1,7 +1,9 @@
 // Writes the standalone app's settings file for a run on a JACK server: the audio
 // device, the input unmuted, and a plug-in state with monitoring on at a given note.
 //
-//   make_standalone_settings <settings file> <note index>
+//   make_standalone_settings <settings file> <note index> [truncated | random]
+//
+// With "truncated" or "random" the plug-in state is damaged: cut in half, or random bytes.
 
 #include "Engine/VexelSamplerAudioProcessor.h"
 
@@ -9,9 +11,11 @@
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    const juce::String damage (argc == 4 ? argv[3] : "");
+
+    if ((argc != 3 && argc != 4) || (argc == 4 && damage != "truncated" && damage != "random"))
     {
-        std::cerr << "usage: make_standalone_settings <settings file> <note index>\n";
+        std::cerr << "usage: make_standalone_settings <settings file> <note index> [truncated | random]\n";
         return 2;
     }
 
@@ -23,6 +27,16 @@ int main (int argc, char** argv)
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
+
+    if (damage == "truncated")
+        state.setSize (state.getSize() / 2);
+
+    if (damage == "random")
+    {
+        juce::Random random (42);
+        for (size_t i = 0; i < state.getSize(); ++i)
+            state[i] = (char) random.nextInt (256);
+    }
 
     juce::XmlElement settings ("PROPERTIES");
     auto* audioSetup = settings.createNewChildElement ("VALUE");

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Validates the LV2 bundle's Turtle files against the installed LV2 specifications.
+# JUCE 7.0.5 generates these files, and lv2_validate reports errors in what it writes
+# (see KNOWN below); any other error fails the check.
+#
+#   run_lv2_validate.sh <bundle folder>
+set -euo pipefail
+
+bundle=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# lv2_validate does not quote its arguments: the bundle's name has a space, so it is
+# reached through a link without one (otherwise files are skipped and it still says 0).
+ln -s "$bundle" "$work/bundle.lv2"
+files=("$work"/bundle.lv2/*.ttl)
+[ ${#files[@]} -ge 3 ] || { echo "expected manifest, dsp and ui files in $bundle"; exit 1; }
+
+# Every file must at least be well-formed Turtle.
+for f in "${files[@]}"; do
+    sordi "$f" >/dev/null || { echo "$f is not valid Turtle"; exit 1; }
+done
+
+lv2_validate "${files[@]}" >"$work/report.txt" 2>&1 || true
+
+# Each error is reported as a line "error: ..." followed by subject, predicate, object.
+# JUCE 7.0.5's generated files: the doap maintainer and release on an lv2:Plugin that is
+# not typed doap:Project; ui:noUserResize listed as extension data; opts:interface as an
+# optional UI feature; port properties on parameters (lv2:Parameter, not ports); and the
+# preset's program property, which JUCE does not define or label.
+KNOWN='
+Subject not in domain <http://usefulinc.com/ns/doap#Project>|http://usefulinc.com/ns/doap#maintainer
+Subject not in domain <http://usefulinc.com/ns/doap#Project>|http://usefulinc.com/ns/doap#release
+Object not in range <http://lv2plug.in/ns/lv2core#ExtensionData>|http://lv2plug.in/ns/lv2core#extensionData
+Object not in range <http://lv2plug.in/ns/lv2core#Feature>|http://lv2plug.in/ns/lv2core#optionalFeature
+Subject not in domain <http://lv2plug.in/ns/lv2core#Port>|http://lv2plug.in/ns/lv2core#portProperty
+Use of undefined property|https://quillmoth.example/plugins/vexel-sampler:Program
+Property <https://quillmoth.example/plugins/vexel-sampler:Program> has no label|https://quillmoth.example/plugins/vexel-sampler:Program
+'
+
+unknown=0
+while IFS= read -r entry; do
+    if ! grep -qxF "$entry" <<<"$KNOWN"; then
+        echo "new lv2_validate error: $entry"
+        unknown=1
+    fi
+done < <(awk '/^error: /{msg=substr($0, 8); getline; while ($0 ~ /^ *$/) getline; getline; gsub(/^ +/, "", $0); print msg "|" $0}' "$work/report.txt")
+
+grep -q "^Found .* errors\? among" "$work/report.txt" || { echo "lv2_validate gave no summary:"; cat "$work/report.txt"; exit 1; }
+if [ "$unknown" -ne 0 ]; then
+    cat "$work/report.txt"
+    exit 1
+fi
+echo "lv2_validate: $(grep '^Found' "$work/report.txt") (all from JUCE 7.0.5's generated files)"
