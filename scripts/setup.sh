@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev sndfile-programs sox
     lilv-utils lv2-dev sordi
-    jackd2 xvfb xdotool
+    jackd2 xvfb xdotool openbox
 )
 
 missing=()

@@ -1,0 +1,363 @@
+// A small host on JUCE's own hosting classes that loads the built VST3 and LV2 the way
+// a DAW does and checks what a DAW relies on: the description, buses and parameters,
+// clean output at several rates and block sizes, the 8-bit stream, automation, state
+// round trips (also from another thread), and the editor's size at 1x and X2.
+//
+//   vexel_plugin_host <VST3 bundle> <folder holding the LV2 bundle> <LV2 URI>
+//
+// Prints one line per failed check and exits 1 when any failed.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+namespace
+{
+int failures = 0;
+juce::String current;
+
+void check (bool ok, const juce::String& what)
+{
+    if (! ok)
+    {
+        ++failures;
+        std::cout << current << ": " << what << "\n";
+    }
+}
+
+// A rising sawtooth that moves by several 8-bit steps per tick of any note, so that
+// the held stream changes at every tick and its changes count the ticks.
+void fillInput (juce::AudioBuffer<float>& buffer, long& phase)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i, ++phase)
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.setSample (c, i, (float) std::fmod ((double) phase * 0.0473, 1.8) - 0.9f);
+}
+
+struct BlockFacts
+{
+    bool finite = true;
+    bool noSubnormal = true;
+    bool onGrid = true;
+    long changes = 0;
+    long samples = 0;
+};
+
+// Runs `seconds` of input through the plug-in and describes what came out.
+BlockFacts run (juce::AudioPluginInstance& p, int blockSize, double rate, double seconds)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    BlockFacts facts;
+    long phase = 0;
+    float last = 0.0f;
+
+    for (long done = 0; done < (long) (rate * seconds); done += blockSize)
+    {
+        fillInput (buffer, phase);
+        p.processBlock (buffer, midi);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto v = buffer.getSample (0, i);
+            facts.finite = facts.finite && std::isfinite (v);
+            facts.noSubnormal = facts.noSubnormal && std::fpclassify (v) != FP_SUBNORMAL;
+            facts.onGrid = facts.onGrid && std::abs (v * 127.0f - std::round (v * 127.0f)) < 1.0e-3f;
+            facts.changes += v != last ? 1 : 0;
+            last = v;
+        }
+
+        facts.samples += blockSize;
+    }
+
+    return facts;
+}
+
+juce::MemoryBlock stateOf (juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    return blob;
+}
+
+// Our state travels inside each format's own: the VST3 host keeps it base64-coded in the
+// "IComponent" element of its XML, the LV2 host as a base64 literal in Turtle text. This
+// finds it there and changes one attribute, as a saved project could hold it.
+juce::String changedToken (const juce::String& token, const char* attribute, int value)
+{
+    juce::MemoryBlock ours;
+    if (! ours.fromBase64Encoding (token))
+        return {};
+    auto xml = juce::AudioProcessor::getXmlFromBinary (ours.getData(), (int) ours.getSize());
+    if (xml == nullptr || xml->getTagName() != "VexelSamplerState")
+        return {};
+    xml->setAttribute (attribute, value);
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*xml, changed);
+    return changed.toBase64Encoding();
+}
+
+juce::MemoryBlock stateWith (juce::AudioPluginInstance& p, const char* attribute, int value)
+{
+    const auto blob = stateOf (p);
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()))
+    {
+        if (auto* component = xml->getChildByName ("IComponent"))
+        {
+            const auto token = changedToken (component->getAllSubText().trim(), attribute, value);
+            component->deleteAllTextElements();
+            component->addTextElement (token);
+        }
+        juce::MemoryBlock changed;
+        juce::AudioProcessor::copyXmlToBinary (*xml, changed);
+        return changed;
+    }
+
+    auto text = blob.toString();
+    for (int start = text.indexOfChar ('"'); start >= 0; start = text.indexOfChar (start + 1, '"'))
+    {
+        const auto end = text.indexOfChar (start + 1, '"');
+        if (end < 0)
+            break;
+        const auto token = changedToken (text.substring (start + 1, end), attribute, value);
+        if (token.isNotEmpty())
+        {
+            text = text.replaceSection (start + 1, end - start - 1, token);
+            break;
+        }
+    }
+    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+void setState (juce::AudioPluginInstance& p, const juce::MemoryBlock& blob)
+{
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const juce::String& name)
+{
+    for (auto* parameter : p.getParameters())
+        if (parameter->getName (64) == name)
+            return parameter;
+    return nullptr;
+}
+
+void checkDescription (const juce::PluginDescription& d)
+{
+    check (d.name == "VEXEL SAMPLER", "name is '" + d.name + "'");
+    check (d.manufacturerName == "QUILLMOTH", "maker is '" + d.manufacturerName + "'");
+
+    // JUCE 7.0.5's LV2 host does not read the version; run_host_check.sh finds it in the
+    // bundle's doap:revision instead.
+    if (d.pluginFormatName != "LV2")
+        check (d.version == "1.4", "version is '" + d.version + "'");
+    check (! d.isInstrument, "declared as an instrument");
+}
+
+void checkShape (juce::AudioPluginInstance& p)
+{
+    check (p.getBusCount (true) == 1 && p.getChannelCountOfBus (true, 0) == 2, "not one stereo input bus");
+    check (p.getBusCount (false) == 1 && p.getChannelCountOfBus (false, 0) == 2, "not one stereo output bus");
+    check (! p.acceptsMidi() && ! p.producesMidi(), "MIDI declared");
+
+    for (const auto* name : { "Note Index", "PAL Mode", "Input Gain", "Output Gain" })
+        check (findParameter (p, name) != nullptr, juce::String ("no parameter '") + name + "'");
+}
+
+void checkProcessing (juce::AudioPluginInstance& p)
+{
+    const auto idle = stateWith (p, "monitor", 0);
+    const auto monitoring = stateWith (p, "monitor", 1);
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const auto blockSize : { 1, 7, 64, 333, 512, 4096 })
+        {
+            const auto where = juce::String (rate) + " Hz, blocks of " + juce::String (blockSize);
+            p.setRateAndBufferSizeDetails (rate, blockSize);
+            p.prepareToPlay (rate, blockSize);
+
+            setState (p, idle);
+            const auto quiet = run (p, blockSize, rate, 0.1);
+            check (quiet.finite && quiet.noSubnormal, where + ", idle: NaN, infinity or subnormal in the output");
+
+            setState (p, monitoring);
+            const auto stream = run (p, blockSize, rate, 0.1);
+            check (stream.finite && stream.noSubnormal, where + ", monitoring: NaN, infinity or subnormal in the output");
+            check (stream.onGrid, where + ", monitoring: a value off the 1/127 grid");
+            p.releaseResources();
+        }
+    }
+
+    setState (p, idle);
+}
+
+// The held stream changes once per tick, so one second of it counts the note's rate.
+void checkAutomation (juce::AudioPluginInstance& p)
+{
+    auto* note = findParameter (p, "Note Index");
+    auto* clock = findParameter (p, "PAL Mode");
+    if (note == nullptr || clock == nullptr)
+        return;
+
+    p.setRateAndBufferSizeDetails (44100.0, 512);
+    p.prepareToPlay (44100.0, 512);
+    setState (p, stateWith (p, "monitor", 1));
+
+    struct Case
+    {
+        float note, clock;
+        double rate;
+    };
+    const Case cases[] = { { 12.0f / 35.0f, 1.0f, 3546895.0 / 428.0 }, { 12.0f / 35.0f, 0.0f, 3579545.0 / 428.0 }, { 1.0f, 1.0f, 3546895.0 / 113.0 }, { 0.0f, 1.0f, 3546895.0 / 856.0 } };
+
+    for (const auto& c : cases)
+    {
+        note->setValueNotifyingHost (c.note);
+        clock->setValueNotifyingHost (c.clock);
+        run (p, 512, 44100.0, 0.05);
+        const auto second = run (p, 512, 44100.0, 1.0);
+        const auto ticksPerSecond = (double) second.changes * 44100.0 / (double) second.samples;
+        check (std::abs (ticksPerSecond - c.rate) < c.rate * 0.002 + 2.0,
+               "automated note " + juce::String (c.note * 35.0f) + (c.clock > 0.5f ? " PAL" : " NTSC") + ": "
+                   + juce::String (ticksPerSecond, 1) + " ticks a second, expected " + juce::String (c.rate, 1));
+    }
+
+    p.releaseResources();
+}
+
+void checkState (juce::AudioPluginFormat& format, const juce::PluginDescription& d, juce::AudioPluginInstance& p)
+{
+    setState (p, stateWith (p, "recLimit", 2));
+    const auto saved = stateOf (p);
+    setState (p, saved);
+    check (stateOf (p) == saved, "getStateInformation right after setStateInformation differs");
+
+    juce::String error;
+    auto fresh = format.createInstanceFromDescription (d, 44100.0, 512, error);
+    check (fresh != nullptr, "a second instance: " + error);
+    if (fresh != nullptr)
+    {
+        setState (*fresh, saved);
+        check (stateOf (*fresh) == saved, "the state does not restore into a fresh instance");
+    }
+
+    // A host may restore a preset from another thread while the audio runs; the hosts
+    // take the message thread's lock for it, so the message loop keeps running here.
+    const juce::MemoryBlock states[] = { stateWith (p, "monitor", 0), stateWith (p, "monitor", 1) };
+    p.prepareToPlay (44100.0, 256);
+    std::atomic<bool> restored { false }, finite { true };
+    std::thread audio ([&] {
+        while (! restored)
+            finite = finite && run (p, 256, 44100.0, 0.01).finite;
+    });
+    std::thread restorer ([&] {
+        for (int i = 0; i < 100; ++i)
+            setState (p, states[i % 2]);
+        restored = true;
+    });
+    while (! restored)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    restorer.join();
+    audio.join();
+    check (finite, "state restored from another thread: NaN or infinity in the output");
+    p.releaseResources();
+    setState (p, states[0]);
+}
+
+// Opens the editor in a window, lets its timer run, and returns its size as the host sees it.
+juce::Rectangle<int> openEditor (juce::AudioPluginInstance& p)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    if (editor == nullptr)
+        return {};
+
+    juce::DocumentWindow window ("host", juce::Colours::black, 0);
+    window.setContentNonOwned (editor.get(), true);
+    window.addToDesktop();
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (800);
+    const auto size = editor->getLocalBounds();
+    window.setVisible (false);
+    window.clearContentComponent();
+    editor = nullptr;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    return size;
+}
+
+void checkEditor (juce::AudioPluginInstance& p)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    {
+        check (false, "no DISPLAY to open the editor on");
+        return;
+    }
+
+    for (const auto zoomed : { 0, 1 })
+    {
+        setState (p, stateWith (p, "zoomed", zoomed));
+        const juce::Rectangle<int> expected (0, 0, zoomed == 1 ? 1200 : 600, zoomed == 1 ? 462 : 231);
+
+        for (int round = 0; round < 2; ++round)
+        {
+            const auto size = openEditor (p);
+            check (size == expected, juce::String (zoomed == 1 ? "X2" : "1x") + " editor is " + juce::String (size.getWidth()) + " x "
+                                         + juce::String (size.getHeight()) + ", expected " + juce::String (expected.getWidth()) + " x " + juce::String (expected.getHeight()));
+        }
+    }
+
+    setState (p, stateWith (p, "zoomed", 0));
+}
+
+void checkPlugin (juce::AudioPluginFormat& format, const juce::String& identifier)
+{
+    current = format.getName();
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, identifier);
+    check (types.size() == 1, "found " + juce::String (types.size()) + " plug-ins in " + identifier);
+    if (types.isEmpty())
+        return;
+
+    checkDescription (*types[0]);
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
+    check (instance != nullptr, "cannot instantiate: " + error);
+    if (instance == nullptr)
+        return;
+
+    checkShape (*instance);
+    checkProcessing (*instance);
+    checkAutomation (*instance);
+    checkState (format, *types[0], *instance);
+    checkEditor (*instance);
+    std::cout << current << ": checked\n";
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        std::cerr << "usage: vexel_plugin_host <VST3 bundle> <folder holding the LV2 bundle> <LV2 URI>\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    {
+        juce::VST3PluginFormat vst3;
+        checkPlugin (vst3, juce::File (argv[1]).getFullPathName());
+    }
+    {
+        juce::LV2PluginFormat lv2;
+        lv2.searchPathsForPlugins (juce::FileSearchPath (argv[2]), true, false);
+        checkPlugin (lv2, argv[3]);
+    }
+
+    std::cout << (failures == 0 ? "all checks passed" : juce::String (failures) + " checks failed") << "\n";
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs our plug-in host on a private Xvfb display with a window manager (JUCE needs one
+# before a hosted editor opens) and a private home.
+#
+#   run_host_check.sh <vexel_plugin_host> <VST3 bundle> <folder holding the LV2 bundle> <LV2 URI>
+set -euo pipefail
+
+host=$1 vst3=$2 lv2=$3 uri=$4
+work=$(mktemp -d)
+source "$(dirname "$0")/../standalone/processes.sh"
+
+export HOME=$work/home
+mkdir -p "$HOME"
+start_xvfb
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 0.5
+
+grep -q 'doap:revision "1.4"' "$lv2/VEXEL SAMPLER.lv2/dsp.ttl" || { echo "LV2: no doap:revision 1.4"; exit 1; }
+
+"$host" "$(cd "$vst3" && pwd)" "$(cd "$lv2" && pwd)" "$uri"
