@@ -8,7 +8,7 @@ packages=(
     juce-modules-source libjack-jackd2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev sndfile-programs sox
-    lilv-utils lv2-dev sordi
+    lilv-utils lv2-dev sordi jalv
     jackd2 xvfb xdotool openbox
 )
 

@@ -1,9 +1,12 @@
 // Plays a 2205 Hz sine at half scale into the app's two inputs, records its first output
 // and checks that it is the monitored 8-bit stream: every value on the q / 127 grid,
 // the peak at 64 / 127, and the held value changing at no more than the sampling rate
-// (and not much less).
+// (and not much less). With a rate of 0 it checks instead that the sine came back as it
+// went in (a host's idle pass-through).
 //
-//   jack_loopback <app client name> <expected sampling rate in Hz>
+//   jack_loopback <client name> <expected sampling rate in Hz, or 0> [<in 1> <in 2> <out 1>]
+//
+// The port names default to the standalone app's: in_1, in_2, out_1.
 
 #include <jack/jack.h>
 
@@ -48,8 +51,36 @@ int process (jack_nframes_t frames, void*)
     return 0;
 }
 
+// The sine as it went in, delayed by the round trip: smooth, off the 8-bit grid, peak 0.5.
+int checkPassThrough()
+{
+    long offGrid = 0;
+    float peak = 0.0f, largestStep = 0.0f;
+
+    for (size_t i = 0; i < recorded.size(); ++i)
+    {
+        const auto scaled = recorded[i] * 127.0f;
+        offGrid += std::abs (scaled - std::round (scaled)) > 1.0e-3f ? 1 : 0;
+        peak = std::max (peak, std::abs (recorded[i]));
+        if (i > 0)
+            largestStep = std::max (largestStep, std::abs (recorded[i] - recorded[i - 1]));
+    }
+
+    // A half-scale sine at 2205 Hz moves by at most 0.5 * 2 pi * 2205 / 44100 per sample.
+    const auto maxStep = 0.5f * 2.0f * (float) M_PI * (float) (toneHz / deviceRate) * 1.001f;
+    std::printf ("pass-through: peak %.4f, largest step %.4f (a sine's %.4f), off the grid: %ld of %zu\n",
+                 peak, largestStep, maxStep, offGrid, recorded.size());
+
+    const auto ok = std::abs (peak - 0.5f) < 1.0e-3f && largestStep <= maxStep && offGrid > (long) recorded.size() / 2;
+    std::printf (ok ? "1 passed, 0 failed\n" : "0 passed, 1 failed\n");
+    return ok ? 0 : 1;
+}
+
 int check (double expectedRate)
 {
+    if (expectedRate <= 0.0)
+        return checkPassThrough();
+
     long offGrid = 0, changes = 0;
     float peak = 0.0f;
 
@@ -74,13 +105,14 @@ int check (double expectedRate)
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 6)
     {
-        std::fprintf (stderr, "usage: jack_loopback <app client name> <expected rate>\n");
+        std::fprintf (stderr, "usage: jack_loopback <client name> <expected rate, or 0> [<in 1> <in 2> <out 1>]\n");
         return 2;
     }
 
     const std::string app = argv[1];
+    const std::string in1 = argc == 6 ? argv[3] : "in_1", in2 = argc == 6 ? argv[4] : "in_2", out1 = argc == 6 ? argv[5] : "out_1";
     auto* client = jack_client_open ("vexel_loopback", JackNoStartServer, nullptr);
 
     if (client == nullptr)
@@ -94,9 +126,9 @@ int main (int argc, char** argv)
     jack_set_process_callback (client, process, nullptr);
 
     if (jack_activate (client) != 0
-        || jack_connect (client, "vexel_loopback:out", (app + ":in_1").c_str()) != 0
-        || jack_connect (client, "vexel_loopback:out", (app + ":in_2").c_str()) != 0
-        || jack_connect (client, (app + ":out_1").c_str(), "vexel_loopback:in") != 0)
+        || jack_connect (client, "vexel_loopback:out", (app + ":" + in1).c_str()) != 0
+        || jack_connect (client, "vexel_loopback:out", (app + ":" + in2).c_str()) != 0
+        || jack_connect (client, (app + ":" + out1).c_str(), "vexel_loopback:in") != 0)
     {
         std::fprintf (stderr, "could not connect to %s\n", app.c_str());
         jack_client_close (client);
