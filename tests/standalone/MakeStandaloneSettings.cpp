@@ -1,9 +1,10 @@
 // Writes the standalone app's settings file for a run on a JACK server: the audio
 // device, the input unmuted, and a plug-in state with monitoring on at a given note.
 //
-//   make_standalone_settings <settings file> <note index> [truncated | random]
+//   make_standalone_settings <settings file> <note index> [truncated | random | idle]
 //
-// With "truncated" or "random" the plug-in state is damaged: cut in half, or random bytes.
+// With "truncated" or "random" the plug-in state is damaged: cut in half, or random bytes;
+// with "idle" monitoring is off.
 
 #include "Engine/VexelSamplerAudioProcessor.h"
 
@@ -13,9 +14,9 @@ int main (int argc, char** argv)
 {
     const juce::String damage (argc == 4 ? argv[3] : "");
 
-    if ((argc != 3 && argc != 4) || (argc == 4 && damage != "truncated" && damage != "random"))
+    if ((argc != 3 && argc != 4) || (argc == 4 && damage != "truncated" && damage != "random" && damage != "idle"))
     {
-        std::cerr << "usage: make_standalone_settings <settings file> <note index> [truncated | random]\n";
+        std::cerr << "usage: make_standalone_settings <settings file> <note index> [truncated | random | idle]\n";
         return 2;
     }
 
@@ -23,7 +24,7 @@ int main (int argc, char** argv)
     VexelSamplerAudioProcessor processor;
     auto* note = processor.apvts.getParameter (kParamNoteIdx);
     note->setValueNotifyingHost (note->convertTo0to1 (juce::String (argv[2]).getFloatValue()));
-    processor.monitorOn = true;
+    processor.monitorOn = damage != "idle";
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);

@@ -21,7 +21,7 @@ trap stop_processes EXIT
 
 # Starts Xvfb on a display number it picks itself (written to fd 5) and exports DISPLAY.
 start_xvfb() {
-    Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 1 100); do
         [ -s "$work/display" ] && break

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The real standalone app clicked with xdotool on a private JACK server and Xvfb display
+# with a window manager, its output captured by our JACK client: MONITOR gives the 8-bit
+# stream at the note's rate, a note click changes the rate, RECORD / STOP REC opens the
+# sample view (the window grows by 80 rows), PLAY gives the recording back at its own
+# rate, X2 doubles the window and the clicks land on the doubled controls, and after
+# closing and starting again the note, X2 and monitoring come back. Screenshots of the
+# window at 1x and X2 go to <shots folder>.
+#
+#   run_clicked_check.sh <app> <make_standalone_settings> <jack_probe> <shots folder>
+set -euo pipefail
+
+source "$(dirname "$0")/jack.sh"
+use_private_shm "$@"
+
+app=$1 make_settings=$2 probe=$3 shots=$4
+work=$(mktemp -d)
+source "$(dirname "$0")/processes.sh"
+export HOME=$work/home
+mkdir -p "$shots"
+
+fail() {
+    echo "clicked check: $*"
+    cat "$work"/app*.log 2>/dev/null | tail -5
+    exit 1
+}
+
+
+start_jackd vexel-clicked
+start_xvfb
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+
+"$make_settings" "$HOME/.config/VEXEL SAMPLER.settings" 12 idle
+
+window=""
+start_app() {
+    "$app" >"$work/app$1.log" 2>&1 &
+    app_pid=$!
+    pids+=($app_pid)
+    window=$(timeout 30 xdotool search --sync --name '^VEXEL SAMPLER$' | head -n 1) || fail "no window"
+    wait_for_port "VEXEL SAMPLER:out_1"
+    sleep 1
+}
+
+# The window's inner size; the editor sits in it below JUCE's own title bar.
+size() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
+
+# Clicks an editor point (x, y) at the current zoom, measuring the frame each time.
+click() {
+    local zoom=$1 x=$2 y=$3 geometry width height top
+    geometry=$(size)
+    width=${geometry%x*} height=${geometry#*x}
+    top=$((height - $4 * zoom - 1))
+    xdotool mousemove --window "$window" $((1 + x * zoom)) $((top + y * zoom)) click 1
+    sleep 0.6
+}
+
+# Our JACK client, fed commands through a FIFO; it describes one second of the app's
+# output per "capture" (see jack_probe). Started again with the app.
+probe_pid=""
+start_probe() {
+    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null || true
+    rm -f "$work/probe.fifo" "$work/probe.out"
+    mkfifo "$work/probe.fifo"
+    exec {probe_in}<>"$work/probe.fifo"
+    "$probe" "VEXEL SAMPLER" <"$work/probe.fifo" >"$work/probe.out" 2>"$work/probe.err" &
+    probe_pid=$!
+    pids+=($probe_pid)
+    for _ in $(seq 1 50); do
+        grep -q ready "$work/probe.out" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "the JACK client did not connect: $(cat "$work/probe.err")"
+}
+
+probe_line() {
+    local before
+    before=$(wc -l <"$work/probe.out")
+    echo capture >&"$probe_in"
+    for _ in $(seq 1 100); do
+        [ "$(wc -l <"$work/probe.out")" -gt "$before" ] && break
+        sleep 0.1
+    done
+    tail -n 1 "$work/probe.out"
+}
+
+field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' <<<"$2"; }
+
+# Whether a region of a screenshot (w x h at x, y, in window pixels) holds a colour.
+has_colour() {
+    convert "$1" -crop "$2x$3+$4+$5" +repage -unique-colors txt:- | grep -qi "#$6"
+}
+
+near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= b * t) }'; }
+
+start_app 1
+start_probe
+height1=$(size); height1=${height1#*x}
+
+# MONITOR: the 8-bit stream at C2 PAL (8287 Hz).
+click 1 99 207 231
+line=$(probe_line)
+[ "$(field offgrid "$line")" = 0 ] || fail "MONITOR: values off the 1/127 grid ($line)"
+near "$(field changes "$line")" 8287 0.02 || fail "MONITOR: $line, not 8287 ticks a second"
+import -window "$window" "$shots/standalone-1x.png"
+top=$(( $(size | cut -dx -f2) - 231 - 1 ))
+# The status strip's green text, the lit C2 button, the scope's trace.
+has_colour "$shots/standalone-1x.png" 400 8 55 $((top + 123)) 00FF66 || fail "no green text in the status strip"
+has_colour "$shots/standalone-1x.png" 30 10 60 $((top + 166)) 639FAB || fail "C2 is not lit"
+has_colour "$shots/standalone-1x.png" 400 60 100 $((top + 45)) 00FF77 || fail "no trace in the scope"
+
+# C3 (note 24, row 2, column 0): twice the rate.
+click 1 74 188 231
+line=$(probe_line)
+near "$(field changes "$line")" 16574 0.02 || fail "C3: $line, not 16574 ticks a second"
+
+# RECORD, wait, STOP REC: the sample view opens, 80 more rows of window.
+click 1 179 207 231
+sleep 1.5
+click 1 179 207 231
+height2=$(size); height2=${height2#*x}
+[ $((height2 - height1)) = 80 ] || fail "the window grew from $height1 to $height2 rows, not by 80"
+
+# PLAY (monitoring pauses): the recording at its own rate keeps the sawtooth's falls.
+click 1 259 207 311
+line=$(probe_line)
+near "$(field wraps "$line")" 1159 0.05 || fail "PLAY: $line, not the recorded sawtooth (1159 falls a second)"
+sleep 1
+
+# X2: 1200 editor pixels wide; MONITOR at doubled coordinates turns monitoring off.
+click 1 541 220 311
+width=$(size); width=${width%x*}
+[ "$width" = 1202 ] || fail "X2: the window is $width wide, not 1202"
+import -window "$window" "$shots/standalone-x2.png"
+top=$(( $(size | cut -dx -f2) - 622 - 1 ))
+has_colour "$shots/standalone-x2.png" 60 20 120 $((top + 2 * 180 + 6)) 639FAB || fail "X2: C3 is not lit"
+has_colour "$shots/standalone-x2.png" 800 120 200 $((top + 90)) 00FF77 || fail "X2: no trace in the scope"
+line=$(probe_line)
+[ "$(field offgrid "$line")" = 0 ] && [ "$(field changes "$line")" -gt 1000 ] || fail "monitoring did not come back after PLAY ($line)"
+click 2 99 207 311
+line=$(probe_line)
+[ "$(field peak "$line")" = "0.0000" ] || fail "MONITOR clicked at X2 did not stop monitoring ($line)"
+click 2 99 207 311
+
+# Close the window and start again: C3, X2 and monitoring come back.
+kill -INT "$app_pid"
+wait "$app_pid" || fail "the app did not quit cleanly"
+start_app 2
+start_probe
+width=$(size); width=${width%x*}
+[ "$width" = 1202 ] || fail "after a restart the window is $width wide, not 1202 (X2)"
+line=$(probe_line)
+near "$(field changes "$line")" 16574 0.02 || fail "after a restart: $line, not monitoring at C3"
+echo "clicked: monitor, note, record, play, X2 and a restart all work; screenshots in $shots"
