@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# SAVE IFF in the real app, through JUCE's own save dialog (no zenity or kdialog here):
+# a recording is made with clicks, the dialog appears, a typed name is accepted, and the
+# file opens in soxi and libsndfile's sndfile-info with the note's rate and the length.
+# A folder that cannot be written (a read-only mount) shows the red alert, and the
+# recording can still be saved elsewhere.
+#
+#   run_save_check.sh <app> <make_standalone_settings> <jack_probe> <shots folder>
+set -euo pipefail
+
+source "$(dirname "$0")/jack.sh"
+use_private_shm "$@"
+
+app=$1 make_settings=$2 probe=$3 shots=$4
+work=$(mktemp -d)
+source "$(dirname "$0")/processes.sh"
+export HOME=$work/home
+mkdir -p "$shots" "$work/out"
+
+fail() {
+    echo "save check: $*"
+    exit 1
+}
+
+start_jackd vexel-save
+start_xvfb
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+
+"$make_settings" "$HOME/.config/VEXEL SAMPLER.settings" 12 idle
+"$app" >"$work/app.log" 2>&1 &
+pids+=($!)
+window=$(timeout 30 xdotool search --sync --name '^VEXEL SAMPLER$' | head -n 1) || fail "no window"
+wait_for_port "VEXEL SAMPLER:out_1"
+sleep 1
+
+# Something to record: the probe plays into the inputs (its captures are not used here).
+mkfifo "$work/probe.fifo"
+exec {probe_in}<>"$work/probe.fifo"
+"$probe" "VEXEL SAMPLER" <"$work/probe.fifo" >"$work/probe.out" 2>&1 &
+pids+=($!)
+sleep 1
+
+click() {
+    local geometry height
+    geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
+    height=${geometry#*x}
+    xdotool mousemove --window "$window" $((1 + $1)) $((height - $3 - 1 + $2)) click 1
+    sleep 0.6
+}
+
+# Saves through the dialog: SAVE IFF, then the full path typed into its file name box.
+save_as() {
+    click 339 207 311
+    local dialog
+    dialog=$(timeout 20 xdotool search --sync --name '^Salva IFF \(8SVX\)$' | head -n 1) || fail "no save dialog"
+    sleep 0.5
+    local geometry width height
+    geometry=$(xdotool getwindowgeometry "$dialog" | awk '/Geometry/ { print $2 }')
+    width=${geometry%x*} height=${geometry#*x}
+    xdotool mousemove --window "$dialog" $((width / 2)) $((height - 63)) click --repeat 3 1
+    sleep 0.3
+    xdotool key --window "$dialog" ctrl+a
+    xdotool type --window "$dialog" --delay 20 "$1"
+    # The dialog's Save button, at its bottom right.
+    xdotool mousemove --window "$dialog" $((width - 56)) $((height - 25)) click 1
+    sleep 1.5
+}
+
+click 179 207 231
+sleep 1.5
+click 179 207 231
+
+save_as "$work/out/kick.iff"
+[ -f "$work/out/kick.iff" ] || fail "the dialog did not save $work/out/kick.iff"
+[ "$(soxi -r "$work/out/kick.iff")" = 8287 ] || fail "soxi: rate $(soxi -r "$work/out/kick.iff")"
+samples=$(soxi -s "$work/out/kick.iff")
+[ "$samples" -gt 8287 ] && [ "$samples" -lt 41435 ] || fail "soxi: $samples samples for a recording of 1.5 to 3 s"
+sndfile-info "$work/out/kick.iff" | grep -q "Sample Rate : 8287" || fail "libsndfile does not read it"
+
+# A read-only folder: the save fails and says so in red; the recording stays.
+mkdir -p "$work/locked"
+if [ -n "${VEXEL_CHECK_OUTER_NAMESPACE:-}" ] && mount -t tmpfs -o ro tmpfs "$work/locked" 2>/dev/null; then
+    save_as "$work/locked/kick.iff"
+    import -window "$window" "$shots/standalone-save-failed.png"
+    top=$(( $(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }' | cut -dx -f2) - 311 - 1 ))
+    convert "$shots/standalone-save-failed.png" -crop "400x8+55+$((top + 123))" +repage -unique-colors txt:- | grep -qi "#BB2200" \
+        || fail "no red alert after a save into a read-only folder"
+    umount "$work/locked"
+    save_as "$work/out/again.iff"
+    [ -f "$work/out/again.iff" ] || fail "the recording could not be saved elsewhere after the failure"
+    echo "a read-only folder: red alert, and the recording saved elsewhere"
+else
+    echo "no mount namespace: the read-only folder case is left out"
+fi
+echo "SAVE IFF through the dialog: $samples samples at 8287 Hz, read by soxi and libsndfile"
