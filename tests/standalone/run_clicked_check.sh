@@ -4,7 +4,7 @@
 # stream at the note's rate, a note click changes the rate, RECORD / STOP REC opens the
 # sample view (the window grows by 80 rows), PLAY gives the recording back at its own
 # rate, X2 doubles the window and the clicks land on the doubled controls, and after
-# closing and starting again the note, X2 and monitoring come back. Screenshots of the
+# closing and starting again the note, clock, tracker limit, X2 and monitoring come back. Screenshots of the
 # window at 1x and X2 go to <shots folder>.
 #
 #   run_clicked_check.sh <app> <make_standalone_settings> <jack_probe> <shots folder>
@@ -136,6 +136,7 @@ import -window "$window" "$shots/standalone-x2.png"
 top=$(( $(size | cut -dx -f2) - 622 - 1 ))
 has_colour "$shots/standalone-x2.png" 60 20 120 $((top + 2 * 180 + 6)) 639FAB || fail "X2: C3 is not lit"
 has_colour "$shots/standalone-x2.png" 800 120 200 $((top + 90)) 00FF77 || fail "X2: no trace in the scope"
+has_colour "$shots/standalone-x2.png" 800 14 200 $((top + 2 * 133 + 2)) 00FF66 || fail "X2: no green text in the information strip"
 line=$(probe_line)
 [ "$(field offgrid "$line")" = 0 ] && [ "$(field changes "$line")" -gt 1000 ] || fail "monitoring did not come back after PLAY ($line)"
 click 2 99 207 311
@@ -143,13 +144,19 @@ line=$(probe_line)
 [ "$(field peak "$line")" = "0.0000" ] || fail "MONITOR clicked at X2 did not stop monitoring ($line)"
 click 2 99 207 311
 
-# Close the window and start again: C3, X2 and monitoring come back.
+# NTSC and PROTRACKER, clicked at X2; then close the window and start again: the note,
+# the clock, the tracker limit, X2 and monitoring all come back.
+click 2 531 127 311
+click 2 133 116 311
 kill -INT "$app_pid"
 wait "$app_pid" || fail "the app did not quit cleanly"
 start_app 2
 start_probe
-width=$(size); width=${width%x*}
-[ "$width" = 1202 ] || fail "after a restart the window is $width wide, not 1202 (X2)"
+geometry=$(size)
+[ "${geometry%x*}" = 1202 ] || fail "after a restart the window is ${geometry%x*} wide, not 1202 (X2)"
 line=$(probe_line)
-near "$(field changes "$line")" 16574 0.02 || fail "after a restart: $line, not monitoring at C3"
-echo "clicked: monitor, note, record, play, X2 and a restart all work; screenshots in $shots"
+near "$(field changes "$line")" 16727 0.02 || fail "after a restart: $line, not monitoring at C3 on the NTSC clock (16727)"
+import -window "$window" "$shots/standalone-restarted-x2.png"
+top=$(( ${geometry#*x} - 462 - 1 ))
+has_colour "$shots/standalone-restarted-x2.png" 200 10 120 $((top + 2 * 111 + 4)) 639FAB || fail "after a restart PROTRACKER is not lit"
+echo "clicked: monitor, note, record, play, X2 and a restart with clock and limit all work; screenshots in $shots"
