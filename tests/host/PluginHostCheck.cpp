@@ -348,16 +348,22 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+
+    for (auto* format : formats.getFormats())
     {
-        juce::VST3PluginFormat vst3;
-        checkPlugin (vst3, juce::File (argv[1]).getFullPathName());
-    }
-    {
-        juce::LV2PluginFormat lv2;
-        lv2.searchPathsForPlugins (juce::FileSearchPath (argv[2]), true, false);
-        checkPlugin (lv2, argv[3]);
+        if (format->getName() == "VST3")
+            checkPlugin (*format, juce::File (argv[1]).getFullPathName());
+
+        if (format->getName() == "LV2")
+        {
+            format->searchPathsForPlugins (juce::FileSearchPath (argv[2]), true, false);
+            checkPlugin (*format, argv[3]);
+        }
     }
 
+    check (formats.getNumFormats() >= 2, "VST3 and LV2 hosting are not both compiled in");
     std::cout << (failures == 0 ? "all checks passed" : juce::String (failures) + " checks failed") << "\n";
     return failures == 0 ? 0 : 1;
 }

@@ -126,6 +126,8 @@ height2=$(size); height2=${height2#*x}
 click 1 259 207 311
 line=$(probe_line)
 near "$(field wraps "$line")" 1159 0.05 || fail "PLAY: $line, not the recorded sawtooth (1159 falls a second)"
+# The recorded values reach 114/127 (0.898), the sawtooth's peak quantised.
+near "$(field peak "$line")" 0.898 0.01 || fail "PLAY: $line, not the recorded values' peak of 114/127"
 sleep 1
 
 # X2: 1200 editor pixels wide; MONITOR at doubled coordinates turns monitoring off.
