@@ -33,9 +33,8 @@ const char* const helpText =
 
 bool parseNote (const juce::String& text, int& index)
 {
-    for (int i = 0; i < kNumNotes; ++i)
-        if (text.equalsIgnoreCase (noteNameFor (i)))
-            return (index = i), true;
+    if (const auto named = noteIndexForName (text.toRawUTF8()); named >= 0)
+        return (index = named), true;
 
     if (text.isNotEmpty() && text.containsOnly ("0123456789") && text.getIntValue() < kNumNotes)
         return (index = text.getIntValue()), true;

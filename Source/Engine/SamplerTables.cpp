@@ -15,6 +15,25 @@ const char* noteNameFor (int noteIndex) noexcept
     return kNoteNames[(size_t) clampNoteIndex (noteIndex)];
 }
 
+int noteIndexForName (const char* name) noexcept
+{
+    const auto lower = [] (char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; };
+
+    for (int i = 0; i < kNumNotes; ++i)
+    {
+        const auto* candidate = kNoteNames[(size_t) i];
+        auto k = 0;
+
+        while (candidate[k] != 0 && lower (candidate[k]) == lower (name[k]))
+            ++k;
+
+        if (candidate[k] == 0 && name[k] == 0)
+            return i;
+    }
+
+    return -1;
+}
+
 int trackerMaximum (int recLimit, int capacity) noexcept
 {
     switch (recLimit)

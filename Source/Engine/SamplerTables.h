@@ -44,6 +44,9 @@ float rateForNote (int noteIndex, bool pal) noexcept;
 /** The note's name, for example "C#2". */
 const char* noteNameFor (int noteIndex) noexcept;
 
+/** The index of a note name as the tables spell it, ignoring case; -1 when there is none. */
+int noteIndexForName (const char* name) noexcept;
+
 /** The longest recording allowed by a tracker limit for a record buffer of the given capacity. */
 int trackerMaximum (int recLimit, int capacity) noexcept;
 

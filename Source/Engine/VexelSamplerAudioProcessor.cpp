@@ -72,12 +72,8 @@ juce::String noteName (int index, int) { return noteNameFor (index); }
 int noteIndex (const juce::String& text)
 {
     const auto trimmed = text.trim();
-
-    for (int i = 0; i < kNumNotes; ++i)
-        if (trimmed.equalsIgnoreCase (noteNameFor (i)))
-            return i;
-
-    return clampNoteIndex (trimmed.getIntValue());
+    const auto named = noteIndexForName (trimmed.toRawUTF8());
+    return named >= 0 ? named : clampNoteIndex (trimmed.getIntValue());
 }
 
 juce::String clockName (bool pal, int) { return pal ? "PAL" : "NTSC"; }

@@ -56,11 +56,7 @@ void VexelSamplerAudioProcessorEditor::recordClicked()
     {
         finishRecording();
 
-        if (resumeMonitoring)
-        {
-            processor.startMonitoring();
-            resumeMonitoring = false;
-        }
+        resumePausedMonitoring();
 
         return;
     }
@@ -78,6 +74,16 @@ void VexelSamplerAudioProcessorEditor::recordClicked()
     setStatus ("RECORDING...", true);
 }
 
+// RECORD and PLAY pause monitoring; whatever ends them brings it back here.
+void VexelSamplerAudioProcessorEditor::resumePausedMonitoring()
+{
+    if (resumeMonitoring)
+    {
+        processor.startMonitoring();
+        resumeMonitoring = false;
+    }
+}
+
 void VexelSamplerAudioProcessorEditor::finishRecording()
 {
     processor.stopRecording();
@@ -91,11 +97,7 @@ void VexelSamplerAudioProcessorEditor::playClicked()
     {
         processor.stopPlayback();
 
-        if (resumeMonitoring)
-        {
-            processor.startMonitoring();
-            resumeMonitoring = false;
-        }
+        resumePausedMonitoring();
 
         return;
     }
@@ -225,11 +227,8 @@ void VexelSamplerAudioProcessorEditor::refreshButtons()
     setToggled (octamedButton, limit == (int) TrackerLimit::Octamed);
 
     // The recording ended at the limit or the sample played to its end: monitoring returns.
-    if (! processor.playing.load() && ! recording && resumeMonitoring)
-    {
-        processor.startMonitoring();
-        resumeMonitoring = false;
-    }
+    if (! processor.playing.load() && ! recording)
+        resumePausedMonitoring();
 
     if (monitoring && statusText == "SYSTEM READY.")
         setStatus ("MONITORING ACTIVE", false);

@@ -41,7 +41,6 @@ void configureSlider (PixelSlider& slider, double minimum, double maximum, doubl
     slider.minimum = minimum;
     slider.maximum = maximum;
     slider.interval = interval;
-    slider.setValue (slider.value);
     slider.setValue (value);
     slider.fillColour = fill;
     slider.trackColour = sliderTrack;

@@ -120,6 +120,7 @@ private:
     void startSliderChanged();
     void zoomSliderChanged();
     void finishRecording();
+    void resumePausedMonitoring();
     void applyZoomTransform();
     void refreshButtons();
     void launchExport (ExportFormat format);
