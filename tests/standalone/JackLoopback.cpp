@@ -8,7 +8,7 @@
 //
 // The port names default to the standalone app's: in_1, in_2, out_1.
 
-#include <jack/jack.h>
+#include "JackWiring.h"
 
 #include <atomic>
 #include <chrono>
@@ -24,16 +24,15 @@ constexpr double deviceRate = 44100.0;
 constexpr double toneHz = 2205.0; // fast enough that almost every tick holds a new value
 constexpr int recordLength = 44100 * 2;
 
-jack_port_t* outPort = nullptr;
-jack_port_t* inPort = nullptr;
+JackWiring wiring;
 std::vector<float> recorded ((size_t) recordLength);
 std::atomic<long> recordedCount { -1 }; // -1: not recording yet
 double phase = 0.0;
 
 int process (jack_nframes_t frames, void*)
 {
-    auto* out = static_cast<float*> (jack_port_get_buffer (outPort, frames));
-    const auto* in = static_cast<const float*> (jack_port_get_buffer (inPort, frames));
+    auto* out = static_cast<float*> (jack_port_get_buffer (wiring.out, frames));
+    const auto* in = static_cast<const float*> (jack_port_get_buffer (wiring.in, frames));
     auto count = recordedCount.load();
 
     for (jack_nframes_t i = 0; i < frames; ++i)
@@ -113,27 +112,8 @@ int main (int argc, char** argv)
 
     const std::string app = argv[1];
     const std::string in1 = argc == 6 ? argv[3] : "in_1", in2 = argc == 6 ? argv[4] : "in_2", out1 = argc == 6 ? argv[5] : "out_1";
-    auto* client = jack_client_open ("vexel_loopback", JackNoStartServer, nullptr);
-
-    if (client == nullptr)
-    {
-        std::fprintf (stderr, "no JACK server\n");
+    if (! wiring.open ("vexel_loopback", process, app, in1, in2, out1))
         return 1;
-    }
-
-    outPort = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-    inPort = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback (client, process, nullptr);
-
-    if (jack_activate (client) != 0
-        || jack_connect (client, "vexel_loopback:out", (app + ":" + in1).c_str()) != 0
-        || jack_connect (client, "vexel_loopback:out", (app + ":" + in2).c_str()) != 0
-        || jack_connect (client, (app + ":" + out1).c_str(), "vexel_loopback:in") != 0)
-    {
-        std::fprintf (stderr, "could not connect to %s\n", app.c_str());
-        jack_client_close (client);
-        return 1;
-    }
 
     // Let the connections settle, then record.
     std::this_thread::sleep_for (std::chrono::milliseconds (500));
@@ -142,7 +122,7 @@ int main (int argc, char** argv)
     for (int waited = 0; recordedCount.load() < recordLength && waited < 200; ++waited)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
 
-    jack_client_close (client);
+    wiring.close();
 
     if (recordedCount.load() < recordLength)
     {

@@ -10,7 +10,7 @@
 //
 //   jack_probe <app client name>
 
-#include <jack/jack.h>
+#include "JackWiring.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,16 +26,15 @@ namespace
 {
 constexpr int captureLength = 44100;
 
-jack_port_t* outPort = nullptr;
-jack_port_t* inPort = nullptr;
+JackWiring wiring;
 std::vector<float> captured ((size_t) captureLength);
 std::atomic<long> capturedCount { captureLength }; // full: not capturing
 long phase = 0;
 
 int process (jack_nframes_t frames, void*)
 {
-    auto* out = static_cast<float*> (jack_port_get_buffer (outPort, frames));
-    const auto* in = static_cast<const float*> (jack_port_get_buffer (inPort, frames));
+    auto* out = static_cast<float*> (jack_port_get_buffer (wiring.out, frames));
+    const auto* in = static_cast<const float*> (jack_port_get_buffer (wiring.in, frames));
     auto count = capturedCount.load();
 
     for (jack_nframes_t i = 0; i < frames; ++i, ++phase)
@@ -84,26 +83,8 @@ int main (int argc, char** argv)
     }
 
     const std::string app = argv[1];
-    auto* client = jack_client_open ("vexel_probe", JackNoStartServer, nullptr);
-    if (client == nullptr)
-    {
-        std::fprintf (stderr, "no JACK server\n");
+    if (! wiring.open ("vexel_probe", process, app, "in_1", "in_2", "out_1"))
         return 1;
-    }
-
-    outPort = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-    inPort = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback (client, process, nullptr);
-
-    if (jack_activate (client) != 0
-        || jack_connect (client, "vexel_probe:out", (app + ":in_1").c_str()) != 0
-        || jack_connect (client, "vexel_probe:out", (app + ":in_2").c_str()) != 0
-        || jack_connect (client, (app + ":out_1").c_str(), "vexel_probe:in") != 0)
-    {
-        std::fprintf (stderr, "could not connect to %s\n", app.c_str());
-        jack_client_close (client);
-        return 1;
-    }
 
     std::printf ("ready\n");
     std::fflush (stdout);
@@ -124,6 +105,6 @@ int main (int argc, char** argv)
         std::fflush (stdout);
     }
 
-    jack_client_close (client);
+    wiring.close();
     return 0;
 }

@@ -16,6 +16,7 @@ use_private_shm "$@"
 app=$1 make_settings=$2 probe=$3 shots=$4
 work=$(mktemp -d)
 source "$(dirname "$0")/processes.sh"
+source "$(dirname "$0")/window.sh"
 export HOME=$work/home
 mkdir -p "$shots"
 
@@ -25,72 +26,11 @@ fail() {
     exit 1
 }
 
-
 start_jackd vexel-clicked
 start_xvfb
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
+start_window_manager
 
 "$make_settings" "$HOME/.config/VEXEL SAMPLER.settings" 12 idle
-
-window=""
-start_app() {
-    "$app" >"$work/app$1.log" 2>&1 &
-    app_pid=$!
-    pids+=($app_pid)
-    window=$(timeout 30 xdotool search --sync --name '^VEXEL SAMPLER$' | head -n 1) || fail "no window"
-    wait_for_port "VEXEL SAMPLER:out_1"
-    sleep 1
-}
-
-# The window's inner size; the editor sits in it below JUCE's own title bar.
-size() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
-
-# Clicks an editor point (x, y) at the current zoom, measuring the frame each time.
-click() {
-    local zoom=$1 x=$2 y=$3 geometry width height top
-    geometry=$(size)
-    width=${geometry%x*} height=${geometry#*x}
-    top=$((height - $4 * zoom - 1))
-    xdotool mousemove --window "$window" $((1 + x * zoom)) $((top + y * zoom)) click 1
-    sleep 0.6
-}
-
-# Our JACK client, fed commands through a FIFO; it describes one second of the app's
-# output per "capture" (see jack_probe). Started again with the app.
-probe_pid=""
-start_probe() {
-    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null || true
-    rm -f "$work/probe.fifo" "$work/probe.out"
-    mkfifo "$work/probe.fifo"
-    exec {probe_in}<>"$work/probe.fifo"
-    "$probe" "VEXEL SAMPLER" <"$work/probe.fifo" >"$work/probe.out" 2>"$work/probe.err" &
-    probe_pid=$!
-    pids+=($probe_pid)
-    for _ in $(seq 1 50); do
-        grep -q ready "$work/probe.out" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    fail "the JACK client did not connect: $(cat "$work/probe.err")"
-}
-
-probe_line() {
-    local before
-    before=$(wc -l <"$work/probe.out")
-    echo capture >&"$probe_in"
-    for _ in $(seq 1 100); do
-        [ "$(wc -l <"$work/probe.out")" -gt "$before" ] && break
-        sleep 0.1
-    done
-    tail -n 1 "$work/probe.out"
-}
-
-field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' <<<"$2"; }
-
-# Whether a region of a screenshot (w x h at x, y, in window pixels) holds a colour.
-has_colour() {
-    convert "$1" -crop "$2x$3+$4+$5" +repage -unique-colors txt:- | grep -qi "#$6"
-}
 
 near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= b * t) }'; }
 

@@ -14,6 +14,7 @@ use_private_shm "$@"
 app=$1 make_settings=$2 probe=$3 shots=$4
 work=$(mktemp -d)
 source "$(dirname "$0")/processes.sh"
+source "$(dirname "$0")/window.sh"
 export HOME=$work/home
 mkdir -p "$shots" "$work/out"
 
@@ -24,34 +25,16 @@ fail() {
 
 start_jackd vexel-save
 start_xvfb
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
+start_window_manager
 
 "$make_settings" "$HOME/.config/VEXEL SAMPLER.settings" 12 idle
-"$app" >"$work/app.log" 2>&1 &
-pids+=($!)
-window=$(timeout 30 xdotool search --sync --name '^VEXEL SAMPLER$' | head -n 1) || fail "no window"
-wait_for_port "VEXEL SAMPLER:out_1"
-sleep 1
-
+start_app 1
 # Something to record: the probe plays into the inputs (its captures are not used here).
-mkfifo "$work/probe.fifo"
-exec {probe_in}<>"$work/probe.fifo"
-"$probe" "VEXEL SAMPLER" <"$work/probe.fifo" >"$work/probe.out" 2>&1 &
-pids+=($!)
-sleep 1
-
-click() {
-    local geometry height
-    geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
-    height=${geometry#*x}
-    xdotool mousemove --window "$window" $((1 + $1)) $((height - $3 - 1 + $2)) click 1
-    sleep 0.6
-}
+start_probe
 
 # Saves through the dialog: SAVE IFF, then the full path typed into its file name box.
 save_as() {
-    click 339 207 311
+    click 1 339 207 311
     local dialog
     dialog=$(timeout 20 xdotool search --sync --name '^Salva IFF \(8SVX\)$' | head -n 1) || fail "no save dialog"
     sleep 0.5
@@ -67,9 +50,9 @@ save_as() {
     sleep 1.5
 }
 
-click 179 207 231
+click 1 179 207 231
 sleep 1.5
-click 179 207 231
+click 1 179 207 231
 
 save_as "$work/out/kick.iff"
 [ -f "$work/out/kick.iff" ] || fail "the dialog did not save $work/out/kick.iff"
@@ -83,9 +66,8 @@ mkdir -p "$work/locked"
 if [ -n "${VEXEL_CHECK_OUTER_NAMESPACE:-}" ] && mount -t tmpfs -o ro tmpfs "$work/locked" 2>/dev/null; then
     save_as "$work/locked/kick.iff"
     import -window "$window" "$shots/standalone-save-failed.png"
-    top=$(( $(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }' | cut -dx -f2) - 311 - 1 ))
-    convert "$shots/standalone-save-failed.png" -crop "400x8+55+$((top + 123))" +repage -unique-colors txt:- | grep -qi "#BB2200" \
-        || fail "no red alert after a save into a read-only folder"
+    top=$(( $(size | cut -dx -f2) - 311 - 1 ))
+    has_colour "$shots/standalone-save-failed.png" 400 8 55 $((top + 123)) BB2200 || fail "no red alert after a save into a read-only folder"
     umount "$work/locked"
     save_as "$work/out/again.iff"
     [ -f "$work/out/again.iff" ] || fail "the recording could not be saved elsewhere after the failure"

@@ -1,0 +1,54 @@
+#pragma once
+
+// Opens a JACK client of ours with one output and one input port, wires its output to
+// two inputs of another client and that client's output back to its input, and starts
+// its process callback. Shared by the small test clients.
+
+#include <jack/jack.h>
+
+#include <cstdio>
+#include <string>
+
+struct JackWiring
+{
+    jack_client_t* client = nullptr;
+    jack_port_t* out = nullptr;
+    jack_port_t* in = nullptr;
+
+    /** False, with the reason on stderr, when there is no server or a port is missing. */
+    bool open (const char* name, JackProcessCallback process, const std::string& other,
+               const std::string& otherIn1, const std::string& otherIn2, const std::string& otherOut)
+    {
+        client = jack_client_open (name, JackNoStartServer, nullptr);
+
+        if (client == nullptr)
+        {
+            std::fprintf (stderr, "no JACK server\n");
+            return false;
+        }
+
+        out = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        in = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback (client, process, nullptr);
+        const auto own = std::string (name) + ":";
+
+        if (jack_activate (client) != 0
+            || jack_connect (client, (own + "out").c_str(), (other + ":" + otherIn1).c_str()) != 0
+            || jack_connect (client, (own + "out").c_str(), (other + ":" + otherIn2).c_str()) != 0
+            || jack_connect (client, (other + ":" + otherOut).c_str(), (own + "in").c_str()) != 0)
+        {
+            std::fprintf (stderr, "could not connect to %s\n", other.c_str());
+            close();
+            return false;
+        }
+
+        return true;
+    }
+
+    void close()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+        client = nullptr;
+    }
+};

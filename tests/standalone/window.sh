@@ -1,0 +1,67 @@
+# Sourced by the checks that click the real standalone app: starting it and our JACK
+# probe, clicking editor points, reading screenshots. Expects processes.sh and jack.sh,
+# and `app`, `probe`, `work` and a `fail` function to be set.
+
+start_window_manager() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+}
+
+window=""
+start_app() {
+    "$app" >"$work/app$1.log" 2>&1 &
+    app_pid=$!
+    pids+=($app_pid)
+    window=$(timeout 30 xdotool search --sync --name '^VEXEL SAMPLER$' | head -n 1) || fail "no window"
+    wait_for_port "VEXEL SAMPLER:out_1"
+    sleep 1
+}
+
+# The window's inner size; the editor sits in it below JUCE's own title bar.
+size() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
+
+# Clicks an editor point (x, y) at the current zoom, measuring the frame each time.
+click() {
+    local zoom=$1 x=$2 y=$3 geometry width height top
+    geometry=$(size)
+    width=${geometry%x*} height=${geometry#*x}
+    top=$((height - $4 * zoom - 1))
+    xdotool mousemove --window "$window" $((1 + x * zoom)) $((top + y * zoom)) click 1
+    sleep 0.6
+}
+
+# Our JACK client, fed commands through a FIFO; it describes one second of the app's
+# output per "capture" (see jack_probe). Started again with the app.
+probe_pid=""
+start_probe() {
+    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null || true
+    rm -f "$work/probe.fifo" "$work/probe.out"
+    mkfifo "$work/probe.fifo"
+    exec {probe_in}<>"$work/probe.fifo"
+    "$probe" "VEXEL SAMPLER" <"$work/probe.fifo" >"$work/probe.out" 2>"$work/probe.err" &
+    probe_pid=$!
+    pids+=($probe_pid)
+    for _ in $(seq 1 50); do
+        grep -q ready "$work/probe.out" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "the JACK client did not connect: $(cat "$work/probe.err")"
+}
+
+probe_line() {
+    local before
+    before=$(wc -l <"$work/probe.out")
+    echo capture >&"$probe_in"
+    for _ in $(seq 1 100); do
+        [ "$(wc -l <"$work/probe.out")" -gt "$before" ] && break
+        sleep 0.1
+    done
+    tail -n 1 "$work/probe.out"
+}
+
+field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' <<<"$2"; }
+
+# Whether a region of a screenshot (w x h at x, y, in window pixels) holds a colour.
+has_colour() {
+    convert "$1" -crop "$2x$3+$4+$5" +repage -unique-colors txt:- | grep -qi "#$6"
+}
