@@ -6,7 +6,16 @@ TSAN_DIR ?= build-tsan
 JOBS ?= 2
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup configure build run test test-tsan bench specimen artwork screenshots install uninstall clean
+WIN_DIR ?= build-windows
+JUCE_DIR ?= $(firstword $(wildcard /usr/lib/*/cmake/JUCE-*))
+WIN_PREFIX = $(abspath $(WIN_DIR))/deps
+WIN_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	-DVEXEL_WINDOWS_DEPS=$(WIN_PREFIX) -DCMAKE_PREFIX_PATH=$(WIN_PREFIX) \
+	-DJUCE_DIR=$(JUCE_DIR) -DVEXEL_BENCHMARKS=OFF
+WINE_ENV = WINEPREFIX=$(abspath $(WIN_DIR))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+.PHONY: setup configure build run test test-tsan windows test-windows bench specimen artwork screenshots install uninstall clean
 
 setup:
 	@bash scripts/setup.sh
@@ -23,12 +32,25 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-tsan
+	@$(MAKE) --no-print-directory test-windows
 
 # The engine's concurrency test, built and run with ThreadSanitizer.
 test-tsan: setup
 	@test -f $(TSAN_DIR)/build.ninja || cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXEL_TSAN=ON >/dev/null
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target engine_stress_tests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir $(TSAN_DIR) --output-on-failure -R EngineStress
+
+# The standalone .exe and the VST3 for 64-bit Windows, cross-built with MinGW-w64 into
+# $(WIN_DIR)/VexelSampler_artefacts/Release/.
+windows: setup
+	@JOBS=$(JOBS) bash scripts/windows-deps.sh $(WIN_DIR)
+	@test -f $(WIN_DIR)/build.ninja || $(WINE_ENV) cmake -S . -B $(WIN_DIR) $(WIN_CMAKE_FLAGS) >/dev/null
+	$(WINE_ENV) cmake --build $(WIN_DIR) -j $(JOBS) --target VexelSampler_Standalone VexelSampler_VST3
+
+# Everything of the Windows build, its tests run under Wine.
+test-windows: windows
+	$(WINE_ENV) cmake --build $(WIN_DIR) -j $(JOBS)
+	@$(WINE_ENV) bash scripts/run-windows-tests.sh $(WIN_DIR) $(JOBS)
 
 bench: build
 	$(BUILD_DIR)/benchmarks/vexel_benchmarks --benchmark_counters_tabular=true
@@ -54,4 +76,4 @@ uninstall:
 	@PREFIX="$(PREFIX)" bash scripts/install.sh uninstall
 
 clean:
-	rm -rf $(BUILD_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(TSAN_DIR) $(WIN_DIR)

@@ -10,6 +10,7 @@ packages=(
     libsndfile1-dev sndfile-programs sox
     lilv-utils lv2-dev sordi jalv
     jackd2 xvfb xdotool openbox imagemagick
+    g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev
 )
 
 missing=()

@@ -3,21 +3,80 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(_WIN32)
+#define NOMINMAX
+#include <malloc.h>
+#include <windows.h>
+#endif
+
+// JUCE's own containers allocate with malloc, so those calls are counted too: with glibc
+// by replacing malloc and friends, with MinGW (whose C runtime is a DLL) by linking with
+// --wrap, which sends every call of the program's code to the __wrap_ functions below.
 #if defined(__GLIBC__)
-extern "C" void* __libc_malloc (std::size_t);
-extern "C" void* __libc_calloc (std::size_t, std::size_t);
-extern "C" void* __libc_realloc (void*, std::size_t);
+#define VEXEL_COUNTED(name) name
+#define VEXEL_REAL(name) __libc_##name
+#elif defined(__MINGW32__)
+#define VEXEL_COUNTED(name) __wrap_##name
+#define VEXEL_REAL(name) __real_##name
+#endif
+
+#if defined(VEXEL_REAL)
+extern "C" void* VEXEL_REAL (malloc) (std::size_t);
+extern "C" void* VEXEL_REAL (calloc) (std::size_t, std::size_t);
+extern "C" void* VEXEL_REAL (realloc) (void*, std::size_t);
 #endif
 
 namespace
 {
-thread_local bool counting = false;
-thread_local std::size_t allocations = 0;
+struct ThreadState
+{
+    bool counting = false;
+    std::size_t allocations = 0;
+};
+
+#if defined(__MINGW32__)
+// MinGW's thread_local allocates with malloc on a thread's first use, which would call
+// back into the counter: the counting thread's state hangs off a Windows TLS slot, which
+// does not allocate, and is only ever set for the thread an AllocationCounter lives on.
+DWORD stateSlot = TLS_OUT_OF_INDEXES;
+ThreadState counterThreadState;
+
+ThreadState* stateOfThisThread()
+{
+    if (stateSlot == TLS_OUT_OF_INDEXES)
+        return nullptr;
+
+    const auto error = GetLastError();
+    auto* state = static_cast<ThreadState*> (TlsGetValue (stateSlot));
+    SetLastError (error);
+    return state;
+}
+
+ThreadState& startCountingOnThisThread()
+{
+    if (stateSlot == TLS_OUT_OF_INDEXES)
+        stateSlot = TlsAlloc();
+
+    TlsSetValue (stateSlot, &counterThreadState);
+    return counterThreadState;
+}
+#else
+thread_local ThreadState threadState;
+
+ThreadState* stateOfThisThread() { return &threadState; }
+ThreadState& startCountingOnThisThread() { return threadState; }
+#endif
+
+void countOne()
+{
+    if (auto* state = stateOfThisThread(); state != nullptr && state->counting)
+        ++state->allocations;
+}
 
 void* rawMalloc (std::size_t size)
 {
-#if defined(__GLIBC__)
-    return __libc_malloc (size);
+#if defined(VEXEL_REAL)
+    return VEXEL_REAL (malloc) (size);
 #else
     return std::malloc (size);
 #endif
@@ -25,8 +84,7 @@ void* rawMalloc (std::size_t size)
 
 void* allocate (std::size_t size)
 {
-    if (counting)
-        ++allocations;
+    countOne();
 
     if (auto* p = rawMalloc (size == 0 ? 1 : size))
         return p;
@@ -36,28 +94,50 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    if (counting)
-        ++allocations;
+    countOne();
 
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = (size + align - 1) / align * align;
 
+#if defined(_WIN32)
+    if (auto* p = _aligned_malloc (rounded == 0 ? align : rounded, align))
+        return p;
+#else
     if (auto* p = std::aligned_alloc (align, rounded == 0 ? align : rounded))
         return p;
+#endif
 
     throw std::bad_alloc();
+}
+
+void freeAligned (void* p) noexcept
+{
+#if defined(_WIN32)
+    _aligned_free (p);
+#else
+    std::free (p);
+#endif
 }
 } // namespace
 
 AllocationCounter::AllocationCounter()
 {
-    allocations = 0;
-    counting = true;
+    auto& state = startCountingOnThisThread();
+    state.allocations = 0;
+    state.counting = true;
 }
 
-AllocationCounter::~AllocationCounter() { counting = false; }
+AllocationCounter::~AllocationCounter()
+{
+    if (auto* state = stateOfThisThread())
+        state->counting = false;
+}
 
-std::size_t AllocationCounter::count() const { return allocations; }
+std::size_t AllocationCounter::count() const
+{
+    auto* state = stateOfThisThread();
+    return state != nullptr ? state->allocations : 0;
+}
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
@@ -90,34 +170,30 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
 
-#if defined(__GLIBC__)
-// JUCE's own containers allocate with malloc, so those calls are counted too.
-extern "C" void* malloc (std::size_t size)
+#if defined(VEXEL_COUNTED)
+extern "C" void* VEXEL_COUNTED (malloc) (std::size_t size)
 {
-    if (counting)
-        ++allocations;
+    countOne();
 
-    return __libc_malloc (size);
+    return VEXEL_REAL (malloc) (size);
 }
 
-extern "C" void* calloc (std::size_t count, std::size_t size)
+extern "C" void* VEXEL_COUNTED (calloc) (std::size_t count, std::size_t size)
 {
-    if (counting)
-        ++allocations;
+    countOne();
 
-    return __libc_calloc (count, size);
+    return VEXEL_REAL (calloc) (count, size);
 }
 
-extern "C" void* realloc (void* p, std::size_t size)
+extern "C" void* VEXEL_COUNTED (realloc) (void* p, std::size_t size)
 {
-    if (counting)
-        ++allocations;
+    countOne();
 
-    return __libc_realloc (p, size);
+    return VEXEL_REAL (realloc) (p, size);
 }
 #endif

@@ -7,8 +7,10 @@ using namespace testing_helpers;
 
 namespace
 {
-// The test binary runs with HOME pointing into the build folder, so the store's file
-// lands there and never in a real home folder.
+// On Linux the test binary runs with HOME pointing into the build folder; on Windows the
+// store lives under %APPDATA%\QUILLMOTH, and the tests run under Wine in a throwaway
+// prefix inside the build folder. Either way the store's file never lands in a real
+// user's settings.
 juce::File settingsFile()
 {
     return ExportSettings::makeOptions().getDefaultFile();
@@ -26,8 +28,15 @@ class ExportSettingsStore : public ::testing::Test
 protected:
     void SetUp() override
     {
+#if defined(_WIN32)
+        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("WINEPREFIX", {}).isNotEmpty())
+            << "tests must not touch the real settings: run them in the build folder's Wine prefix";
+        ASSERT_EQ (settingsFile().getParentDirectory().getParentDirectory(),
+                   juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+#else
         ASSERT_TRUE (settingsFile().getFullPathName().startsWith (juce::SystemStats::getEnvironmentVariable ("HOME", "?")))
             << "tests must not touch the real settings";
+#endif
         settingsFile().deleteFile();
     }
 

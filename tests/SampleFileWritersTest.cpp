@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#if defined(_WIN32)
+#define NOMINMAX
+#include <windows.h>
+#else
 #include <csignal>
 #include <sys/resource.h>
+#endif
 
 using namespace testing_helpers;
 
@@ -89,6 +94,35 @@ protected:
     std::unique_ptr<VexelSamplerAudioProcessor> processor;
     juce::File folder;
 };
+
+// Both writers aimed at `existing` and made to fail on the way. On Linux a file size limit
+// cuts the temporary file short (root ignores permissions, not this). On Windows another
+// program holds `existing` open without sharing it for writing or deletion, as a player
+// playing it would, so it cannot be replaced.
+std::pair<bool, bool> writeBothFailing (VexelSamplerAudioProcessor& processor, const juce::File& existing)
+{
+#if defined(_WIN32)
+    const auto handle = CreateFileW (existing.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE (handle, INVALID_HANDLE_VALUE);
+    const std::pair<bool, bool> written { writeIffFile (processor, existing), writeRawFile (processor, existing) };
+    CloseHandle (handle);
+    return written;
+#else
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit previousLimit {};
+    getrlimit (RLIMIT_FSIZE, &previousLimit);
+    rlimit small = previousLimit;
+    small.rlim_cur = 64;
+    EXPECT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+
+    const std::pair<bool, bool> written { writeIffFile (processor, existing), writeRawFile (processor, existing) };
+
+    setrlimit (RLIMIT_FSIZE, &previousLimit);
+    std::signal (SIGXFSZ, previousHandler);
+    return written;
+#endif
+}
 } // namespace
 
 TEST (SampleFileName, DefaultNamesSpellSharpsWithS)
@@ -277,23 +311,11 @@ TEST_F (SampleFileWriters, FailedWritesReportFalseAndKeepTheOldFile)
     EXPECT_TRUE (emptyFolder.isDirectory());
     EXPECT_EQ (notAFolder.loadFileAsString(), "plain");
 
-    // A write cut short by the file size limit (root ignores permissions, not this) must
-    // not replace an existing file with a truncated one.
+    // A write that fails on the way must not replace an existing file, nor leave a
+    // truncated one or a temporary file behind.
     const auto existing = folder.getChildFile ("keep.raw");
     ASSERT_TRUE (existing.replaceWithText ("old content"));
-
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit previousLimit {};
-    getrlimit (RLIMIT_FSIZE, &previousLimit);
-    rlimit small = previousLimit;
-    small.rlim_cur = 64;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
-
-    const auto iffWritten = writeIffFile (*processor, existing);
-    const auto rawWritten = writeRawFile (*processor, existing);
-
-    setrlimit (RLIMIT_FSIZE, &previousLimit);
-    std::signal (SIGXFSZ, previousHandler);
+    const auto [iffWritten, rawWritten] = writeBothFailing (*processor, existing);
 
     EXPECT_FALSE (iffWritten);
     EXPECT_FALSE (rawWritten);

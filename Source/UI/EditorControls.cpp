@@ -29,6 +29,22 @@ void setLabel (PixelButton& button, const char* label)
     button.text = label;
     button.repaint();
 }
+
+// JUCE 7 on Windows hands a window's invalidated areas to the system only when DXGI
+// reports a vertical blank. Wine (8.0) does not implement that wait, so under Wine the
+// window would keep the picture of its first paint; there the tick paints at once.
+bool paintsWaitForAVerticalBlankThatNeverComes()
+{
+#if JUCE_WINDOWS
+    static const bool underWine = [] {
+        juce::DynamicLibrary ntdll ("ntdll.dll");
+        return ntdll.getFunction ("wine_get_version") != nullptr;
+    }();
+    return underWine;
+#else
+    return false;
+#endif
+}
 } // namespace
 
 //==============================================================================
@@ -210,6 +226,9 @@ void VexelSamplerAudioProcessorEditor::timerCallback()
     refreshButtons();
     infoText = makeInfoText();
     repaint();
+
+    if (auto* peer = getPeer(); peer != nullptr && paintsWaitForAVerticalBlankThatNeverComes())
+        peer->performAnyPendingRepaintsNow();
 }
 
 void VexelSamplerAudioProcessorEditor::refreshButtons()

@@ -3,7 +3,9 @@
 // clean output at several rates and block sizes, the 8-bit stream, automation, state
 // round trips (also from another thread), and the editor's size at 1x and X2.
 //
-//   vexel_plugin_host <VST3 bundle> <folder holding the LV2 bundle> <LV2 URI>
+//   vexel_plugin_host <VST3 bundle> [<folder holding the LV2 bundle> <LV2 URI>]
+//
+// The LV2 is checked where LV2 hosting is compiled in (not on Windows).
 //
 // Prints one line per failed check and exits 1 when any failed.
 
@@ -25,7 +27,7 @@ void check (bool ok, const juce::String& what)
     if (! ok)
     {
         ++failures;
-        std::cout << current << ": " << what << "\n";
+        std::cout << current << ": " << what << std::endl;
     }
 }
 
@@ -145,6 +147,12 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, cons
         if (parameter->getName (64) == name)
             return parameter;
     return nullptr;
+}
+
+// Says which check is starting, so that a crash shows where it happened.
+void phase (const char* name)
+{
+    std::cout << current << ": " << name << "..." << std::endl;
 }
 
 void checkDescription (const juce::PluginDescription& d)
@@ -292,7 +300,8 @@ juce::Rectangle<int> openEditor (juce::AudioPluginInstance& p)
 
 void checkEditor (juce::AudioPluginInstance& p)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    if ((juce::SystemStats::getOperatingSystemType() & juce::SystemStats::Windows) == 0
+        && juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
     {
         check (false, "no DISPLAY to open the editor on");
         return;
@@ -312,6 +321,10 @@ void checkEditor (juce::AudioPluginInstance& p)
     }
 
     setState (p, stateWith (p, "zoomed", 0));
+
+    // Closing the editor hands the plug-in's message loop back to its own thread (JUCE's
+    // VST3 and LV2 wrappers on Linux); let that settle before the instance goes away.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
 }
 
 void checkPlugin (juce::AudioPluginFormat& format, const juce::String& identifier)
@@ -331,19 +344,24 @@ void checkPlugin (juce::AudioPluginFormat& format, const juce::String& identifie
         return;
 
     checkShape (*instance);
+    phase ("processing");
     checkProcessing (*instance);
+    phase ("automation");
     checkAutomation (*instance);
+    phase ("state");
     checkState (format, *types[0], *instance);
+    phase ("editor");
     checkEditor (*instance);
-    std::cout << current << ": checked\n";
+    std::cout << current << ": checked" << std::endl;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 4)
+    const auto withLv2 = JUCE_PLUGINHOST_LV2 != 0;
+    if (argc != (withLv2 ? 4 : 2))
     {
-        std::cerr << "usage: vexel_plugin_host <VST3 bundle> <folder holding the LV2 bundle> <LV2 URI>\n";
+        std::cerr << "usage: vexel_plugin_host <VST3 bundle>" << (withLv2 ? " <folder holding the LV2 bundle> <LV2 URI>" : "") << "\n";
         return 2;
     }
 
@@ -356,14 +374,14 @@ int main (int argc, char** argv)
         if (format->getName() == "VST3")
             checkPlugin (*format, juce::File (argv[1]).getFullPathName());
 
-        if (format->getName() == "LV2")
+        if (format->getName() == "LV2" && withLv2)
         {
             format->searchPathsForPlugins (juce::FileSearchPath (argv[2]), true, false);
             checkPlugin (*format, argv[3]);
         }
     }
 
-    check (formats.getNumFormats() >= 2, "VST3 and LV2 hosting are not both compiled in");
-    std::cout << (failures == 0 ? "all checks passed" : juce::String (failures) + " checks failed") << "\n";
+    check (formats.getNumFormats() >= (withLv2 ? 2 : 1), "the plug-in formats are not all compiled in");
+    std::cout << (failures == 0 ? "all checks passed" : juce::String (failures) + " checks failed") << std::endl;
     return failures == 0 ? 0 : 1;
 }

@@ -18,4 +18,11 @@ sleep 0.5
 
 grep -q 'doap:revision "1.4"' "$lv2/VEXEL SAMPLER.lv2/dsp.ttl" || { echo "LV2: no doap:revision 1.4"; exit 1; }
 
+# Under gdb where it is installed, so that a crash leaves its stack in the test's output.
+if command -v gdb >/dev/null 2>&1; then
+    gdb -q -batch -return-child-result -ex "set print thread-events off" -ex run \
+        -ex "thread apply all bt 20" --args "$host" "$(cd "$vst3" && pwd)" "$(cd "$lv2" && pwd)" "$uri" 2>&1 \
+        | grep -v '^\[Thread debugging\|^Using host libthread_db\|^No stack\.$'
+    exit "${PIPESTATUS[0]}"
+fi
 "$host" "$(cd "$vst3" && pwd)" "$(cd "$lv2" && pwd)" "$uri"

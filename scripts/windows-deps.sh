@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Builds, for MinGW-w64, the static libraries Debian ships only for Linux: zlib, libpng
+# and libjpeg (JUCE's graphics use the system's, Debian having removed JUCE's copies),
+# libsndfile (the tests read the written files back with it) and GoogleTest.
+#
+#   windows-deps.sh <build folder>
+#
+# Sources are Debian's own, fetched with `apt-get source` through a private copy of
+# this machine's source list (type deb-src); GoogleTest comes from /usr/src/googletest.
+# Everything lands in <build folder>/deps; a library already built there is skipped.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(mkdir -p "$1" && cd "$1" && pwd)
+prefix=$build/deps
+sources=$build/deps-src
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+jobs=${JOBS:-2}
+triplet=x86_64-w64-mingw32
+
+mkdir -p "$prefix/include" "$prefix/lib" "$sources"
+
+built() { [ -f "$prefix/.built-$1" ]; }
+mark_built() { touch "$prefix/.built-$1"; }
+
+# apt with its own state folder, so neither the machine's lists nor its caches change.
+apt_private() {
+    local dir=$sources/apt
+    "$@" -o Dir::Etc::SourceList="$dir/sources.list" \
+        -o Dir::Etc::SourceParts="$dir/sources.list.d" \
+        -o Dir::State::Lists="$dir/lists" \
+        -o Dir::Cache="$dir/cache"
+}
+
+prepare_source_lists() {
+    local dir=$sources/apt
+    [ -d "$dir/lists" ] && return 0
+    mkdir -p "$dir/sources.list.d" "$dir/lists/partial" "$dir/cache/archives/partial"
+    : >"$dir/sources.list"
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$dir/sources.list"
+    fi
+    local f
+    for f in /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >"$dir/sources.list.d/$(basename "$f")"
+    done
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] && sed 's/^Types:.*$/Types: deb-src/' "$f" >"$dir/sources.list.d/$(basename "$f")"
+    done
+    apt_private apt-get update -qq || { rm -rf "$dir/lists"; echo "windows-deps: apt-get update of the source lists failed" >&2; exit 1; }
+}
+
+# Unpacks a Debian source package into $sources/<package>; prints that folder. The
+# release's own version is the fallback when an update's source is not served.
+fetch_source() {
+    local package=$1 unpacked=$sources/$1
+    if [ ! -d "$unpacked" ]; then
+        prepare_source_lists
+        local tmp=$sources/fetch-$package
+        rm -rf "$tmp" && mkdir -p "$tmp"
+        local codename
+        codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+        (cd "$tmp" && { apt_private apt-get source -qq "$package" >/dev/null 2>&1 \
+            || { [ -n "$codename" ] && apt_private apt-get source -qq "$package/$codename" >/dev/null; }; }) \
+            || { echo "windows-deps: apt-get source $package failed" >&2; exit 1; }
+        mv "$(find "$tmp" -mindepth 1 -maxdepth 1 -type d | head -n 1)" "$unpacked"
+        rm -rf "$tmp"
+    fi
+    echo "$unpacked"
+}
+
+# Configures, builds and installs one CMake project; its output goes to a log that is
+# shown only when a step fails.
+cmake_install() {
+    local name=$1 src=$2 log=$sources/build-$1.log
+    shift 2
+    {
+        cmake -S "$src" -B "$sources/build-$name" -G Ninja -Wno-dev -Wno-deprecated -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVEXEL_WINDOWS_DEPS="$prefix" \
+            -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@" \
+            && cmake --build "$sources/build-$name" -j "$jobs" \
+            && cmake --install "$sources/build-$name"
+    } >"$log" 2>&1 || { cat "$log" >&2; echo "windows-deps: building $name failed" >&2; exit 1; }
+}
+
+build_zlib() {
+    built zlib && return 0
+    local src obj
+    src=$(fetch_source zlib)
+    obj=$sources/build-zlib
+    mkdir -p "$obj"
+    local c
+    for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do
+        $triplet-gcc-posix -O2 -c "$src/$c.c" -o "$obj/$c.o"
+    done
+    rm -f "$prefix/lib/libz.a"
+    $triplet-ar rcs "$prefix/lib/libz.a" "$obj"/*.o
+    cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
+    mark_built zlib
+}
+
+build_png() {
+    built png && return 0
+    cmake_install png "$(fetch_source libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+        -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix"
+    mark_built png
+}
+
+build_jpeg() {
+    built jpeg && return 0
+    local src
+    src=$(fetch_source libjpeg-turbo)
+    cmake_install jpeg "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+    # JUCE compiles its loader with JPEG_INTERNALS, which pulls in jpegint.h, and includes
+    # jpeglib.h inside a namespace after <windows.h>, whose rpcndr.h would stop jmorecfg.h
+    # from declaring `boolean` there: declare it in jconfig.h, as libjpeg was built with it.
+    cp "$src/jpegint.h" "$prefix/include/"
+    cat >>"$prefix/include/jconfig.h" <<'EOF'
+
+typedef unsigned char boolean;
+#ifndef HAVE_BOOLEAN
+#define HAVE_BOOLEAN
+#endif
+EOF
+    mark_built jpeg
+}
+
+build_sndfile() {
+    built sndfile && return 0
+    cmake_install sndfile "$(fetch_source libsndfile)" -DBUILD_SHARED_LIBS=OFF -DENABLE_EXTERNAL_LIBS=OFF \
+        -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF \
+        -DINSTALL_MANPAGES=OFF
+    mark_built sndfile
+}
+
+build_gtest() {
+    built gtest && return 0
+    [ -f /usr/src/googletest/CMakeLists.txt ] || { echo "windows-deps: /usr/src/googletest is missing (libgtest-dev)" >&2; exit 1; }
+    cmake_install gtest /usr/src/googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -Dgtest_force_shared_crt=OFF
+    mark_built gtest
+}
+
+libraries=(zlib png jpeg sndfile gtest)
+missing=0
+for library in "${libraries[@]}"; do
+    built "$library" || missing=1
+done
+[ "$missing" = 0 ] && exit 0
+
+echo "Building the MinGW libraries in $prefix" >&2
+build_zlib
+build_png
+build_jpeg
+build_sndfile
+build_gtest
