@@ -60,9 +60,10 @@ fetch_source() {
         rm -rf "$tmp" && mkdir -p "$tmp"
         local codename
         codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-        (cd "$tmp" && { apt_private apt-get source -qq "$package" >/dev/null 2>&1 \
-            || { [ -n "$codename" ] && apt_private apt-get source -qq "$package/$codename" >/dev/null; }; }) \
-            || { echo "windows-deps: apt-get source $package failed" >&2; exit 1; }
+        local log=$sources/fetch-$package.log
+        (cd "$tmp" && { apt_private apt-get source -qq "$package" \
+            || { [ -n "$codename" ] && apt_private apt-get source -qq "$package/$codename"; }; }) >"$log" 2>&1 \
+            || { cat "$log" >&2; echo "windows-deps: apt-get source $package failed" >&2; exit 1; }
         mv "$(find "$tmp" -mindepth 1 -maxdepth 1 -type d | head -n 1)" "$unpacked"
         rm -rf "$tmp"
     fi
