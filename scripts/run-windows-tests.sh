@@ -5,7 +5,7 @@
 # Wine server is kept running for the whole run and warmed up first, so that each test
 # starts in a fraction of a second instead of several; it is stopped at the end.
 #
-#   run-windows-tests.sh <build folder> <jobs>
+#   run-windows-tests.sh <build folder> [<jobs> [CTest options...]]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,5 +33,5 @@ wineserver -k 2>/dev/null || true
 wineserver -p
 wine cmd /c exit >/dev/null 2>&1 || { echo "wine does not start in $WINEPREFIX" >&2; exit 1; }
 
-shift 2 || true
+shift $(($# < 2 ? $# : 2))
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
