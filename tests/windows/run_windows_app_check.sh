@@ -32,7 +32,15 @@ rm -f "$settings"
 wine "$app" </dev/null >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^VEXEL SAMPLER$' | head -n 1) || fail "no window within 60 s"
+# Polled rather than --sync: Wine makes and destroys helper windows while it starts, and a
+# window that goes away in the middle of a search ends xdotool with an X error.
+window=""
+for _ in $(seq 1 300); do
+    window=$(xdotool search --onlyvisible --name '^VEXEL SAMPLER$' 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 0.2
+done
+[ -n "$window" ] || fail "no window within 60 s"
 sleep 2
 
 shot=$shots/windows-standalone.png
