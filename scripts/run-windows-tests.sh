@@ -25,8 +25,7 @@ trap finish EXIT
 
 # Wine's desktop process picks its display driver when it starts: the display comes first.
 start_xvfb
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
+start_window_manager
 
 mkdir -p "$WINEPREFIX"
 wineserver -k 2>/dev/null || true

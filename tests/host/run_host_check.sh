@@ -12,8 +12,7 @@ source "$(dirname "$0")/../standalone/processes.sh"
 export HOME=$work/home
 mkdir -p "$HOME"
 start_xvfb
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
+start_window_manager
 sleep 0.5
 
 grep -q 'doap:revision "1.4"' "$lv2/VEXEL SAMPLER.lv2/dsp.ttl" || { echo "LV2: no doap:revision 1.4"; exit 1; }

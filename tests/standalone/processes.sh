@@ -1,6 +1,7 @@
 # Sourced by the standalone checks: the processes a check starts, stopped in reverse
-# order at exit, each first with SIGINT and a chance to shut down cleanly; and a private
-# Xvfb display. Expects `work` (a temporary folder, removed at exit) to be set.
+# order at exit, each first with SIGINT and a chance to shut down cleanly; a private Xvfb
+# display and a window manager on it. Expects `work` (a temporary folder, removed at exit)
+# to be set.
 
 pids=()
 
@@ -28,4 +29,10 @@ start_xvfb() {
         sleep 0.1
     done
     export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# A window manager on that display, so that windows are mapped and decorated as on a desktop.
+start_window_manager() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
 }

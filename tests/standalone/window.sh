@@ -2,11 +2,6 @@
 # probe, clicking editor points, reading screenshots. Expects processes.sh and jack.sh,
 # and `app`, `probe`, `work` and a `fail` function to be set.
 
-start_window_manager() {
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    pids+=($!)
-}
-
 window=""
 start_app() {
     "$app" >"$work/app$1.log" 2>&1 &
