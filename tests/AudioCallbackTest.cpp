@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -203,15 +204,36 @@ TEST_F (AudioCallback, TrackerLimitsEndRecordingsAtExactCounts)
     }
 }
 
-TEST_F (AudioCallback, DeviceRateBelowTheSampleRateTicksEveryDeviceSample)
+TEST_F (AudioCallback, ARecordingAboveTheDeviceRateHoldsEveryTickOfItsRate)
 {
+    // B3 on the PAL clock is 3546895 / 113 = 31388.45 Hz: a second of a 22.05 kHz device
+    // must give 31388 values, or the file labelled 31388 Hz plays 1.42 times too fast.
     useDeviceRateAndNote (22050.0, 35);
     processor->startRecording();
-    runConstantSamples (*processor, -0.5f, 22050, 441);
-    processor->stopRecording();
+    juce::AudioBuffer<float> buffer (2, 441);
+    juce::MidiBuffer midi;
 
-    EXPECT_EQ (processor->sample.size(), 22050u);
+    for (int block = 0; block < 50; ++block)
+    {
+        for (int i = 0; i < 441; ++i)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, (float) (block * 441 + i) / 22050.0f - 0.5f);
+
+        processor->processBlock (buffer, midi);
+    }
+
+    processor->stopRecording();
+    ASSERT_EQ (processor->sample.size(), 31388u);
     EXPECT_FLOAT_EQ (processor->sampleRateHz, 31388.451f);
+
+    // A device sample held for several ticks is repeated; the ramp still rises throughout.
+    EXPECT_EQ (processor->sample.front(), -64); // the first device sample, -0.5: -63.5 rounds to even
+    EXPECT_EQ (processor->sample.back(), 63);
+    EXPECT_TRUE (std::is_sorted (processor->sample.begin(), processor->sample.end()));
+
+    // The monitored stream stays one value per device sample.
+    runConstantSamples (*processor, 0.25f, 441, 441);
+    EXPECT_FLOAT_EQ (processor->scopeBuffer[(size_t) (processor->scopeWritePos.load() + kScopeSize - 1) % kScopeSize].load(), 32.0f / 127.0f);
 }
 
 TEST_F (AudioCallback, RecordingIsTheMonitoredStream)

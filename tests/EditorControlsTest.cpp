@@ -104,6 +104,7 @@ TEST_F (EditorTest, StopPressedDuringPlaybackResumesMonitoringAtOnce)
 TEST_F (EditorTest, ClearWhileMonitoringClosesTheSampleViewAndSaysReadyUntilTheTick)
 {
     giveSample (4143);
+    processor->takeSaved = true; // a saved take goes at the first press
     processor->startMonitoring();
     auto& e = openAndTick();
 
@@ -189,10 +190,11 @@ TEST_F (EditorTest, NotePressSelectsTheNoteAndLightsOnlyItsButton)
     for (int i = 0; i < 36; ++i)
         EXPECT_EQ (e.noteButtons[i]->toggled, i == 24) << i;
 
-    // A change from outside (a host) is not followed by the grid until a note is pressed.
+    // A change from outside (a host's automation) lights its note at the next tick.
     testing_helpers::setParameter (*processor, kParamNoteIdx, 3.0f);
     e.timerCallback();
-    EXPECT_TRUE (e.noteButtons[24]->toggled);
+    for (int i = 0; i < 36; ++i)
+        EXPECT_EQ (e.noteButtons[i]->toggled, i == 3) << i;
     EXPECT_EQ (e.infoText, "PAL | " + juce::String (rateForNote (3, true), 2) + " Hz | D#1") << "the information line does follow";
 }
 

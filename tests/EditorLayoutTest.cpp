@@ -249,6 +249,7 @@ TEST_F (EditorTest, X2AndTheSampleViewResizeTheHostWindow)
         EXPECT_EQ (window.size, juce::Rectangle<int> (0, 0, 1200, 462));
 
         e->recordButton.onClick();
+        testing_helpers::runConstantSamples (*hosted, 0.5f, 4410);
         e->recordButton.onClick();
         EXPECT_EQ (window.size, juce::Rectangle<int> (0, 0, 1200, 622)) << "the sample view adds 80 rows, doubled";
 

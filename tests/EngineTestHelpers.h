@@ -64,5 +64,6 @@ inline void setSample (VexelSamplerAudioProcessor& processor, const std::vector<
 {
     processor.sample.assign (values.begin(), values.end());
     processor.sampleRateHz = rateHz;
+    processor.takeChanged();
 }
 } // namespace testing_helpers

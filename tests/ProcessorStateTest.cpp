@@ -282,18 +282,19 @@ TEST (ProcessorState, StopRecordingAndClearSample)
     p->prepareToPlay (22050.0, 500);
     p->startRecording();
     runConstantSamples (*p, 0.25f, 1000, 500);
-    ASSERT_EQ (p->recordedCount.load(), 1000);
+    ASSERT_EQ (p->recordedCount.load(), 1423) << "1000 device samples of 1 / 22050 s hold 1423.5 ticks of 31388.45 Hz";
 
+    // A note and clock changed before the stop: the take keeps what it was taken at.
     setParameter (*p, kParamNoteIdx, 13.0f);
     setParameter (*p, kParamPalMode, 0.0f);
     p->stopRecording();
 
     EXPECT_EQ (p->mode.load(), (int) EngineMode::Idle);
-    ASSERT_EQ (p->sample.size(), 1000u);
+    ASSERT_EQ (p->sample.size(), 1423u);
     EXPECT_EQ (p->sample.front(), 32); // 0.25 * 127 = 31.75
-    EXPECT_EQ (p->sampleNoteIndex, 13);
-    EXPECT_FALSE (p->samplePal);
-    EXPECT_FLOAT_EQ (p->sampleRateHz, 3579545.0f / 404.0f);
+    EXPECT_EQ (p->sampleNoteIndex, 35);
+    EXPECT_TRUE (p->samplePal);
+    EXPECT_FLOAT_EQ (p->sampleRateHz, 3546895.0f / 113.0f);
     EXPECT_EQ (p->sample.capacity(), (size_t) kSampleReserve);
 
     p->startPlayback();

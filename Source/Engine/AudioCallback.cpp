@@ -42,8 +42,11 @@ VexelSamplerAudioProcessor::BlockValues VexelSamplerAudioProcessor::computeBlock
     BlockValues values;
     values.inGain = juce::Decibels::decibelsToGain (rawParameter (micGainValue));
     values.outGain = juce::Decibels::decibelsToGain (rawParameter (outGainValue));
-    values.step = (double) getCurrentRateHz() / hostSampleRate;
     values.blockMode = mode.load();
+    // A recording keeps the rate it started at, so what is heard is what is stored.
+    const auto recordRate = recordRateHz.load (std::memory_order_relaxed);
+    const auto rate = values.blockMode == (int) EngineMode::Recording && recordRate > 0.0f ? recordRate : getCurrentRateHz();
+    values.step = (double) rate / hostSampleRate;
     values.standalone = wrapperType == wrapperType_Standalone;
     // Read before the reset requests are applied: a start seen here has its request there.
     values.playToken = playToken.load (std::memory_order_acquire);
@@ -51,17 +54,25 @@ VexelSamplerAudioProcessor::BlockValues VexelSamplerAudioProcessor::computeBlock
     return values;
 }
 
-void VexelSamplerAudioProcessor::applyResetRequests()
+void VexelSamplerAudioProcessor::applyResetRequests (int blockMode)
 {
-    const auto requests = resetRequests.exchange (0, std::memory_order_acq_rel);
+    // A recording's start waits for the first block that records: taken by a block that
+    // does not, it would leave the record phase behind the input phase for good.
+    auto requests = resetRequests.load (std::memory_order_acquire);
+    int taken;
 
-    if ((requests & resetConverterRequest) != 0)
+    do
+    {
+        taken = blockMode == (int) EngineMode::Recording ? requests : (requests & ~startRecordingRequest);
+    } while (! resetRequests.compare_exchange_weak (requests, requests & ~taken, std::memory_order_acq_rel));
+
+    if ((taken & (resetConverterRequest | startRecordingRequest)) != 0)
         resetConverter();
 
-    if ((requests & resetRecordPhaseRequest) != 0)
+    if ((taken & startRecordingRequest) != 0)
         recordPhase = 0.0;
 
-    if ((requests & restartPlaybackRequest) != 0)
+    if ((taken & restartPlaybackRequest) != 0)
         playPhase = (double) requestedPlayStart.load (std::memory_order_relaxed);
 }
 
@@ -74,7 +85,7 @@ void VexelSamplerAudioProcessor::resetConverter()
 void VexelSamplerAudioProcessor::processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
     const auto values = computeBlockValues();
-    applyResetRequests();
+    applyResetRequests (values.blockMode);
 
     const auto* in0 = buffer.getReadPointer (0, start);
     const auto* in1 = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1, start) : in0;
@@ -94,9 +105,11 @@ void VexelSamplerAudioProcessor::convertInput (const float* in0, const float* in
 {
     auto recording = values.blockMode == (int) EngineMode::Recording;
     auto peak = 0.0f;
+    auto signalSeen = false;
 
     for (int i = 0; i < numSamples; ++i)
     {
+        signalSeen |= (in0[i] != 0.0f) | (in1[i] != 0.0f);
         const auto x = (in1[i] + in0[i]) * 0.5f * values.inGain;
 
         inputPhase += values.step;
@@ -119,7 +132,10 @@ void VexelSamplerAudioProcessor::convertInput (const float* in0, const float* in
                 heldSample = (float) q / 127.0f;
             }
 
-            if (recordTick)
+            // Above the device's rate one device sample spans several ticks of the
+            // recording's rate: each gets the value, so the take holds as many values
+            // as its rate says.
+            while (recording && recordPhase >= 1.0)
             {
                 recordPhase -= 1.0;
                 recording = storeRecordedValue (q);
@@ -131,6 +147,13 @@ void VexelSamplerAudioProcessor::convertInput (const float* in0, const float* in
     }
 
     inputPeak.store (peak, std::memory_order_relaxed);
+    trackSilence (signalSeen, numSamples);
+}
+
+void VexelSamplerAudioProcessor::trackSilence (bool signalSeen, int numSamples)
+{
+    silentSamples = signalSeen ? 0 : silentSamples + numSamples;
+    inputSilent.store ((double) silentSamples > hostSampleRate, std::memory_order_relaxed);
 }
 
 bool VexelSamplerAudioProcessor::storeRecordedValue (int q)
@@ -213,16 +236,10 @@ void VexelSamplerAudioProcessor::writePlayback (juce::AudioBuffer<float>& buffer
 }
 
 // Ends the playback this block was playing, unless the message thread has started or
-// stopped one since; `playing` follows the token.
+// stopped one since; `playing` is read from the token.
 void VexelSamplerAudioProcessor::endPlayback (uint32_t token)
 {
     auto expected = token;
 
-    if (playToken.compare_exchange_strong (expected, token & ~1u))
-    {
-        playing.store (false);
-
-        if ((playToken.load() & 1u) != 0)
-            playing.store (true);
-    }
+    playToken.compare_exchange_strong (expected, token & ~1u);
 }

@@ -61,7 +61,10 @@ VexelSamplerAudioProcessor::VexelSamplerAudioProcessor()
         terminateWatcher = std::make_unique<TerminateSignalWatcher>();
 }
 
-VexelSamplerAudioProcessor::~VexelSamplerAudioProcessor() = default;
+VexelSamplerAudioProcessor::~VexelSamplerAudioProcessor()
+{
+    cancelPendingUpdate();
+}
 
 // What hosts show in their generic views and automation lanes, and read back when a
 // value is typed. IDs, ranges and defaults are those of the stored state.
@@ -170,6 +173,12 @@ float VexelSamplerAudioProcessor::getCurrentRateHz() const
     return rateForNote (truncateToInt (rawParameter (noteIdxValue)), rawParameter (palModeValue) > 0.5f);
 }
 
+float VexelSamplerAudioProcessor::getRecordingRateHz() const
+{
+    const auto rate = recordRateHz.load (std::memory_order_relaxed);
+    return mode.load() == (int) EngineMode::Recording && rate > 0.0f ? rate : getCurrentRateHz();
+}
+
 //==============================================================================
 // Engine operations (message thread)
 //==============================================================================
@@ -212,7 +221,15 @@ void VexelSamplerAudioProcessor::startRecording()
     }
 
     recordedCount.store (0);
-    requestReset (resetConverterRequest | resetRecordPhaseRequest);
+    limitReached.store (false);
+
+    // The recording keeps the rate it starts at: its values and its label must agree.
+    recordNoteIndex = truncateToInt (rawParameter (noteIdxValue));
+    recordPal = rawParameter (palModeValue) > 0.5f;
+    recordRateHz.store (getCurrentRateHz(), std::memory_order_relaxed);
+    recordSettingsKept = true;
+
+    requestReset (startRecordingRequest);
     mode.store ((int) EngineMode::Recording);
 }
 
@@ -226,12 +243,19 @@ void VexelSamplerAudioProcessor::stopRecording()
     // The block being processed may still append a value.
     waitForBlockInFlight();
 
-    sampleNoteIndex = truncateToInt (rawParameter (noteIdxValue));
-    sampleRateHz = getCurrentRateHz();
-    samplePal = rawParameter (palModeValue) > 0.5f;
+    // A start no block has taken yet must not reset the phases of later monitoring, and
+    // a limit raised for this recording must not cut the next one short.
+    resetRequests.fetch_and (~startRecordingRequest);
+    limitReached.store (false);
+
+    sampleNoteIndex = recordSettingsKept ? recordNoteIndex : truncateToInt (rawParameter (noteIdxValue));
+    sampleRateHz = recordSettingsKept ? recordRateHz.load (std::memory_order_relaxed) : getCurrentRateHz();
+    samplePal = recordSettingsKept ? recordPal : rawParameter (palModeValue) > 0.5f;
 
     const auto count = recordBuffer != nullptr ? juce::jmin (recordedCount.load (std::memory_order_acquire), recordCapacity) : 0;
     sample.assign (recordBuffer.get(), recordBuffer.get() + count);
+    takeSaved.store (false);
+    takeChanged();
 
     applyRestoredMonitorFlag();
 }
@@ -264,13 +288,11 @@ void VexelSamplerAudioProcessor::startPlayback()
     requestReset (restartPlaybackRequest);
     playPosition.store (start);
     playToken.store (((playToken.load() >> 1) + 1) << 1 | 1u);
-    playing.store (true);
 }
 
 void VexelSamplerAudioProcessor::stopPlayback()
 {
     playToken.store (((playToken.load() >> 1) + 1) << 1);
-    playing.store (false);
     requestedPlayStart.store (0, std::memory_order_relaxed);
     requestReset (restartPlaybackRequest);
     playPosition.store (0);
@@ -283,6 +305,28 @@ void VexelSamplerAudioProcessor::clearSample()
     sample.clear();
     sample.reserve ((size_t) kSampleReserve);
     recordedCount.store (0);
+    takeSaved.store (false);
+    takeChanged();
+}
+
+void VexelSamplerAudioProcessor::setTake (Take take)
+{
+    // Playback plays its own copy; the old take must not go on sounding under the new one.
+    stopPlayback();
+    sample.assign (take.values.begin(), take.values.end());
+    sampleNoteIndex = take.noteIndex;
+    sampleRateHz = take.rateHz;
+    samplePal = take.pal;
+    playStart.store (juce::jlimit (0, juce::jmax (0, (int) sample.size() - 1), take.playStart));
+    waveformZoom.store (juce::jlimit (1, 16, take.zoom));
+    takeSaved.store (take.saved);
+    takeChanged();
+}
+
+void VexelSamplerAudioProcessor::takeChanged()
+{
+    const juce::ScopedLock lock (takeLock);
+    takeChunk.setTake (sample.data(), (int) sample.size(), sampleNoteIndex, sampleRateHz, samplePal);
 }
 
 void VexelSamplerAudioProcessor::applyRestoredMonitorFlag()
@@ -308,6 +352,9 @@ void VexelSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
     xml->setAttribute (monitorAttribute, monitorOn.load() ? 1 : 0);
     xml->setAttribute (recLimitAttribute, recLimit.load());
     copyXmlToBinary (*xml, destData);
+
+    const juce::ScopedLock lock (takeLock);
+    takeChunk.appendTo (destData, playStart.load(), waveformZoom.load(), takeSaved.load());
 }
 
 void VexelSamplerAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -331,6 +378,58 @@ void VexelSamplerAudioProcessor::setStateInformation (const void* data, int size
 
     if (mode.load() != (int) EngineMode::Recording)
         applyRestoredMonitorFlag();
+
+    // A state without a take leaves the current one as it is.
+    if (auto take = TakeChunk::readFromState (data, (size_t) sizeInBytes))
+        restoreTake (std::move (*take));
+
+    ++stateGeneration;
+}
+
+// The take is the message thread's: a restore on another thread hands it over.
+void VexelSamplerAudioProcessor::restoreTake (Take take)
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    {
+        applyRestoredTake (std::move (take));
+        return;
+    }
+
+    {
+        const juce::ScopedLock lock (takeLock);
+        takeChunk.setTake (take.values.data(), (int) take.values.size(), take.noteIndex, take.rateHz, take.pal);
+        pendingTake = std::make_unique<Take> (std::move (take));
+    }
+
+    triggerAsyncUpdate();
+}
+
+void VexelSamplerAudioProcessor::handleAsyncUpdate()
+{
+    std::unique_ptr<Take> take;
+
+    {
+        const juce::ScopedLock lock (takeLock);
+        take = std::move (pendingTake);
+    }
+
+    if (take != nullptr)
+        applyRestoredTake (std::move (*take));
+}
+
+void VexelSamplerAudioProcessor::applyRestoredTake (Take take)
+{
+    // A recording in progress wins: it is what the user is making now.
+    if (mode.load() == (int) EngineMode::Recording)
+    {
+        takeChanged();
+        return;
+    }
+
+    setTake (std::move (take));
+    ++stateGeneration;
 }
 
 juce::File VexelSamplerAudioProcessor::getLastExportDirectory() const

@@ -2,6 +2,7 @@
 
 #include "EngineTypes.h"
 #include "SamplerTables.h"
+#include "TakeChunk.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,6 +13,20 @@
 class ExportSettings;
 class TerminateSignalWatcher;
 
+/** Whether a playback runs: bit 0 of the play token it belongs to, read-only, so that it
+    can never disagree with the token. */
+class PlayingFlag final
+{
+public:
+    explicit PlayingFlag (const std::atomic<uint32_t>& tokenToRead) noexcept : token (tokenToRead) {}
+    bool load (std::memory_order order = std::memory_order_seq_cst) const noexcept { return (token.load (order) & 1u) != 0; }
+
+private:
+    const std::atomic<uint32_t>& token;
+
+    JUCE_DECLARE_NON_COPYABLE (PlayingFlag)
+};
+
 /** The 8-bit sampler: parameters, capture and playback state, and the finished recording.
 
     The message thread drives it through the engine operations; the audio thread runs
@@ -21,10 +36,13 @@ class TerminateSignalWatcher;
     copy of the recording, handed over when PLAY is pressed, so `sample` is the message
     thread's alone. The message thread waits only for a block that is being processed at
     that moment, and only where it must read what that block writes.
+    The finished recording travels with the plug-in state (TakeChunk); a state restored on
+    another thread hands its take to the message thread.
     (Engine operations are in VexelSamplerAudioProcessor.cpp, the audio thread's side in
     AudioCallback.cpp.)
 */
-class VexelSamplerAudioProcessor final : public juce::AudioProcessor
+class VexelSamplerAudioProcessor final : public juce::AudioProcessor,
+                                         private juce::AsyncUpdater
 {
 public:
     VexelSamplerAudioProcessor();
@@ -61,6 +79,21 @@ public:
     void stopPlayback();
     void clearSample();
 
+    /** The rate the current recording takes its values at: the rate in force when it
+        started. Outside a recording, the current rate. */
+    float getRecordingRateHz() const;
+
+    /** Replaces the finished recording (a dropped file, a restored state) and shows it
+        as the take to keep with the state. Message thread. */
+    void setTake (Take take);
+
+    /** Re-encodes the take the state keeps after `sample` or its labels were changed
+        directly. Message thread. */
+    void takeChanged();
+
+    /** Counts the blocks processed so far; a value that stops moving means no audio. */
+    uint32_t getProcessedBlockCount() const noexcept { return blockCounter.load (std::memory_order_relaxed) >> 1; }
+
     juce::File getLastExportDirectory() const;
     void setLastExportDirectory (const juce::File& folder);
 
@@ -89,9 +122,15 @@ public:
     bool samplePal = true;
     double hostSampleRate = 44100.0;
     std::vector<float> blockBuffer;
-    std::atomic<bool> playing { false };
+    PlayingFlag playing { playToken };
     std::atomic<int> playPosition { 0 };
     double playPhase = 0.0;
+    /** The take was written to a file since it was made. Kept with the take in the state. */
+    std::atomic<bool> takeSaved { false };
+    /** The input has been exact digital silence for more than a second. */
+    std::atomic<bool> inputSilent { false };
+    /** Counts restored states, so that an open editor can bring itself in line. */
+    std::atomic<int> stateGeneration { 0 };
 
 private:
     /** A recording as the audio thread plays it: a copy made when playback starts. */
@@ -117,14 +156,17 @@ private:
     enum ResetRequest : int
     {
         resetConverterRequest = 1,
-        resetRecordPhaseRequest = 2,
-        restartPlaybackRequest = 4
+        restartPlaybackRequest = 4,
+        // Both phases and the held value, taken only by a block that records, so that
+        // the record phase starts in step with the input phase.
+        startRecordingRequest = 8
     };
 
     BlockValues computeBlockValues() const;
-    void applyResetRequests();
+    void applyResetRequests (int blockMode);
     void processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     void convertInput (const float* in0, const float* in1, int numSamples, const BlockValues& values);
+    void trackSilence (bool signalSeen, int numSamples);
     void feedScope (int numSamples);
     void writeOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, float outGain);
     bool storeRecordedValue (int q);
@@ -136,6 +178,9 @@ private:
     void waitForBlockInFlight() const;
     void publishPlaySource();
     void applyRestoredMonitorFlag();
+    void restoreTake (Take take);
+    void applyRestoredTake (Take take);
+    void handleAsyncUpdate() override;
 
     float rawParameter (const std::atomic<float>* parameter) const noexcept;
 
@@ -157,6 +202,20 @@ private:
     // A restored "monitor" flag waiting for a recording to end: -1 none, 0 off, 1 on.
     std::atomic<int> pendingMonitorFlag { -1 };
     bool deviceUsable = false;
+    int64_t silentSamples = 0;
+
+    // What the current recording was started at; it keeps them to its end.
+    std::atomic<float> recordRateHz { 0.0f };
+    int recordNoteIndex = 12;
+    bool recordPal = true;
+    bool recordSettingsKept = false;
+
+    // The encoded take and a take restored on another thread. Taken by the message thread
+    // and the threads a host saves and restores state on; never by the audio thread.
+    juce::CriticalSection takeLock;
+    TakeChunk takeChunk;
+    std::unique_ptr<Take> pendingTake;
+
     std::unique_ptr<TerminateSignalWatcher> terminateWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexelSamplerAudioProcessor)

@@ -68,14 +68,24 @@ void VexelSamplerAudioProcessorEditor::monitorClicked()
 
 void VexelSamplerAudioProcessorEditor::recordClicked()
 {
-    if (processor.mode.load() == (int) EngineMode::Recording)
+    // A STOP REC pressed after the limit ended the recording but before the tick took it
+    // over: the take is finished here, not replaced by a new recording.
+    if (takeOverPendingLimit() || processor.mode.load() == (int) EngineMode::Recording)
     {
-        finishRecording();
+        if (processor.mode.load() == (int) EngineMode::Recording)
+            finishRecording();
 
         resumePausedMonitoring();
 
         return;
     }
+
+    clearConfirmTicksLeft = 0;
+
+    // The old take must not sound on inside the new recording; monitoring paused by PLAY
+    // stays paused until the recording ends.
+    if (processor.playing.load())
+        processor.stopPlayback();
 
     if (processor.mode.load() == (int) EngineMode::Monitoring)
     {
@@ -103,8 +113,27 @@ void VexelSamplerAudioProcessorEditor::resumePausedMonitoring()
 void VexelSamplerAudioProcessorEditor::finishRecording()
 {
     processor.stopRecording();
+
+    // Nothing a tracker could use: no sample view with every button in it disabled.
+    if (processor.sample.size() < 2)
+    {
+        processor.clearSample();
+        hideSampleView();
+        setStatus ("NOTHING RECORDED", true);
+        return;
+    }
+
     setStatus (recordedStatus(), false);
     showSampleView();
+}
+
+bool VexelSamplerAudioProcessorEditor::takeOverPendingLimit()
+{
+    if (! processor.limitReached.exchange (false))
+        return false;
+
+    finishRecording();
+    return true;
 }
 
 void VexelSamplerAudioProcessorEditor::playClicked()
@@ -132,6 +161,15 @@ void VexelSamplerAudioProcessorEditor::playClicked()
 
 void VexelSamplerAudioProcessorEditor::clearClicked()
 {
+    // An unsaved take is only thrown away by a second press while the warning shows.
+    if (! processor.takeSaved.load() && clearConfirmTicksLeft == 0)
+    {
+        clearConfirmTicksLeft = clearConfirmTicks;
+        setStatus ("UNSAVED TAKE: CLICK CLEAR AGAIN TO DISCARD IT", true);
+        return;
+    }
+
+    clearConfirmTicksLeft = 0;
     processor.clearSample();
     hideSampleView();
     setStatus ("SYSTEM READY.", false);
@@ -211,8 +249,7 @@ void VexelSamplerAudioProcessorEditor::timerCallback()
         applyZoomTransform();
     }
 
-    if (processor.limitReached.exchange (false))
-        finishRecording();
+    takeOverPendingLimit();
 
     if (! smallFont.image.isValid())
         loadPixelAssets();
@@ -223,6 +260,7 @@ void VexelSamplerAudioProcessorEditor::timerCallback()
     if (sampleViewShown && processor.playing.load())
         waveform.repaint();
 
+    followProcessor();
     refreshButtons();
     infoText = makeInfoText();
     repaint();
@@ -272,8 +310,5 @@ void VexelSamplerAudioProcessorEditor::refreshButtons()
     setToggled (palButton, pal);
     setToggled (ntscButton, ! pal);
 
-    const auto rate = processor.getCurrentRateHz();
-
-    if (recording && rate > 0.0f)
-        setStatus ("REC " + juce::String ((double) processor.recordedCount.load() / (double) rate, 1) + "s", true);
+    updateActivityStatus (recording, monitoring);
 }

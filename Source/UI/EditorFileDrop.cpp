@@ -15,13 +15,15 @@ bool VexelSamplerAudioProcessorEditor::isInterestedInFileDrag (const juce::Strin
 void VexelSamplerAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
 {
     // The engine is busy with the output; a drop must not pull the recording from under it.
-    if (files.size() != 1 || processor.mode.load() == (int) EngineMode::Recording || processor.playing.load())
+    // A recording the limit has just ended counts as one still going: it is taken over,
+    // and the drop is ignored like any drop during a recording.
+    if (files.size() != 1 || takeOverPendingLimit() || processor.mode.load() == (int) EngineMode::Recording || processor.playing.load())
         return;
 
     const juce::File file (files[0]);
 
     if (! sampleFile (file))
-        setStatus ("CANNOT READ: " + file.getFileName(), true);
+        setStatus (fitFileName ("CANNOT READ: ", file.getFileName()), true);
 }
 
 bool VexelSamplerAudioProcessorEditor::sampleFile (const juce::File& file)
@@ -57,12 +59,12 @@ bool VexelSamplerAudioProcessorEditor::sampleFile (const juce::File& file)
 
     // Playback plays its own copy, so the recording can be replaced here at once.
     const auto& result = sampler.finish();
-    processor.sample = result.sample;
-    processor.sampleNoteIndex = result.sampleNoteIndex;
-    processor.sampleRateHz = result.sampleRateHz;
-    processor.samplePal = result.samplePal;
-    processor.playStart.store (0);
-    processor.waveformZoom.store (1);
+    Take take;
+    take.values = result.sample;
+    take.noteIndex = result.sampleNoteIndex;
+    take.rateHz = result.sampleRateHz;
+    take.pal = result.samplePal;
+    processor.setTake (std::move (take));
 
     setStatus (recordedStatus(), false);
     showSampleView();

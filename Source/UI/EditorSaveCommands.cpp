@@ -55,7 +55,12 @@ void VexelSamplerAudioProcessorEditor::completeExport (ExportFormat format, cons
 
     // Nothing left to export from the marker, or the write failed: the user must know.
     if (written)
-        setStatus ("SAVED: " + target.getFileName(), false);
+    {
+        processor.takeSaved.store (true);
+        setStatus (fitFileName ("SAVED: ", target.getFileName()), false);
+    }
     else
-        setStatus ("SAVE FAILED: " + target.getFileName(), true);
+    {
+        setStatus (fitFileName ("SAVE FAILED: ", target.getFileName()), true);
+    }
 }

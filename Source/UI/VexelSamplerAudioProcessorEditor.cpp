@@ -21,6 +21,7 @@ const juce::Colour zoomFill { 0xff00ff77 };
 const juce::Colour playOn { 0xff007722 };
 const juce::Colour saveOn { 0xff0044cc };
 const juce::Colour zoomOffText { 0xffffffff };
+const juce::Colour unsavedText { 0xffffaa00 };
 
 // Every pixel becomes a factor x factor block of the same colour.
 juce::Image enlargeByRepetition (const juce::Image& source, int factor)
@@ -66,6 +67,8 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
 
     installButtonHandlers();
     startTimer (25);
+    seenStateGeneration = processor.stateGeneration.load();
+    lastBlockCount = processor.getProcessedBlockCount();
     restoreFromProcessor();
 }
 
@@ -126,7 +129,7 @@ void VexelSamplerAudioProcessorEditor::restoreFromProcessor()
 
     const auto mode = processor.mode.load();
 
-    if (! processor.sample.empty() && mode != (int) EngineMode::Recording)
+    if (processor.sample.size() >= 2 && mode != (int) EngineMode::Recording)
     {
         setStatus (recordedStatus(), false);
         showSampleView();
@@ -274,9 +277,15 @@ void VexelSamplerAudioProcessorEditor::paintStrips (juce::Graphics& g)
         g.fillRect (infoStrip);
         smallFont.drawTextCentred (g, sampleInfoText, { 0, infoY + 1, w, 8 }, greenText);
 
-        // A failure must be seen even while the sample facts take the strips.
-        if (statusAlert)
-            smallFont.drawText (g, statusText, 54, statusY + 1, alertText);
+        // Whether the take is safe in a file, at the right end of the facts.
+        const auto saved = processor.takeSaved.load();
+        const juce::String takeState (saved ? "SAVED" : "UNSAVED");
+        smallFont.drawText (g, takeState, w - 54 - takeState.length() * smallFont.cellWidth, infoY + 1, saved ? greenText : unsavedText);
+
+        // A failure, a warning and a finished save must be seen even while the sample
+        // facts take the strips.
+        if (statusAlert || statusText.startsWith ("SAVED: "))
+            smallFont.drawText (g, statusText, 54, statusY + 1, statusAlert ? alertText : greenText);
     }
 }
 

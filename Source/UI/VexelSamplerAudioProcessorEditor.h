@@ -36,6 +36,10 @@ public:
     /** Puts a text into the status strip, in capitals; alert texts are red. */
     void setStatus (const juce::String& text, bool alert);
 
+    /** A status text naming a file, the name shortened (start, ellipsis, extension) so
+        that the text ends before the PAL/NTSC buttons. */
+    juce::String fitFileName (const juce::String& prefix, const juce::String& fileName) const;
+
     void showSampleView();
     void hideSampleView();
     void buildNoteButtons();
@@ -104,6 +108,15 @@ public:
     static constexpr int collapsedHeight = 231;
     static constexpr int expandedHeight = 311;
 
+    // A second CLEAR must come within this many ticks (3 s) to discard an unsaved take.
+    static constexpr int clearConfirmTicks = 120;
+    // Ticks without a processed block (0.5 s) after which the audio counts as stopped.
+    static constexpr int ticksBeforeNoAudio = 20;
+    // Status texts end before the PAL/NTSC buttons.
+    static constexpr int statusTextEndX = 470;
+
+    int clearConfirmTicksLeft = 0;
+
 private:
     void configureSliders();
     void installButtonHandlers();
@@ -120,6 +133,14 @@ private:
     void startSliderChanged();
     void zoomSliderChanged();
     void finishRecording();
+    bool takeOverPendingLimit();
+    void followProcessor();
+    void followGainParameter (PixelSlider& slider, const juce::String& id, double factor);
+    void followZoom();
+    void followRestoredState();
+    void updateActivityStatus (bool recording, bool monitoring);
+    void countAudioBlocks();
+    bool standalone() const;
     void resumePausedMonitoring();
     void applyZoomTransform();
     void refreshButtons();
@@ -132,6 +153,9 @@ private:
     juce::RangedAudioParameter& parameter (const juce::String& id) const;
 
     float hostScale = 1.0f;
+    int seenStateGeneration = 0;
+    uint32_t lastBlockCount = 0;
+    int ticksWithoutAudio = 0;
     juce::Image enlargedBackground;
     int enlargedBackgroundFactor = 0;
 

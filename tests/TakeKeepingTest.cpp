@@ -1,0 +1,282 @@
+// A take is never lost: the start of a recording in step with the monitored stream, the
+// rate a recording keeps, and the take carried by the plug-in state.
+
+#include "EngineTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace testing_helpers;
+
+namespace
+{
+juce::MemoryBlock saveState (VexelSamplerAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void restore (VexelSamplerAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+/** Blocks of a sine that changes its 8-bit value on almost every device sample. */
+struct SineFeed
+{
+    void run (VexelSamplerAudioProcessor& processor, int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+
+        for (int i = 0; i < numSamples; ++i, ++position)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, 0.9f * std::sin ((float) position * 0.05f));
+
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto slot = (processor.scopeWritePos.load() - numSamples + i + kScopeSize) % kScopeSize;
+            held.push_back (juce::roundToInt (processor.scopeBuffer[slot].load() * 127.0f));
+        }
+    }
+
+    long position = 0;
+    std::vector<int> held;
+};
+
+/** The values a recording should hold: the held stream at each of its changes. */
+std::vector<int> runsOf (const std::vector<int>& values)
+{
+    std::vector<int> runs;
+
+    for (const auto v : values)
+        if (runs.empty() || runs.back() != v)
+            runs.push_back (v);
+
+    return runs;
+}
+
+/** A processor holding a finished take of a ramp, at B1 on NTSC. */
+std::unique_ptr<VexelSamplerAudioProcessor> processorWithTake (int count)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (44100.0, 512);
+    std::vector<int8_t> values ((size_t) count);
+
+    for (int i = 0; i < count; ++i)
+        values[(size_t) i] = (int8_t) (i % 255 - 127);
+
+    Take take;
+    take.values = values;
+    take.noteIndex = 11;
+    take.rateHz = rateForNote (11, false);
+    take.pal = false;
+    take.playStart = count / 3;
+    take.zoom = 7;
+    p->setTake (take);
+    return p;
+}
+} // namespace
+
+TEST (TakeKeeping, ARecordingStartedBetweenTwoBlocksIsStillTheMonitoredStream)
+{
+    // Replays the moment RECORD is pressed while a block starts: the block sees the
+    // start's request but not yet the Recording mode. Then the recording goes on.
+    for (const auto before : { EngineMode::Monitoring, EngineMode::Idle })
+    {
+        SCOPED_TRACE ((int) before);
+        auto p = makeProcessor();
+        p->prepareToPlay (44100.0, 512);
+        SineFeed feed;
+        p->startMonitoring();
+        feed.run (*p, 700); // phases part-way through a tick
+
+        p->startRecording();
+        p->mode.store ((int) before);
+        feed.run (*p, 300);
+        p->mode.store ((int) EngineMode::Recording);
+
+        const auto firstRecorded = feed.held.size();
+        for (int block = 0; block < 8; ++block)
+            feed.run (*p, 480);
+        p->stopRecording();
+
+        ASSERT_GT (p->sample.size(), 600u);
+        const std::vector<int> stored (p->sample.begin(), p->sample.end());
+        const std::vector<int> heard (feed.held.begin() + (long) firstRecorded, feed.held.end());
+        auto heardRuns = runsOf (heard);
+        heardRuns.erase (heardRuns.begin());
+        EXPECT_EQ (runsOf (stored), heardRuns)
+            << "the held value is 0 until the recording's first tick, then every change is stored";
+    }
+}
+
+TEST (TakeKeeping, ARecordingKeepsTheRateItStartedAt)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (44100.0, 512);
+    p->startRecording(); // C2 PAL, 8287.14 Hz
+    runConstantSamples (*p, 0.5f, 44100, 441);
+
+    setParameter (*p, kParamNoteIdx, 35.0f);
+    setParameter (*p, kParamPalMode, 0.0f);
+    EXPECT_FLOAT_EQ (p->getRecordingRateHz(), rateForNote (12, true));
+    runConstantSamples (*p, 0.5f, 44100, 441);
+    p->stopRecording();
+
+    EXPECT_EQ (p->sample.size(), 16574u) << "two seconds at 8287.14 Hz, not one at 31 kHz after the change";
+    EXPECT_EQ (p->sampleNoteIndex, 12);
+    EXPECT_TRUE (p->samplePal);
+    EXPECT_FLOAT_EQ (p->sampleRateHz, rateForNote (12, true));
+
+    // The new note applies from the recording's end on.
+    EXPECT_FLOAT_EQ (p->getRecordingRateHz(), rateForNote (35, false));
+}
+
+TEST (TakeKeeping, StopRecordingClearsALimitThatWouldCutTheNextTakeShort)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (44100.0, 512);
+    p->recLimit = (int) TrackerLimit::Protracker;
+    p->startRecording();
+    runConstantSamples (*p, 0.5f, 700000);
+    ASSERT_TRUE (p->limitReached.load());
+
+    p->stopRecording();
+    EXPECT_FALSE (p->limitReached.load());
+    EXPECT_EQ (p->sample.size(), (size_t) kProtrackerMaxSamples);
+}
+
+TEST (TakeKeeping, TheTakeTravelsWithTheStateAndTheXmlPartIsUnchanged)
+{
+    auto source = processorWithTake (960000);
+    source->takeSaved = true;
+    const auto blob = saveState (*source);
+
+    // The framework's part is what it always was: the root, its attributes, nothing else.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "VexelSamplerState");
+    EXPECT_EQ (xml->getNumAttributes(), 3);
+    EXPECT_EQ (xml->getNumChildElements(), 4);
+    EXPECT_GT (blob.getSize(), 960000u);
+
+    auto fresh = makeProcessor();
+    restore (*fresh, blob);
+    EXPECT_EQ (fresh->sample, source->sample);
+    EXPECT_EQ (fresh->sampleNoteIndex, 11);
+    EXPECT_FALSE (fresh->samplePal);
+    EXPECT_FLOAT_EQ (fresh->sampleRateHz, rateForNote (11, false));
+    EXPECT_EQ (fresh->playStart.load(), 320000);
+    EXPECT_EQ (fresh->waveformZoom.load(), 7);
+    EXPECT_TRUE (fresh->takeSaved.load());
+
+    // Saved again, it is the same blob: nothing was lost on the way.
+    EXPECT_EQ (saveState (*fresh), blob);
+}
+
+TEST (TakeKeeping, AStateWithoutATakeLeavesTheCurrentTake)
+{
+    auto withoutTake = makeProcessor();
+    setParameter (*withoutTake, kParamNoteIdx, 3.0f);
+    const auto blob = saveState (*withoutTake);
+
+    auto p = processorWithTake (5000);
+    const auto before = p->sample;
+    restore (*p, blob);
+
+    EXPECT_EQ (rawParameter (*p, kParamNoteIdx), 3.0f) << "the rest of the state applies";
+    EXPECT_EQ (p->sample, before);
+    EXPECT_EQ (p->sampleNoteIndex, 11);
+}
+
+TEST (TakeKeeping, ADamagedTakePartIsIgnoredAndTheRestOfTheStateApplies)
+{
+    auto source = processorWithTake (3000);
+    setParameter (*source, kParamMicGain, 9.0f);
+    const auto good = saveState (*source);
+    const auto xmlEnd = (size_t) 8 + juce::ByteOrder::littleEndianInt (good.getData() + 4) + 1;
+
+    // A take of -128, which the sampler never makes, written with sound checksums.
+    TakeChunk chunk;
+    const std::vector<int8_t> foreign { 0, -128, 5 };
+    chunk.setTake (foreign.data(), 3, 12, 8287.0f, true);
+    juce::MemoryBlock foreignBlob (good.getData(), xmlEnd);
+    chunk.appendTo (foreignBlob, 0, 1, false);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+    };
+
+    std::vector<Case> cases;
+    const auto damaged = [&] (const char* what, size_t offset) {
+        auto blob = good;
+        static_cast<uint8_t*> (blob.getData())[offset] ^= 0x10;
+        cases.push_back ({ what, blob });
+    };
+    damaged ("a value", xmlEnd + TakeChunk::headerSize + 1234);
+    damaged ("the count", xmlEnd + 8);
+    damaged ("the rate", xmlEnd + 17);
+    damaged ("the magic", xmlEnd);
+    cases.push_back ({ "cut short", juce::MemoryBlock (good.getData(), good.getSize() - 1) });
+    cases.push_back ({ "header only", juce::MemoryBlock (good.getData(), xmlEnd + TakeChunk::headerSize) });
+    cases.push_back ({ "a value of -128", foreignBlob });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = processorWithTake (10);
+        const auto before = p->sample;
+        restore (*p, c.blob);
+        EXPECT_EQ (p->sample, before);
+        EXPECT_EQ (rawParameter (*p, kParamMicGain), 9.0f);
+    }
+}
+
+TEST (TakeKeeping, ARecordingInProgressWinsOverARestoredTake)
+{
+    const auto blob = saveState (*processorWithTake (4000));
+
+    auto p = makeProcessor();
+    p->prepareToPlay (44100.0, 512);
+    p->startRecording();
+    runConstantSamples (*p, 0.25f, 4410);
+    restore (*p, blob);
+
+    EXPECT_EQ (p->mode.load(), (int) EngineMode::Recording);
+    runConstantSamples (*p, 0.25f, 4410);
+    p->stopRecording();
+    EXPECT_GT (p->sample.size(), 1600u);
+    EXPECT_EQ (p->sample.front(), 32);
+    EXPECT_EQ (p->sampleNoteIndex, 12);
+
+    // And what the state keeps from then on is the new recording.
+    auto fresh = makeProcessor();
+    restore (*fresh, saveState (*p));
+    EXPECT_EQ (fresh->sample, p->sample);
+}
+
+TEST (TakeKeeping, ARestoreOnAnotherThreadReachesTheTakeThroughTheMessageThread)
+{
+    const auto blob = saveState (*processorWithTake (2000));
+    auto p = makeProcessor();
+    p->prepareToPlay (44100.0, 512);
+    setSample (*p, std::vector<int8_t> (100, 9), 8000.0f);
+    p->startPlayback();
+
+    std::thread host ([&] { restore (*p, blob); });
+    host.join();
+    EXPECT_EQ (p->sample.size(), 100u) << "the message thread's take is not written from another thread";
+    EXPECT_GT (saveState (*p).getSize(), 2000u) << "but a save from then on keeps the restored take";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (p->sample.size(), 2000u);
+    EXPECT_EQ (p->sampleNoteIndex, 11);
+    EXPECT_FALSE (p->playing.load()) << "the old take does not sound on under the restored one";
+}
