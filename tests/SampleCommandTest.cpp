@@ -147,6 +147,17 @@ TEST (VexelSample, EachTrackerLimitCutsTheInputAndSaysHowMuch)
     }
 }
 
+TEST (VexelSample, AboveTheFilesRateEveryTickOfTheNotesRateIsKept)
+{
+    // One second of 22.05 kHz at B3 PAL (31388.45 Hz) must give 31388 values, or the file
+    // labelled 31388 Hz would play 1.42 times too fast.
+    const auto input = writeWav ("short.wav", 22050, 1, 22050, [] (int c, long i) { return busy (c, i, 22050); });
+    const auto output = folder().getChildFile ("b3.raw");
+    std::string out, err;
+    ASSERT_EQ (run ({ "--note", "B3", "--format", "raw", "--force", "--output", output.getFullPathName(), input.getFullPathName() }, out, err), 0) << err;
+    EXPECT_EQ (readRaw (output).size(), 31388u);
+}
+
 TEST (VexelSample, NormaliseBringsThePeakToFullScale)
 {
     const auto input = writeWav ("quiet.wav", 44100, 1, 44100, [] (int, long i) { return 0.25f * std::sin ((float) i * 0.05f); });

@@ -1,0 +1,281 @@
+// The window never loses a take and always shows what the plug-in is doing.
+
+#include "EditorTestFixture.h"
+#include "TestAudioFiles.h"
+
+#include <functional>
+
+namespace
+{
+constexpr juce::uint32 green = 0xff00ff66;
+
+juce::File scratchFolder()
+{
+    auto dir = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("take-safety");
+    dir.createDirectory();
+    return dir;
+}
+
+/** How many pixels of a colour a row band of the painted window holds in [x0, x1). */
+int countPixels (const juce::Image& window, int top, int bottom, int x0, int x1, juce::uint32 colour)
+{
+    auto n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += ui_testing::argbAt (window, x, y) == colour ? 1 : 0;
+    return n;
+}
+
+int textEndX (const juce::String& text) { return 54 + text.length() * 6; }
+} // namespace
+
+TEST_F (EditorTest, StopRecOrADropAfterTheLimitButBeforeTheTickKeepsTheWholeTake)
+{
+    const auto file = test_audio::writeWav (scratchFolder().getChildFile ("late.wav"), 44100, 1, 4410,
+                                            [] (int c, long i) { return test_audio::busy (c, i, 44100); });
+
+    // The press the user aimed at STOP REC as the counter neared the end, or a file
+    // dropped in that moment: both come after the limit and before the tick.
+    const std::pair<const char*, std::function<void (VexelSamplerAudioProcessorEditor&)>> actions[] = {
+        { "STOP REC", [] (VexelSamplerAudioProcessorEditor& e) { e.recordButton.onClick(); } },
+        { "drop", [&file] (VexelSamplerAudioProcessorEditor& e) { e.filesDropped ({ file.getFullPathName() }, 300, 100); } },
+    };
+
+    for (const auto& [what, act] : actions)
+    {
+        SCOPED_TRACE (what);
+        processor->clearSample();
+        auto& e = openAndTick();
+        e.protrackerButton.onClick();
+        e.recordButton.onClick();
+        feed (44100 * 16);
+        ASSERT_TRUE (processor->limitReached.load());
+
+        act (e);
+        e.timerCallback();
+
+        EXPECT_EQ (processor->sample.size(), 131070u);
+        EXPECT_EQ (mode(), idle);
+        EXPECT_TRUE (e.sampleViewShown);
+        EXPECT_EQ (e.statusText, "RECORDED: 131070 SAMPLES @ 8287 HZ");
+
+        // The next recording is not cut short by anything left over.
+        e.recordButton.onClick();
+        feed (4410);
+        e.timerCallback();
+        EXPECT_EQ (mode(), recording);
+        e.recordButton.onClick();
+    }
+}
+
+TEST_F (EditorTest, RecordDuringPlaybackStopsItAndMonitoringReturnsAfterTheRecording)
+{
+    giveSample (40000);
+    auto& e = openAndTick();
+    e.monitorButton.onClick();
+    e.playButton.onClick();
+    ASSERT_TRUE (processor->playing.load());
+    ASSERT_EQ (mode(), idle);
+
+    e.recordButton.onClick();
+    EXPECT_FALSE (processor->playing.load());
+    EXPECT_EQ (mode(), recording);
+    feed (4410);
+    e.timerCallback();
+    EXPECT_FALSE (processor->playing.load());
+
+    e.recordButton.onClick();
+    EXPECT_EQ (mode(), monitoring);
+    EXPECT_FALSE (processor->playing.load()) << "the old take does not resume under the new one";
+    e.timerCallback();
+    EXPECT_TRUE (e.monitorButton.enabled);
+    EXPECT_TRUE (e.clearButton.enabled);
+}
+
+TEST_F (EditorTest, AnUnsavedTakeIsClearedOnlyByASecondPressWithinThreeSeconds)
+{
+    giveSample (4143);
+    auto& e = openAndTick();
+
+    e.clearButton.onClick();
+    EXPECT_EQ (processor->sample.size(), 4143u);
+    EXPECT_TRUE (e.statusAlert);
+    EXPECT_TRUE (e.statusText.contains ("CLEAR AGAIN"));
+
+    // The warning is red in the first strip, over the sample view.
+    const auto window = ui_testing::paintComponent (e);
+    EXPECT_GT (countPixels (window, 122, 132, 54, 470, 0xffbb2200), 50);
+
+    for (int tick = 0; tick < VexelSamplerAudioProcessorEditor::clearConfirmTicks; ++tick)
+        e.timerCallback();
+    EXPECT_FALSE (e.statusAlert) << "the warning ends by itself";
+    e.clearButton.onClick();
+    EXPECT_EQ (processor->sample.size(), 4143u) << "a press after the warning ended only warns again";
+
+    e.clearButton.onClick();
+    EXPECT_TRUE (processor->sample.empty());
+    EXPECT_FALSE (e.sampleViewShown);
+    EXPECT_EQ (e.statusText, "SYSTEM READY.");
+}
+
+TEST_F (EditorTest, ASaveShowsOverTheSampleViewAndTheFactsSayTheTakeIsSaved)
+{
+    giveSample (4143);
+    auto& e = openAndTick();
+    auto window = ui_testing::paintComponent (e);
+    const auto unsavedMarker = countPixels (window, 133, 143, 474, 550, 0xffffaa00);
+    EXPECT_GT (unsavedMarker, 20) << "UNSAVED at the end of the facts";
+
+    e.completeExport (VexelSamplerAudioProcessorEditor::ExportFormat::iff, scratchFolder().getChildFile ("kick.iff"));
+    EXPECT_TRUE (processor->takeSaved.load());
+    e.timerCallback();
+    window = ui_testing::paintComponent (e);
+
+    EXPECT_EQ (e.statusText, "SAVED: KICK.IFF");
+    EXPECT_GT (countPixels (window, 122, 132, 54, textEndX (e.statusText), green), 40) << "seen in the first strip";
+    EXPECT_EQ (countPixels (window, 133, 143, 474, 550, 0xffffaa00), 0);
+    EXPECT_GT (countPixels (window, 133, 143, 474, 550, green), 20) << "SAVED at the end of the facts";
+
+    // A new take is unsaved again.
+    e.recordButton.onClick();
+    feed (4410);
+    e.recordButton.onClick();
+    EXPECT_FALSE (processor->takeSaved.load());
+}
+
+TEST_F (EditorTest, LongFileNamesAreShortenedToEndBeforeTheClockButtons)
+{
+    giveSample (4143);
+    auto& e = openAndTick();
+    const juce::String longName ("a_very_long_sample_name_from_a_tracker_module_collection_take_07_final.iff");
+
+    struct Case
+    {
+        juce::String prefix;
+        bool alert;
+    };
+
+    for (const auto& c : { Case { "SAVED: ", false }, Case { "SAVE FAILED: ", true } })
+    {
+        SCOPED_TRACE (c.prefix);
+        const auto folder = c.alert ? scratchFolder().getChildFile ("missing/deeper") : scratchFolder();
+        e.completeExport (VexelSamplerAudioProcessorEditor::ExportFormat::raw, folder.getChildFile (longName));
+
+        EXPECT_EQ (e.statusAlert, c.alert);
+        EXPECT_TRUE (e.statusText.startsWith (c.prefix + "A_VERY_LONG_SAMPLE_NAME")) << e.statusText;
+        EXPECT_TRUE (e.statusText.endsWith ("....IFF")) << e.statusText;
+        EXPECT_LE (textEndX (e.statusText), 470) << e.statusText;
+    }
+
+    EXPECT_EQ (e.fitFileName ("SAVED: ", "kick.iff"), "SAVED: kick.iff") << "short names stay whole";
+}
+
+TEST_F (EditorTest, AnEmptyTakeOpensNoSampleViewAndSaysSo)
+{
+    auto& e = openAndTick();
+    e.recordButton.onClick();
+    e.recordButton.onClick();
+
+    EXPECT_EQ (mode(), idle);
+    EXPECT_FALSE (e.sampleViewShown);
+    EXPECT_EQ (e.getHeight(), 231);
+    EXPECT_TRUE (processor->sample.empty());
+    EXPECT_EQ (e.statusText, "NOTHING RECORDED");
+    EXPECT_TRUE (e.statusAlert);
+
+    e.timerCallback();
+    EXPECT_FALSE (e.playButton.enabled);
+    EXPECT_FALSE (e.clearButton.enabled);
+}
+
+TEST_F (EditorTest, RecordingWithoutAudioSaysTheDeviceIsNotRunning)
+{
+    auto& e = openAndTick();
+    e.recordButton.onClick();
+    e.timerCallback();
+    EXPECT_EQ (e.statusText, "REC 0.0S");
+
+    for (int tick = 0; tick < VexelSamplerAudioProcessorEditor::ticksBeforeNoAudio; ++tick)
+        e.timerCallback();
+    EXPECT_TRUE (e.statusText.startsWith ("AUDIO DEVICE NOT RUNNING")) << e.statusText;
+    EXPECT_TRUE (e.statusAlert);
+    EXPECT_LE (textEndX (e.statusText), 470);
+
+    feed (4410);
+    e.timerCallback();
+    EXPECT_EQ (e.statusText, "REC 0.1S");
+}
+
+TEST_F (EditorTest, SilenceSaysNoInputUntilASignalArrives)
+{
+    auto& e = openAndTick();
+    e.monitorButton.onClick();
+    testing_helpers::runConstantSamples (*processor, 0.0f, 44100 / 2);
+    e.timerCallback();
+    EXPECT_EQ (e.statusText, "MONITORING ACTIVE") << "half a second of silence is a pause";
+
+    testing_helpers::runConstantSamples (*processor, 0.0f, 44100 * 3 / 4);
+    e.timerCallback();
+    EXPECT_TRUE (e.statusText.startsWith ("NO INPUT")) << e.statusText;
+    EXPECT_TRUE (e.statusText.contains ("AUDIO/MIDI SETTINGS")) << "the standalone app points at its options";
+    EXPECT_TRUE (e.statusAlert);
+    EXPECT_LE (textEndX (e.statusText), 470);
+
+    feed (2048);
+    e.timerCallback();
+    EXPECT_EQ (e.statusText, "MONITORING ACTIVE");
+    EXPECT_FALSE (e.statusAlert);
+
+    // Recording silence says so beside the counter, and a signal takes it away.
+    e.recordButton.onClick();
+    testing_helpers::runConstantSamples (*processor, 0.0f, 44100 * 3 / 2);
+    e.timerCallback();
+    EXPECT_EQ (e.statusText, "REC 1.5S - NO INPUT");
+    feed (4410);
+    e.timerCallback();
+    EXPECT_EQ (e.statusText, "REC 1.6S");
+}
+
+TEST_F (EditorTest, AutomationAndARestoreMoveEveryControl)
+{
+    auto& e = openAndTick();
+    testing_helpers::setParameter (*processor, kParamMicGain, 32.0f);
+    testing_helpers::setParameter (*processor, kParamOutGain, -64.0f);
+    testing_helpers::setParameter (*processor, kParamNoteIdx, 30.0f);
+    e.timerCallback();
+
+    EXPECT_DOUBLE_EQ (e.inputGainSlider.value, 3.0) << "+32 dB is three quarters of -64..64, times 4";
+    EXPECT_DOUBLE_EQ (e.outputGainSlider.value, 0.0);
+    EXPECT_TRUE (e.noteButtons[30]->toggled);
+    EXPECT_FALSE (e.noteButtons[12]->toggled);
+    EXPECT_EQ (testing_helpers::rawParameter (*processor, kParamMicGain), 32.0f) << "following writes nothing back";
+
+    // A state from elsewhere: X2 on, monitoring on, with a take.
+    auto other = testing_helpers::makeProcessor();
+    other->prepareToPlay (44100.0, 512);
+    testing_helpers::setSample (*other, std::vector<int8_t> (20000, 40), rateForNote (24, false));
+    other->sampleNoteIndex = 24;
+    other->samplePal = false;
+    other->takeChanged();
+    other->zoomed = true;
+    other->monitorOn = true;
+    juce::MemoryBlock state;
+    other->getStateInformation (state);
+
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    e.timerCallback();
+    EXPECT_TRUE (e.isZoomed);
+    EXPECT_EQ (e.getTransform(), juce::AffineTransform::scale (2.0f));
+    EXPECT_TRUE (e.zoomButton.toggled);
+    EXPECT_TRUE (e.sampleViewShown);
+    EXPECT_EQ (e.sampleInfoText, "NTSC | 16726 Hz | 20000 samples | 1.20s");
+    EXPECT_EQ (e.statusText, "MONITORING ACTIVE");
+    EXPECT_EQ (mode(), monitoring);
+
+    // A fresh window on the restored processor shows the same.
+    editor = nullptr;
+    auto& fresh = openAndTick();
+    EXPECT_TRUE (fresh.sampleViewShown);
+    EXPECT_EQ (fresh.sampleInfoText, "NTSC | 16726 Hz | 20000 samples | 1.20s");
+    EXPECT_TRUE (fresh.isZoomed);
+}
