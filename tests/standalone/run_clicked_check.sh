@@ -4,8 +4,9 @@
 # stream at the note's rate, a note click changes the rate, RECORD / STOP REC opens the
 # sample view (the window grows by 80 rows), PLAY gives the recording back at its own
 # rate, X2 doubles the window and the clicks land on the doubled controls, and after
-# closing and starting again the note, clock, tracker limit, X2 and monitoring come back. Screenshots of the
-# window at 1x and X2 go to <shots folder>.
+# quitting with SIGTERM and starting again the note, clock, tracker limit, X2, monitoring
+# and the take with its facts come back. Screenshots of the window at 1x and X2 go to
+# <shots folder>.
 #
 #   run_clicked_check.sh <app> <make_standalone_settings> <jack_probe> <shots folder>
 set -euo pipefail
@@ -75,7 +76,8 @@ click 1 541 220 311
 width=$(size); width=${width%x*}
 [ "$width" = 1202 ] || fail "X2: the window is $width wide, not 1202"
 import -window "$window" "$shots/standalone-x2.png"
-top=$(( $(size | cut -dx -f2) - 622 - 1 ))
+height_x2_take=$(size | cut -dx -f2)
+top=$(( height_x2_take - 622 - 1 ))
 has_colour "$shots/standalone-x2.png" 60 20 120 $((top + 2 * 180 + 6)) 639FAB || fail "X2: C3 is not lit"
 has_colour "$shots/standalone-x2.png" 800 120 200 $((top + 90)) 00FF77 || fail "X2: no trace in the scope"
 has_colour "$shots/standalone-x2.png" 800 14 200 $((top + 2 * 133 + 2)) 00FF66 || fail "X2: no green text in the information strip"
@@ -86,19 +88,24 @@ line=$(probe_line)
 [ "$(field peak "$line")" = "0.0000" ] || fail "MONITOR clicked at X2 did not stop monitoring ($line)"
 click 2 99 207 311
 
-# NTSC and PROTRACKER, clicked at X2; then close the window and start again: the note,
-# the clock, the tracker limit, X2 and monitoring all come back.
+# NTSC and PROTRACKER, clicked at X2; then quit as a desktop session ending does and start
+# again: the note, the clock, the tracker limit, X2, monitoring and the take all come back.
 click 2 531 127 311
 click 2 133 116 311
-kill -INT "$app_pid"
-wait "$app_pid" || fail "the app did not quit cleanly"
+kill -TERM "$app_pid"
+wait "$app_pid" || fail "the app did not quit cleanly on SIGTERM"
 start_app 2
 start_probe
 geometry=$(size)
 [ "${geometry%x*}" = 1202 ] || fail "after a restart the window is ${geometry%x*} wide, not 1202 (X2)"
+[ "${geometry#*x}" = "$height_x2_take" ] || fail "after a restart the window is ${geometry#*x} high, not $height_x2_take: the take's view did not come back"
 line=$(probe_line)
 near "$(field changes "$line")" 16727 0.02 || fail "after a restart: $line, not monitoring at C3 on the NTSC clock (16727)"
 import -window "$window" "$shots/standalone-restarted-x2.png"
-top=$(( ${geometry#*x} - 462 - 1 ))
+top=$(( ${geometry#*x} - 622 - 1 ))
 has_colour "$shots/standalone-restarted-x2.png" 200 10 120 $((top + 2 * 111 + 4)) 639FAB || fail "after a restart PROTRACKER is not lit"
-echo "clicked: monitor, note, record, play, X2 and a restart with clock and limit all work; screenshots in $shots"
+# The take: its waveform, and its facts (green) and UNSAVED (amber) in the second strip.
+has_colour "$shots/standalone-restarted-x2.png" 900 60 130 $((top + 2 * 237 + 4)) 00FF77 || fail "after a restart the take's waveform is not drawn"
+has_colour "$shots/standalone-restarted-x2.png" 300 14 400 $((top + 2 * 133 + 2)) 00FF66 || fail "after a restart the take's facts are not shown"
+has_colour "$shots/standalone-restarted-x2.png" 80 14 1000 $((top + 2 * 133 + 2)) FFAA00 || fail "after a restart the take is not marked UNSAVED"
+echo "clicked: monitor, note, record, play, X2 and a restart on SIGTERM with clock, limit and the take all work; screenshots in $shots"
