@@ -162,7 +162,8 @@ std::optional<Take> TakeChunk::read (const void* data, size_t size)
     const auto rateHz = floatFromBits (readWord (header, rateWord));
     const auto* values = header + headerSize;
 
-    if (count < 2 || count > (uint32_t) kRecordBufferSize || size - headerSize != count
+    // Bytes after the values are a wrapper's own (the VST3 wrapper appends its private data).
+    if (count < 2 || count > (uint32_t) kRecordBufferSize || size - headerSize < count
         || noteIndex < 0 || noteIndex >= kNumNotes || ! plausibleRate (rateHz)
         || readWord (header, valuesCrcWord) != crc32Of (values, count))
         return std::nullopt;

@@ -353,8 +353,13 @@ void VexelSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
     xml->setAttribute (recLimitAttribute, recLimit.load());
     copyXmlToBinary (*xml, destData);
 
+    // A take restored on another thread and not yet handed over is the one to keep.
     const juce::ScopedLock lock (takeLock);
-    takeChunk.appendTo (destData, playStart.load(), waveformZoom.load(), takeSaved.load());
+
+    if (pendingTake != nullptr)
+        takeChunk.appendTo (destData, pendingTake->playStart, pendingTake->zoom, pendingTake->saved);
+    else
+        takeChunk.appendTo (destData, playStart.load(), waveformZoom.load(), takeSaved.load());
 }
 
 void VexelSamplerAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -1,7 +1,7 @@
 // A small host on JUCE's own hosting classes that loads the built VST3 and LV2 the way
 // a DAW does and checks what a DAW relies on: the description, buses and parameters,
 // clean output at several rates and block sizes, the 8-bit stream, automation, state
-// round trips (also from another thread), and the editor's size at 1x and X2.
+// round trips (also from another thread) and a take carried into a fresh instance, and the editor's size at 1x and X2.
 //
 //   vexel_plugin_host <VST3 bundle> [<folder holding the LV2 bundle> <LV2 URI>]
 //
@@ -9,12 +9,16 @@
 //
 // Prints one line per failed check and exits 1 when any failed.
 
+#include "Engine/TakeChunk.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 namespace
@@ -86,24 +90,34 @@ juce::MemoryBlock stateOf (juce::AudioPluginInstance& p)
     return blob;
 }
 
+// Our own state blob, changed or only read; false when a token is not ours.
+using OwnStateEdit = std::function<bool (juce::MemoryBlock&)>;
+
 // Our state travels inside each format's own: the VST3 host keeps it base64-coded in the
 // "IComponent" element of its XML, the LV2 host as a base64 literal in Turtle text. This
-// finds it there and changes one attribute, as a saved project could hold it.
-juce::String changedToken (const juce::String& token, const char* attribute, int value)
+// finds it there and edits it, as a saved project could hold it.
+juce::String editedToken (const juce::String& token, const OwnStateEdit& edit)
 {
     juce::MemoryBlock ours;
     if (! ours.fromBase64Encoding (token))
         return {};
     auto xml = juce::AudioProcessor::getXmlFromBinary (ours.getData(), (int) ours.getSize());
-    if (xml == nullptr || xml->getTagName() != "VexelSamplerState")
+    if (xml == nullptr || xml->getTagName() != "VexelSamplerState" || ! edit (ours))
         return {};
-    xml->setAttribute (attribute, value);
-    juce::MemoryBlock changed;
-    juce::AudioProcessor::copyXmlToBinary (*xml, changed);
-    return changed.toBase64Encoding();
+    return ours.toBase64Encoding();
 }
 
-juce::MemoryBlock stateWith (juce::AudioPluginInstance& p, const char* attribute, int value)
+OwnStateEdit attributeSetTo (const char* attribute, int value)
+{
+    return [=] (juce::MemoryBlock& ours) {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (ours.getData(), (int) ours.getSize());
+        xml->setAttribute (attribute, value);
+        juce::AudioProcessor::copyXmlToBinary (*xml, ours);
+        return true;
+    };
+}
+
+juce::MemoryBlock stateEdited (juce::AudioPluginInstance& p, const OwnStateEdit& edit)
 {
     const auto blob = stateOf (p);
 
@@ -111,7 +125,7 @@ juce::MemoryBlock stateWith (juce::AudioPluginInstance& p, const char* attribute
     {
         if (auto* component = xml->getChildByName ("IComponent"))
         {
-            const auto token = changedToken (component->getAllSubText().trim(), attribute, value);
+            const auto token = editedToken (component->getAllSubText().trim(), edit);
             component->deleteAllTextElements();
             component->addTextElement (token);
         }
@@ -126,7 +140,7 @@ juce::MemoryBlock stateWith (juce::AudioPluginInstance& p, const char* attribute
         const auto end = text.indexOfChar (start + 1, '"');
         if (end < 0)
             break;
-        const auto token = changedToken (text.substring (start + 1, end), attribute, value);
+        const auto token = editedToken (text.substring (start + 1, end), edit);
         if (token.isNotEmpty())
         {
             text = text.replaceSection (start + 1, end - start - 1, token);
@@ -134,6 +148,22 @@ juce::MemoryBlock stateWith (juce::AudioPluginInstance& p, const char* attribute
         }
     }
     return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::MemoryBlock stateWith (juce::AudioPluginInstance& p, const char* attribute, int value)
+{
+    return stateEdited (p, attributeSetTo (attribute, value));
+}
+
+// The take a state carries, as the plug-in itself reads it.
+std::optional<Take> takeIn (juce::AudioPluginInstance& p)
+{
+    std::optional<Take> take;
+    stateEdited (p, [&take] (juce::MemoryBlock& ours) {
+        take = TakeChunk::readFromState (ours.getData(), ours.getSize());
+        return false;
+    });
+    return take;
 }
 
 void setState (juce::AudioPluginInstance& p, const juce::MemoryBlock& blob)
@@ -239,6 +269,36 @@ void checkAutomation (juce::AudioPluginInstance& p)
     p.releaseResources();
 }
 
+// A project saved with a take: a fresh instance gets the take back, values and labels.
+void checkTakeRestored (juce::AudioPluginInstance& p, juce::AudioPluginInstance& fresh)
+{
+    std::vector<int8_t> values (48000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = (int8_t) ((int) (i * 7 % 255) - 127);
+
+    TakeChunk chunk;
+    chunk.setTake (values.data(), (int) values.size(), 24, 3546895.0f / 214.0f, true);
+    // Right behind the XML part: the VST3 wrapper keeps data of its own after ours.
+    const auto withTake = stateEdited (p, [&chunk] (juce::MemoryBlock& ours) {
+        const auto xmlEnd = (size_t) 8 + (juce::ByteOrder::littleEndianInt (ours.getData() + 4) & 0x7fffffffu) + 1;
+        if (xmlEnd > ours.getSize())
+            return false;
+        juce::MemoryBlock edited (ours.getData(), xmlEnd);
+        chunk.appendTo (edited, 1234, 4, true);
+        edited.append (static_cast<const char*> (ours.getData()) + xmlEnd, ours.getSize() - xmlEnd);
+        ours = edited;
+        return true;
+    });
+
+    check (! takeIn (fresh).has_value(), "a fresh instance already has a take");
+    setState (fresh, withTake);
+    const auto restored = takeIn (fresh);
+    check (restored.has_value() && restored->values == values, "the take does not restore into a fresh instance");
+    if (restored.has_value())
+        check (restored->noteIndex == 24 && restored->pal && restored->playStart == 1234 && restored->zoom == 4 && restored->saved,
+               "the restored take lost its note, clock, marker, zoom or saved flag");
+}
+
 void checkState (juce::AudioPluginFormat& format, const juce::PluginDescription& d, juce::AudioPluginInstance& p)
 {
     setState (p, stateWith (p, "recLimit", 2));
@@ -253,6 +313,7 @@ void checkState (juce::AudioPluginFormat& format, const juce::PluginDescription&
     {
         setState (*fresh, saved);
         check (stateOf (*fresh) == saved, "the state does not restore into a fresh instance");
+        checkTakeRestored (p, *fresh);
     }
 
     // A host may restore a preset from another thread while the audio runs; the hosts
