@@ -16,10 +16,13 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
     p->prepareToPlay (44100.0, 256);
     setParameter (*p, kParamNoteIdx, 35.0f);
 
+    // The state carries a take, which a host may restore from a thread of its own.
     juce::MemoryBlock monitorState;
     p->monitorOn = true;
+    setSample (*p, std::vector<int8_t> (3000, 17), 8287.0f);
     p->getStateInformation (monitorState);
     p->monitorOn = false;
+    p->clearSample();
 
     std::atomic<bool> stop { false };
     std::atomic<long> blocks { 0 };
@@ -47,6 +50,19 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
         }
     });
 
+    // The host's own thread restores states (one thread at a time does, in every host) and
+    // saves them, as a validator's background-thread test does.
+    std::thread host ([&] {
+        juce::MemoryBlock saved;
+
+        while (! stop.load())
+        {
+            p->setStateInformation (monitorState.getData(), (int) monitorState.getSize());
+            p->getStateInformation (saved);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
     std::mt19937 random (7);
     const auto seconds = juce::SystemStats::getEnvironmentVariable ("VEXEL_STRESS_SECONDS", "3").getDoubleValue();
     const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
@@ -69,10 +85,19 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
                 break;
             case 5: p->stopPlayback(); break;
             case 6: p->clearSample(); break;
-            case 7: p->setStateInformation (monitorState.getData(), (int) monitorState.getSize()); break;
+            case 7:
+            {
+                // Restores are the host thread's; a save may come from here meanwhile.
+                juce::MemoryBlock saved;
+                p->getStateInformation (saved);
+                break;
+            }
             case 8:
                 if (p->limitReached.exchange (false))
                     p->stopRecording();
+
+                // Hands over a take the host's thread restored.
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
                 break;
             default:
                 // What the editor's views read while the audio thread writes.
@@ -90,6 +115,7 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
 
     stop = true;
     audio.join();
+    host.join();
 
     EXPECT_GT (blocks.load(), 100);
     EXPECT_GT (actions, 1000);
