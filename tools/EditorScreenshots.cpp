@@ -44,7 +44,7 @@ bool shootTexts (const juce::File& folder)
         }
     }
 
-    const auto file = folder.getChildFile ("7-small-font-texts.png");
+    const auto file = folder.getChildFile ("9-small-font-texts.png");
     const auto ok = editor_snapshot::writePng (image, file);
     std::cout << (ok ? "wrote " : "could not write ") << file.getFullPathName() << "\n";
     return ok;
@@ -90,7 +90,14 @@ int main (int argc, char** argv)
 
     editor->zoomButton.onClick();
     editor->clearButton.onClick();
-    ok = shoot (*editor, 1, folder, "6-cleared.png") && ok;
+    ok = shoot (*editor, 1, folder, "6-clear-warning.png") && ok;
+
+    editor->clearButton.onClick();
+    ok = shoot (*editor, 1, folder, "7-cleared.png") && ok;
+
+    // A second and more of exact silence while monitoring.
+    editor_snapshot::feedSilence (processor, (int) deviceRate * 5 / 4);
+    ok = shoot (*editor, 1, folder, "8-no-input.png") && ok;
 
     editor = nullptr;
     ok = shootTexts (folder) && ok;

@@ -30,6 +30,18 @@ void feedBusySignal (VexelSamplerAudioProcessor& processor, int numSamples, int&
     }
 }
 
+void feedSilence (VexelSamplerAudioProcessor& processor, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int done = 0; done < numSamples; done += 512)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+}
+
 juce::Image render (juce::Component& component, int scale)
 {
     juce::Image image (juce::Image::ARGB, component.getWidth() * scale, component.getHeight() * scale, true, juce::SoftwareImageType());

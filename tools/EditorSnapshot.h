@@ -15,6 +15,9 @@ namespace editor_snapshot
 */
 void feedBusySignal (VexelSamplerAudioProcessor& processor, int numSamples, int& phase);
 
+/** Plays `numSamples` frames of exact digital silence, in blocks of 512. */
+void feedSilence (VexelSamplerAudioProcessor& processor, int numSamples);
+
 /** The component with all its children, painted as the window would show it, scaled
     by `scale` (2 for the X2 zoom, whose transform the window applies, not the editor).
 */
