@@ -276,3 +276,29 @@ TEST_F (EditorTest, X2ShowsTheArtworkDoubledWithoutSmoothing)
                 for (const auto& [dx, dy] : { std::pair { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } })
                     ASSERT_EQ (ui_testing::argbAt (doubled, 2 * x + dx, 2 * y + dy), ui_testing::argbAt (single, x, y)) << x << "," << y;
 }
+
+TEST_F (EditorTest, ASizeTheEditorDidNotAskForChangesNeitherItsSizeNorItsLayout)
+{
+    giveSample (4143);
+    auto& e = openAndTick();
+    EXPECT_FALSE (e.isResizable());
+    const std::vector<juce::Component*> children { &e.scope, &e.ntscButton, &e.clearButton, &e.outputGainSlider, &e.waveform, &e.zoomSlider };
+    std::vector<juce::Rectangle<int>> before;
+    for (auto* c : children)
+        before.push_back (c->getBounds());
+
+    // What the LV2 wrapper does with a size its host gives it: the editor keeps its own.
+    e.setBoundsConstrained ({ 0, 0, 1200, 462 });
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 600, 311));
+
+    // Forced on it anyway, the size changes nothing of the layout (anchored top-left).
+    e.setBounds (0, 0, 1200, 462);
+    for (size_t i = 0; i < children.size(); ++i)
+        EXPECT_EQ (children[i]->getBounds(), before[i]) << i;
+
+    // And the sample view closing tells the wrappers the collapsed size.
+    e.clearButton.onClick();
+    e.clearButton.onClick();
+    e.setBoundsConstrained ({ 0, 0, 600, 311 });
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 600, 231));
+}

@@ -199,7 +199,7 @@ TEST (TakeKeeping, ADamagedTakePartIsIgnoredAndTheRestOfTheStateApplies)
     auto source = processorWithTake (3000);
     setParameter (*source, kParamMicGain, 9.0f);
     const auto good = saveState (*source);
-    const auto xmlEnd = (size_t) 8 + juce::ByteOrder::littleEndianInt (good.getData() + 4) + 1;
+    const auto xmlEnd = (size_t) 8 + juce::ByteOrder::littleEndianInt (static_cast<const char*> (good.getData()) + 4) + 1;
 
     // A take of -128, which the sampler never makes, written with sound checksums.
     TakeChunk chunk;

@@ -234,9 +234,12 @@ void VexelSamplerAudioProcessorEditor::applyZoomTransform()
 
     if (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
     {
+        // The row more is let through the constrainer for the moment of the nudge.
         const auto height = getHeight();
-        setSize (getWidth(), height + 1);
-        setSize (getWidth(), height);
+        fixedSize.setSizeLimits (editorWidth, height, editorWidth, height + 1);
+        setSize (editorWidth, height + 1);
+        setSize (editorWidth, height);
+        fixedSize.setSizeLimits (editorWidth, height, editorWidth, height);
     }
 }
 

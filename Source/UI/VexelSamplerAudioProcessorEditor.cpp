@@ -55,7 +55,10 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
       scope (processorToControl),
       waveform (processorToControl)
 {
-    setSize (editorWidth, collapsedHeight);
+    // Limits first: the editor counts as resizable when its constrainer allows a range.
+    fixedSize.setSizeLimits (editorWidth, collapsedHeight, editorWidth, collapsedHeight);
+    setConstrainer (&fixedSize);
+    setEditorSize (collapsedHeight);
     addAndMakeVisible (scope);
     addChildComponent (waveform);
 
@@ -169,9 +172,19 @@ void VexelSamplerAudioProcessorEditor::buildNoteButtons()
 }
 
 //==============================================================================
+// The one size the editor wants, told to every wrapper through the constrainer: a host
+// that offers another (a stale window size, a user's drag) gets this one back, and the
+// layout never follows a size it did not ask for.
+void VexelSamplerAudioProcessorEditor::setEditorSize (int height)
+{
+    fixedSize.setSizeLimits (editorWidth, height, editorWidth, height);
+    setSize (editorWidth, height);
+}
+
 void VexelSamplerAudioProcessorEditor::resized()
 {
-    const auto w = getWidth();
+    // Laid out at the fixed width whatever size a host forced on the component.
+    const auto w = editorWidth;
     const auto b = w - 100;
 
     scope.setBounds (50, 40, b, 70);
@@ -258,7 +271,7 @@ void VexelSamplerAudioProcessorEditor::paintBackground (juce::Graphics& g)
 
 void VexelSamplerAudioProcessorEditor::paintStrips (juce::Graphics& g)
 {
-    const auto w = getWidth();
+    const auto w = editorWidth;
     const juce::Rectangle<int> statusStrip (50, statusY, w - 100, 10);
     const juce::Rectangle<int> infoStrip (50, infoY, w - 100, 10);
 
@@ -319,7 +332,7 @@ void VexelSamplerAudioProcessorEditor::showSampleView()
     startSlider.setValue (count > 0 ? (double) marker / (double) count : 0.0);
     startSlider.setVisible (true);
 
-    setSize (editorWidth, expandedHeight);
+    setEditorSize (expandedHeight);
     resized();
 }
 
@@ -330,7 +343,7 @@ void VexelSamplerAudioProcessorEditor::hideSampleView()
     startSlider.setVisible (false);
     sampleViewShown = false;
     sampleInfoText = {};
-    setSize (editorWidth, collapsedHeight);
+    setEditorSize (collapsedHeight);
     resized();
 }
 

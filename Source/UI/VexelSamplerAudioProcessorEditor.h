@@ -118,6 +118,7 @@ public:
     int clearConfirmTicksLeft = 0;
 
 private:
+    void setEditorSize (int height);
     void configureSliders();
     void installButtonHandlers();
     void restoreFromProcessor();
@@ -153,6 +154,7 @@ private:
     juce::RangedAudioParameter& parameter (const juce::String& id) const;
 
     float hostScale = 1.0f;
+    juce::ComponentBoundsConstrainer fixedSize;
     int seenStateGeneration = 0;
     uint32_t lastBlockCount = 0;
     int ticksWithoutAudio = 0;

@@ -280,7 +280,7 @@ void checkTakeRestored (juce::AudioPluginInstance& p, juce::AudioPluginInstance&
     chunk.setTake (values.data(), (int) values.size(), 24, 3546895.0f / 214.0f, true);
     // Right behind the XML part: the VST3 wrapper keeps data of its own after ours.
     const auto withTake = stateEdited (p, [&chunk] (juce::MemoryBlock& ours) {
-        const auto xmlEnd = (size_t) 8 + (juce::ByteOrder::littleEndianInt (ours.getData() + 4) & 0x7fffffffu) + 1;
+        const auto xmlEnd = (size_t) 8 + (juce::ByteOrder::littleEndianInt (static_cast<const char*> (ours.getData()) + 4) & 0x7fffffffu) + 1;
         if (xmlEnd > ours.getSize())
             return false;
         juce::MemoryBlock edited (ours.getData(), xmlEnd);
@@ -340,7 +340,9 @@ void checkState (juce::AudioPluginFormat& format, const juce::PluginDescription&
 }
 
 // Opens the editor in a window, lets its timer run, and returns its size as the host sees it.
-juce::Rectangle<int> openEditor (juce::AudioPluginInstance& p)
+// A host that remembers the window's last size gives it to a fresh editor at once, before
+// the plug-in's first tick (Ardour does with an LV2 editor).
+juce::Rectangle<int> openEditor (juce::AudioPluginInstance& p, juce::Rectangle<int> rememberedSize = {})
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
     if (editor == nullptr)
@@ -350,6 +352,8 @@ juce::Rectangle<int> openEditor (juce::AudioPluginInstance& p)
     window.setContentNonOwned (editor.get(), true);
     window.addToDesktop();
     window.setVisible (true);
+    if (! rememberedSize.isEmpty())
+        editor->setSize (rememberedSize.getWidth(), rememberedSize.getHeight());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (800);
     const auto size = editor->getLocalBounds();
     window.setVisible (false);
@@ -373,11 +377,14 @@ void checkEditor (juce::AudioPluginInstance& p)
         setState (p, stateWith (p, "zoomed", zoomed));
         const juce::Rectangle<int> expected (0, 0, zoomed == 1 ? 1200 : 600, zoomed == 1 ? 462 : 231);
 
-        for (int round = 0; round < 2; ++round)
+        // Opened, closed and opened again; the third time the host gives the fresh editor
+        // the size the last window had.
+        for (int round = 0; round < 3; ++round)
         {
-            const auto size = openEditor (p);
-            check (size == expected, juce::String (zoomed == 1 ? "X2" : "1x") + " editor is " + juce::String (size.getWidth()) + " x "
-                                         + juce::String (size.getHeight()) + ", expected " + juce::String (expected.getWidth()) + " x " + juce::String (expected.getHeight()));
+            const auto size = openEditor (p, round == 2 ? expected : juce::Rectangle<int>());
+            check (size == expected, juce::String (zoomed == 1 ? "X2" : "1x") + " editor (opening " + juce::String (round + 1) + ") is "
+                                         + juce::String (size.getWidth()) + " x " + juce::String (size.getHeight()) + ", expected "
+                                         + juce::String (expected.getWidth()) + " x " + juce::String (expected.getHeight()));
         }
     }
 

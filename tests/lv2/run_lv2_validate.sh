@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Validates the LV2 bundle's Turtle files against the installed LV2 specifications.
 # JUCE 7.0.5 generates these files, and lv2_validate reports errors in what it writes
-# (see KNOWN below); any other error fails the check.
+# (see KNOWN below); any other error fails the check. ui:noUserResize listed as extension
+# data is not among them: the build moves it (cmake/Lv2FixedSizeUi.cmake).
 #
 #   run_lv2_validate.sh <bundle folder>
 set -euo pipefail
@@ -25,13 +26,11 @@ lv2_validate "${files[@]}" >"$work/report.txt" 2>&1 || true
 
 # Each error is reported as a line "error: ..." followed by subject, predicate, object.
 # JUCE 7.0.5's generated files: the doap maintainer and release on an lv2:Plugin that is
-# not typed doap:Project; ui:noUserResize listed as extension data; opts:interface as an
-# optional UI feature; port properties on parameters (lv2:Parameter, not ports); and the
+# not typed doap:Project; opts:interface as an optional UI feature; port properties on parameters (lv2:Parameter, not ports); and the
 # preset's program property, which JUCE does not define or label.
 KNOWN='
 Subject not in domain <http://usefulinc.com/ns/doap#Project>|http://usefulinc.com/ns/doap#maintainer
 Subject not in domain <http://usefulinc.com/ns/doap#Project>|http://usefulinc.com/ns/doap#release
-Object not in range <http://lv2plug.in/ns/lv2core#ExtensionData>|http://lv2plug.in/ns/lv2core#extensionData
 Object not in range <http://lv2plug.in/ns/lv2core#Feature>|http://lv2plug.in/ns/lv2core#optionalFeature
 Subject not in domain <http://lv2plug.in/ns/lv2core#Port>|http://lv2plug.in/ns/lv2core#portProperty
 Use of undefined property|https://quillmoth.example/plugins/vexel-sampler:Program
