@@ -24,18 +24,24 @@ done
 
 lv2_validate "${files[@]}" >"$work/report.txt" 2>&1 || true
 
-# Each error is reported as a line "error: ..." followed by subject, predicate, object.
+# Each error is reported as a line "error: ..." followed by subject, predicate and object;
+# an error is known only with all four, so a known kind of error about something new fails.
+# Blank nodes are numbered by the validator and compared as "_:blank".
 # JUCE 7.0.5's generated files: the doap maintainer and release on an lv2:Plugin that is
-# not typed doap:Project; opts:interface as an optional UI feature; port properties on parameters (lv2:Parameter, not ports); and the
-# preset's program property, which JUCE does not define or label.
-KNOWN='
-Subject not in domain <http://usefulinc.com/ns/doap#Project>|http://usefulinc.com/ns/doap#maintainer
-Subject not in domain <http://usefulinc.com/ns/doap#Project>|http://usefulinc.com/ns/doap#release
-Object not in range <http://lv2plug.in/ns/lv2core#Feature>|http://lv2plug.in/ns/lv2core#optionalFeature
-Subject not in domain <http://lv2plug.in/ns/lv2core#Port>|http://lv2plug.in/ns/lv2core#portProperty
-Use of undefined property|https://quillmoth.example/plugins/vexel-sampler:Program
-Property <https://quillmoth.example/plugins/vexel-sampler:Program> has no label|https://quillmoth.example/plugins/vexel-sampler:Program
-'
+# not typed doap:Project; opts:interface as an optional UI feature; port properties on a
+# parameter (lv2:Parameter, not a port); and the preset's program property, which JUCE
+# does not define or label.
+plugin=https://quillmoth.example/plugins/vexel-sampler
+lv2core=http://lv2plug.in/ns/lv2core
+KNOWN="
+Subject not in domain <http://usefulinc.com/ns/doap#Project>|$plugin|http://usefulinc.com/ns/doap#maintainer|_:blank
+Subject not in domain <http://usefulinc.com/ns/doap#Project>|$plugin|http://usefulinc.com/ns/doap#release|_:blank
+Object not in range <$lv2core#Feature>|$plugin:UI|$lv2core#optionalFeature|http://lv2plug.in/ns/ext/options#interface
+Subject not in domain <$lv2core#Port>|$plugin:palMode|$lv2core#portProperty|$lv2core#enumeration
+Subject not in domain <$lv2core#Port>|$plugin:palMode|$lv2core#portProperty|$lv2core#toggled
+Use of undefined property|_:blank|$plugin:Program|0
+Property <$plugin:Program> has no label|_:blank|$plugin:Program|0
+"
 
 unknown=0
 while IFS= read -r entry; do
@@ -43,7 +49,11 @@ while IFS= read -r entry; do
         echo "new lv2_validate error: $entry"
         unknown=1
     fi
-done < <(awk '/^error: /{msg=substr($0, 8); getline; while ($0 ~ /^ *$/) getline; getline; gsub(/^ +/, "", $0); print msg "|" $0}' "$work/report.txt")
+done < <(awk '
+    function field() { getline; gsub(/^ +/, "", $0); return ($0 ~ /^b[0-9]+$/) ? "_:blank" : $0 }
+    /^error: / { msg = substr($0, 8); getline; while ($0 ~ /^ *$/) getline; gsub(/^ +/, "", $0)
+                 subject = ($0 ~ /^b[0-9]+$/) ? "_:blank" : $0; predicate = field(); object = field()
+                 print msg "|" subject "|" predicate "|" object }' "$work/report.txt")
 
 grep -q "^Found .* errors\? among" "$work/report.txt" || { echo "lv2_validate gave no summary:"; cat "$work/report.txt"; exit 1; }
 if [ "$unknown" -ne 0 ]; then
