@@ -171,6 +171,9 @@ TEST_F (EditorTest, ZoomSliderSetsTheViewAndANewRecordingResetsIt)
     e.zoomSlider.onValueChange();
     EXPECT_EQ (e.waveform.zoom, 3.0f);
     EXPECT_EQ (processor->waveformZoom.load(), 3);
+    e.startSlider.setValue (0.5);
+    e.startSlider.onValueChange();
+    ASSERT_EQ (processor->playStart.load(), 2500) << "a marker for RECORD to move back";
 
     e.recordButton.onClick();
     EXPECT_EQ (processor->waveformZoom.load(), 1);

@@ -93,3 +93,16 @@ TEST_F (EditorTest, AFileThatCannotBeReadIsNamedInRedAndChangesNothing)
         EXPECT_TRUE (e.sampleViewShown);
     }
 }
+
+TEST_F (EditorTest, ADroppedFileIsCutAtTheChosenTrackerLimit)
+{
+    // 20 s at B3 (31388 Hz) would be 627769 values: PROTRACKER keeps 131070 of them.
+    auto& e = openAndTick();
+    e.noteButtons[35]->onClick();
+    e.protrackerButton.onClick();
+    const auto file = makeWav ("long.wav", 22050, 1, 22050 * 20);
+    e.filesDropped ({ file.getFullPathName() }, 0, 0);
+
+    EXPECT_EQ (processor->sample.size(), (size_t) kProtrackerMaxSamples);
+    EXPECT_TRUE (e.sampleViewShown);
+}

@@ -242,3 +242,33 @@ TEST (VexelSample, OptionsOutOfRangeAreUsageErrors)
     EXPECT_EQ (run ({ "--list-notes" }, out, err), 0);
     EXPECT_NE (out.find ("   12 C2      428     8287.14     8363.42"), std::string::npos) << out;
 }
+
+TEST (VexelSample, TheCommandLineAsAUserTypesIt)
+{
+    // Two inputs into a folder that does not exist yet, with a numeric note and --normalise:
+    // quiet input brought to full scale, each file named after its input.
+    const Signal quiet = [] (int, long i) { return 0.1f * std::sin ((float) i * 0.01f); };
+    const auto a = writeWav ("a.wav", 44100, 1, 44100, quiet);
+    const auto b = writeWav ("b.wav", 44100, 1, 44100, quiet);
+    const auto outDir = folder().getChildFile ("made/by/the/command");
+    outDir.getParentDirectory().getParentDirectory().deleteRecursively();
+
+    std::string out, err;
+    ASSERT_EQ (run ({ "--note", "24", "--format", "raw", "--normalise", "--output-dir", outDir.getFullPathName(), a.getFullPathName(), b.getFullPathName() }, out, err), 0) << err;
+
+    for (const auto* name : { "a.raw", "b.raw" })
+    {
+        SCOPED_TRACE (name);
+        const auto values = readRaw (outDir.getChildFile (name));
+        ASSERT_EQ (values.size(), 16574u & ~1u) << "a second at C3 (note 24, 16574.3 Hz), cut to an even length";
+        EXPECT_EQ (*std::max_element (values.begin(), values.end()), 127) << "normalised";
+    }
+
+    // An input too short to give two values at the note is named, and nothing is written.
+    const auto tiny = writeWav ("tiny.wav", 96000, 1, 3, quiet);
+    const auto tinyOut = folder().getChildFile ("tiny.raw");
+    tinyOut.deleteFile();
+    EXPECT_EQ (run ({ "--note", "C1", "--format", "raw", "--output", tinyOut.getFullPathName(), tiny.getFullPathName() }, out, err), 1);
+    EXPECT_NE (err.find ("too short"), std::string::npos) << err;
+    EXPECT_FALSE (tinyOut.exists());
+}
