@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -153,6 +154,32 @@ juce::MemoryBlock stateEdited (juce::AudioPluginInstance& p, const OwnStateEdit&
 juce::MemoryBlock stateWith (juce::AudioPluginInstance& p, const char* attribute, int value)
 {
     return stateEdited (p, attributeSetTo (attribute, value));
+}
+
+// An attribute of our own state, as the instance saves it now; -1 when there is none.
+int ownAttribute (juce::AudioPluginInstance& p, const char* attribute)
+{
+    auto value = -1;
+    stateEdited (p, [&] (juce::MemoryBlock& ours) {
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (ours.getData(), (int) ours.getSize()))
+            value = xml->getIntAttribute (attribute, -1);
+        return false;
+    });
+    return value;
+}
+
+// A parameter's value as our own state stores it (the raw value); NaN when there is none.
+float ownParameter (juce::AudioPluginInstance& p, const char* id)
+{
+    auto value = std::numeric_limits<float>::quiet_NaN();
+    stateEdited (p, [&] (juce::MemoryBlock& ours) {
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (ours.getData(), (int) ours.getSize()))
+            for (auto* child : xml->getChildIterator())
+                if (child->getStringAttribute ("id") == id)
+                    value = (float) child->getDoubleAttribute ("value");
+        return false;
+    });
+    return value;
 }
 
 // The take a state carries, as the plug-in itself reads it.
@@ -301,6 +328,21 @@ void checkTakeRestored (juce::AudioPluginInstance& p, juce::AudioPluginInstance&
 
 void checkState (juce::AudioPluginFormat& format, const juce::PluginDescription& d, juce::AudioPluginInstance& p)
 {
+    // Values that differ from every default: the note, the clock, a gain and the limit.
+    // An LV2 takes parameter values from its control ports, so a block runs before the save.
+    struct Edit
+    {
+        const char* name;
+        const char* id;
+        float normalised, stored;
+    };
+    const Edit edited[] = { { "Note Index", "noteIdx", 30.0f / 35.0f, 30.0f }, { "PAL Mode", "palMode", 0.0f, 0.0f }, { "Input Gain", "micGain", 0.75f, 32.0f } };
+    for (const auto& e : edited)
+        if (auto* parameter = findParameter (p, e.name))
+            parameter->setValueNotifyingHost (e.normalised);
+    p.prepareToPlay (44100.0, 512);
+    run (p, 512, 44100.0, 0.01);
+    p.releaseResources();
     setState (p, stateWith (p, "recLimit", 2));
     const auto saved = stateOf (p);
     setState (p, saved);
@@ -312,7 +354,23 @@ void checkState (juce::AudioPluginFormat& format, const juce::PluginDescription&
     if (fresh != nullptr)
     {
         setState (*fresh, saved);
-        check (stateOf (*fresh) == saved, "the state does not restore into a fresh instance");
+
+        // Read back through the parameters and the state's own fields, not by comparing
+        // one saved blob with the next.
+        // The VST3 host also reads them back from the plug-in; the LV2 host shows its own
+        // control ports' values, which a state does not change.
+        for (const auto& e : edited)
+        {
+            const auto stored = ownParameter (*fresh, e.id);
+            check (std::abs (stored - e.stored) < 0.01f, juce::String ("a fresh instance restored ") + e.id + " as " + juce::String (stored));
+
+            auto* parameter = findParameter (*fresh, e.name);
+            if (current == "VST3")
+                check (parameter != nullptr && std::abs (parameter->getValue() - e.normalised) < 0.01f,
+                       juce::String ("the host reads '") + e.name + "' of a fresh instance as " + (parameter != nullptr ? juce::String (parameter->getValue()) : "nothing"));
+        }
+
+        check (ownAttribute (*fresh, "recLimit") == 2, "a fresh instance restored recLimit as " + juce::String (ownAttribute (*fresh, "recLimit")));
         checkTakeRestored (p, *fresh);
     }
 

@@ -73,6 +73,9 @@ if [ -n "${VEXEL_CHECK_OUTER_NAMESPACE:-}" ] && mount -t tmpfs -o ro tmpfs "$wor
     [ -f "$work/out/again.iff" ] || fail "the recording could not be saved elsewhere after the failure"
     echo "a read-only folder: red alert, and the recording saved elsewhere"
 else
-    echo "no mount namespace: the read-only folder case is left out"
+    # Reported to CTest as skipped (SKIP_RETURN_CODE 77), not as a pass.
+    echo "SAVE IFF through the dialog: $samples samples at 8287 Hz, read by soxi and libsndfile"
+    echo "skipped: no mount namespace here, so the read-only folder case could not run"
+    exit 77
 fi
 echo "SAVE IFF through the dialog: $samples samples at 8287 Hz, read by soxi and libsndfile"
