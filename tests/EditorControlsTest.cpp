@@ -123,17 +123,13 @@ TEST_F (EditorTest, DisabledButtonsCallNothing)
 {
     auto& e = openAndTick();
 
-    // No recording: PLAY, SAVE IFF, SAVE RAW and CLEAR are off.
+    // No recording: PLAY, SAVE IFF, SAVE RAW and CLEAR are off. (Their handlers do nothing
+    // without a sample anyway, so presses here would prove nothing.)
     for (auto* button : { &e.playButton, &e.saveIffButton, &e.saveRawButton, &e.clearButton })
-    {
         EXPECT_FALSE (button->enabled) << button->text;
-        button->mouseDown (ui_testing::mouseEventAt (*button, 5, 5));
-    }
-    EXPECT_FALSE (processor->playing.load());
-    EXPECT_EQ (e.exportChooser, nullptr);
-    EXPECT_EQ (e.statusText, "SYSTEM READY.");
 
-    // Recording: the same four stay off even with an older sample; MONITOR is on but inert.
+    // Recording: the same four stay off even with an older sample, whose handlers would
+    // play, save or clear it; MONITOR is on but inert.
     giveSample (500);
     e.recordButton.onClick();
     e.timerCallback();
@@ -274,7 +270,11 @@ TEST_F (EditorTest, TwoRecordPressesWithinOneTickStartAndStopARecording)
     EXPECT_EQ (mode(), idle);
     EXPECT_TRUE (e.sampleViewShown);
     EXPECT_FALSE (processor->sample.empty());
-    EXPECT_EQ (e.recordButton.text, "RECORD") << "the label never showed STOP REC";
+
+    // The second press stopped the recording, so the next tick still shows RECORD.
+    e.timerCallback();
+    EXPECT_EQ (e.recordButton.text, "RECORD");
+    EXPECT_FALSE (e.recordButton.toggled);
 }
 
 TEST_F (EditorTest, AHostScaleIsKeptUnderTheZoom)

@@ -8,6 +8,26 @@
 
 using namespace testing_helpers;
 
+namespace
+{
+/** Runs a stress loop for VEXEL_STRESS_SECONDS (3 by default) and then on until the counts
+    it must see are reached, so that a slow machine (ThreadSanitizer, Wine, other load)
+    takes longer rather than failing; five minutes is the bound that fails. */
+class StressRun
+{
+public:
+    bool goOn (bool countsReached) const
+    {
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        return elapsed < minimumSeconds * 1000.0 || (! countsReached && elapsed < 300000.0);
+    }
+
+private:
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    const double minimumSeconds = juce::SystemStats::getEnvironmentVariable ("VEXEL_STRESS_SECONDS", "3").getDoubleValue();
+};
+} // namespace
+
 // One thread plays the audio device, the other the user and the host's message thread.
 // Run under ThreadSanitizer this proves that the handovers between them are race-free.
 TEST (EngineStress, ConcurrentControlWhileProcessing)
@@ -64,11 +84,10 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
     });
 
     std::mt19937 random (7);
-    const auto seconds = juce::SystemStats::getEnvironmentVariable ("VEXEL_STRESS_SECONDS", "3").getDoubleValue();
-    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    const StressRun run;
     long actions = 0;
 
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    while (run.goOn (blocks.load() > 100 && actions > 1000))
     {
         switch (random() % 10)
         {
@@ -219,10 +238,13 @@ TEST (EngineStress, NoBlockIsLostOrAlteredByTheMessageThread)
     });
 
     std::mt19937 random (11);
-    const auto seconds = juce::SystemStats::getEnvironmentVariable ("VEXEL_STRESS_SECONDS", "3").getDoubleValue();
-    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    const StressRun run;
+    const auto enough = [&counts] {
+        return counts[(int) BlockKind::passThrough].load() > 100 && counts[(int) BlockKind::stream].load() > 100
+               && counts[(int) BlockKind::playback].load() > 10;
+    };
 
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    while (run.goOn (enough()))
     {
         switch (random() % 10)
         {

@@ -16,13 +16,6 @@ juce::File settingsFile()
     return ExportSettings::makeOptions().getDefaultFile();
 }
 
-juce::File makeFolder (const juce::String& name)
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-    folder.createDirectory();
-    return folder;
-}
-
 class ExportSettingsStore : public ::testing::Test
 {
 protected:
@@ -38,9 +31,25 @@ protected:
             << "tests must not touch the real settings";
 #endif
         settingsFile().deleteFile();
+        scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vexel-export-test", {}, false);
+        ASSERT_TRUE (scratch.createDirectory().wasOk()) << scratch.getFullPathName();
     }
 
-    void TearDown() override { settingsFile().deleteFile(); }
+    void TearDown() override
+    {
+        settingsFile().deleteFile();
+        scratch.deleteRecursively();
+    }
+
+    /** A folder of this run's own, removed with it. */
+    juce::File makeFolder (const juce::String& name) const
+    {
+        const auto folder = scratch.getChildFile (name);
+        EXPECT_TRUE (folder.createDirectory().wasOk()) << folder.getFullPathName();
+        return folder;
+    }
+
+    juce::File scratch;
 };
 } // namespace
 

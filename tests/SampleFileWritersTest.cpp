@@ -237,6 +237,9 @@ TEST_F (SampleFileWriters, NameFieldTakes19CodePointsAsLatin1)
         { "kick.iff", { 'k', 'i', 'c', 'k', '.', 'i', 'f', 'f' } },
         { "ABCDEFGHIJKLMNOPQRSTUVWXY", { 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S' } },
         { juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")), { 'c', 'a', 'f', 0xE9 } },
+        // Outside Latin-1 each code point keeps its low 8 bits: U+97F3 (a CJK "sound") gives
+        // 0xF3 and U+1F3B5 (a musical note emoji) 0xB5, from their UTF-8 sequences E9 9F B3
+        // and F0 9F 8E B5 decoded by hand.
         { juce::String (juce::CharPointer_UTF8 ("\xe9\x9f\xb3\xf0\x9f\x8e\xb5-x")), { 0xF3, 0xB5, '-', 'x' } },
     };
 

@@ -162,7 +162,7 @@ void VexelSamplerAudioProcessorEditor::playClicked()
 void VexelSamplerAudioProcessorEditor::clearClicked()
 {
     // An unsaved take is only thrown away by a second press while the warning shows.
-    if (! processor.takeSaved.load() && clearConfirmTicksLeft == 0)
+    if (! processor.takeSaved.load() && ! processor.sample.empty() && clearConfirmTicksLeft == 0)
     {
         clearConfirmTicksLeft = clearConfirmTicks;
         setStatus ("UNSAVED TAKE: CLICK CLEAR AGAIN TO DISCARD IT", true);
