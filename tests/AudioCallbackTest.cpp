@@ -272,24 +272,29 @@ TEST_F (AudioCallback, PlaybackInterpolatesAtTheSampleRateAndStops)
 {
     struct Case
     {
+        const char* what;
+        std::vector<int8_t> values;
         float rateHz;
         int playStart;
         std::vector<float> expected; // then silence
     };
 
     const Case cases[] = {
-        { 44100.0f, 0, { 1.0f, -1.0f, 0.0f } },
-        { 22050.0f, 0, { 1.0f, 0.0f, -1.0f, -0.5f, 0.0f, 0.0f } },
-        { 22050.0f, 2, { 0.0f, 0.0f } },
-        { 44100.0f, 1, { -1.0f, 0.0f } },
+        { "at the device rate", { 127, -127, 0 }, 44100.0f, 0, { 1.0f, -1.0f, 0.0f } },
+        { "at half the device rate", { 127, -127, 0 }, 22050.0f, 0, { 1.0f, 0.0f, -1.0f, -0.5f, 0.0f, 0.0f } },
+        { "from the last value, half rate", { 127, -127, 0 }, 22050.0f, 2, { 0.0f, 0.0f } },
+        { "from the middle", { 127, -127, 0 }, 44100.0f, 1, { -1.0f, 0.0f } },
+        { "the last value alone, a quarter rate", { 0, 0, 0, 127 }, 11025.0f, 3, { 1.0f, 1.0f, 1.0f, 1.0f } },
+        { "from past the end: stops at the first sample", { 10, 20, 30 }, 8000.0f, 3, {} },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.rateHz);
-        setSample (*processor, { 127, -127, 0 }, c.rateHz);
+        SCOPED_TRACE (c.what);
+        setSample (*processor, c.values, c.rateHz);
         processor->playStart = c.playStart;
         processor->startPlayback();
+        EXPECT_TRUE (processor->playing.load());
         const auto out = playChannel (16, 1);
 
         for (size_t i = 0; i < 16; ++i)
@@ -313,30 +318,6 @@ TEST_F (AudioCallback, PlaybackAppliesOutputGainAndHostKeepsInputAfterTheEnd)
     EXPECT_FLOAT_EQ (out.getSample (1, 1), gain);
     EXPECT_EQ (out.getSample (0, 2), 0.25f);
     EXPECT_EQ (out.getSample (1, 3), 0.25f);
-}
-
-TEST_F (AudioCallback, PlaybackStartPastTheEndStopsAtTheFirstSample)
-{
-    setSample (*processor, { 10, 20, 30 }, 8000.0f);
-    processor->playStart = 3;
-    processor->startPlayback();
-    EXPECT_TRUE (processor->playing.load());
-
-    const auto out = playChannel (8);
-    EXPECT_FALSE (processor->playing.load());
-    EXPECT_EQ (*std::max_element (out.begin(), out.end()), 0.0f);
-}
-
-TEST_F (AudioCallback, PlaybackFromTheLastValuePlaysOnlyIt)
-{
-    setSample (*processor, { 0, 0, 0, 127 }, 11025.0f); // a quarter of the device rate
-    processor->playStart = 3;
-    processor->startPlayback();
-
-    const auto out = playChannel (8);
-    const std::vector<float> expected { 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-    EXPECT_EQ (out, expected);
-    EXPECT_FALSE (processor->playing.load());
 }
 
 TEST_F (AudioCallback, MonitoringFreezesPlayback)

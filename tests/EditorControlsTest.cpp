@@ -64,41 +64,54 @@ TEST_F (EditorTest, LimitReachedBetweenTicksIsTakenOverOnceAndMonitoringResumes)
     EXPECT_TRUE (processor->sample.empty());
 }
 
-TEST_F (EditorTest, PlayWhileMonitoringRestartsMonitoringWhenTheSampleEnds)
+TEST_F (EditorTest, PlayWhileMonitoringPausesItAndWhateverEndsPlayBringsItBack)
 {
-    giveSample (400);
-    auto& e = openAndTick();
-    e.monitorButton.onClick();
+    struct Case
+    {
+        const char* what;
+        int count;
+        bool stopPressed;
+    };
 
-    e.playButton.onClick();
-    EXPECT_EQ (mode(), idle);
-    EXPECT_TRUE (processor->playing.load());
-    EXPECT_TRUE (e.resumeMonitoring);
+    // 400 values last about 48 ms and end by themselves; 100000 last 12 s and are stopped.
+    for (const auto& c : { Case { "the sample's end, at the next tick", 400, false }, Case { "STOP, at once", 100000, true } })
+    {
+        SCOPED_TRACE (c.what);
+        giveSample (c.count);
+        auto& e = openAndTick();
+        e.monitorButton.onClick();
 
-    e.timerCallback();
-    EXPECT_EQ (e.playButton.text, "STOP");
-    EXPECT_TRUE (e.playButton.toggled);
-    EXPECT_FALSE (e.monitorButton.enabled);
-    EXPECT_FALSE (e.monitorButton.toggled);
-    EXPECT_FALSE (e.clearButton.enabled || e.saveIffButton.enabled || e.saveRawButton.enabled);
+        e.playButton.onClick();
+        EXPECT_EQ (mode(), idle);
+        EXPECT_TRUE (processor->playing.load());
+        EXPECT_TRUE (e.resumeMonitoring);
 
-    feed (44100);
-    ASSERT_FALSE (processor->playing.load()) << "400 values last about 48 ms";
-    e.timerCallback();
-    EXPECT_EQ (mode(), monitoring);
-    EXPECT_FALSE (e.resumeMonitoring);
-    EXPECT_EQ (e.playButton.text, "PLAY");
-}
+        e.timerCallback();
+        EXPECT_EQ (e.playButton.text, "STOP");
+        EXPECT_TRUE (e.playButton.toggled);
+        EXPECT_FALSE (e.monitorButton.enabled);
+        EXPECT_FALSE (e.monitorButton.toggled);
+        EXPECT_FALSE (e.clearButton.enabled || e.saveIffButton.enabled || e.saveRawButton.enabled);
 
-TEST_F (EditorTest, StopPressedDuringPlaybackResumesMonitoringAtOnce)
-{
-    giveSample (100000);
-    auto& e = openAndTick();
-    e.monitorButton.onClick();
-    e.playButton.onClick();
-    e.playButton.onClick();
-    EXPECT_FALSE (processor->playing.load());
-    EXPECT_EQ (mode(), monitoring);
+        if (c.stopPressed)
+        {
+            e.playButton.onClick();
+            EXPECT_EQ (mode(), monitoring) << "resumed by the press itself";
+        }
+        else
+        {
+            feed (44100);
+            ASSERT_FALSE (processor->playing.load());
+            EXPECT_EQ (mode(), idle) << "nothing resumes before the tick";
+        }
+
+        e.timerCallback();
+        EXPECT_FALSE (processor->playing.load());
+        EXPECT_EQ (mode(), monitoring);
+        EXPECT_FALSE (e.resumeMonitoring);
+        EXPECT_EQ (e.playButton.text, "PLAY");
+        e.monitorButton.onClick();
+    }
 }
 
 TEST_F (EditorTest, ClearWhileMonitoringClosesTheSampleViewAndSaysReadyUntilTheTick)
@@ -239,16 +252,22 @@ TEST_F (EditorTest, MonitorTogglesAndIsIgnoredWhileRecording)
     EXPECT_FALSE (processor->monitorOn.load());
 }
 
-TEST_F (EditorTest, X2TwiceReturnsToTheIdentityAndTheProcessorFollows)
+TEST_F (EditorTest, X2TwiceReturnsToTheHostsScaleAndTheProcessorFollows)
 {
-    auto& e = openAndTick();
-    e.zoomButton.onClick();
-    EXPECT_EQ (e.getTransform(), juce::AffineTransform::scale (2.0f));
-    EXPECT_TRUE (e.zoomButton.toggled && processor->zoomed.load());
+    for (const auto hostScale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (hostScale);
+        auto& e = openAndTick();
+        e.setScaleFactor (hostScale);
 
-    e.zoomButton.onClick();
-    EXPECT_TRUE (e.getTransform().isIdentity());
-    EXPECT_FALSE (e.zoomButton.toggled || processor->zoomed.load());
+        e.zoomButton.onClick();
+        EXPECT_EQ (e.getTransform(), juce::AffineTransform::scale (2.0f * hostScale)) << "X2 multiplies the host's scale";
+        EXPECT_TRUE (e.zoomButton.toggled && processor->zoomed.load());
+
+        e.zoomButton.onClick();
+        EXPECT_EQ (e.getTransform(), juce::AffineTransform::scale (hostScale));
+        EXPECT_FALSE (e.zoomButton.toggled || processor->zoomed.load());
+    }
 }
 
 TEST_F (EditorTest, X2PressedBeforeTheFirstTickWinsOverThePendingZoom)
@@ -277,12 +296,3 @@ TEST_F (EditorTest, TwoRecordPressesWithinOneTickStartAndStopARecording)
     EXPECT_FALSE (e.recordButton.toggled);
 }
 
-TEST_F (EditorTest, AHostScaleIsKeptUnderTheZoom)
-{
-    auto& e = openAndTick();
-    e.setScaleFactor (1.5f);
-    e.zoomButton.onClick();
-    EXPECT_EQ (e.getTransform(), juce::AffineTransform::scale (3.0f));
-    e.zoomButton.onClick();
-    EXPECT_EQ (e.getTransform(), juce::AffineTransform::scale (1.5f));
-}

@@ -155,21 +155,41 @@ TEST_F (EditorTest, EditorBuiltWithASampleOpensTheSampleViewWithItsFacts)
     expectStrip (window, 133, e.sampleInfoText, green, true);
 }
 
-TEST_F (EditorTest, EditorBuiltWithoutMonitoringShowsTheRecordedStatus)
+TEST_F (EditorTest, AnEditorBuiltOnAStateShowsThatState)
 {
-    giveSample (22050);
-    auto& e = open();
-    EXPECT_EQ (e.statusText, "RECORDED: 22050 SAMPLES @ 8287 HZ");
-    EXPECT_EQ (e.sampleInfoText, "PAL | 8287 Hz | 22050 samples | 2.66s");
-}
+    struct Case
+    {
+        const char* what;
+        int count;
+        bool recording;
+        int height;
+        const char* status;
+        const char* facts;
+    };
 
-TEST_F (EditorTest, EditorBuiltWhileRecordingStaysCollapsed)
-{
-    giveSample (4143);
-    processor->startRecording();
-    auto& e = openAndTick();
-    EXPECT_EQ (e.getHeight(), 231);
-    EXPECT_FALSE (e.sampleViewShown);
+    const Case cases[] = {
+        { "a recording, not monitoring", 22050, false, 311, "RECORDED: 22050 SAMPLES @ 8287 HZ", "PAL | 8287 Hz | 22050 samples | 2.66s" },
+        { "an older recording while recording", 4143, true, 231, "SYSTEM READY.", "" },
+        { "nothing recorded", 0, false, 231, "SYSTEM READY.", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor = testing_helpers::makeProcessor();
+        processor->prepareToPlay (deviceRate, 512);
+        if (c.count > 0)
+            giveSample (c.count);
+        if (c.recording)
+            processor->startRecording();
+
+        auto& e = open();
+        EXPECT_EQ (e.getHeight(), c.height);
+        EXPECT_EQ (e.sampleViewShown, c.height == 311);
+        EXPECT_EQ (e.statusText, c.status);
+        EXPECT_EQ (e.sampleInfoText, c.facts);
+        editor = nullptr;
+    }
 }
 
 TEST_F (EditorTest, StartSliderShowsAMarkerBeyondTheEndAsTheLastValue)
