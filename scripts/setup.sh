@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev sndfile-programs sox
     lilv-utils lv2-dev sordi jalv
-    jackd2 xvfb xdotool openbox imagemagick
+    jackd2 xvfb xdotool openbox imagemagick x11-utils
     g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev
 )
 

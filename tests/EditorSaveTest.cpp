@@ -129,7 +129,7 @@ TEST_F (EditorSave, TheDialogOpensInTheStoredFolderElseOnTheDesktopWithTheRecord
     testing_helpers::setParameter (*processor, kParamNoteIdx, 20.0f);
     const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
-    EXPECT_EQ (e.suggestedExportFile(), desktop.getChildFile ("SMPL_CS2")) << "first run: the desktop, note 13";
+    EXPECT_EQ (e.suggestedExportFile().getFullPathName(), desktop.getChildFile ("SMPL_CS2").getFullPathName()) << "first run: the desktop, note 13";
 
     e.completeExport (Format::raw, folder.getChildFile ("a.raw"));
     EXPECT_EQ (e.suggestedExportFile(), folder.getChildFile ("SMPL_CS2"));

@@ -3,6 +3,8 @@
 #include "EditorTestFixture.h"
 #include "TestAudioFiles.h"
 
+#include "Export/ExportSettings.h"
+
 #include <functional>
 
 namespace
@@ -27,6 +29,13 @@ int countPixels (const juce::Image& window, int top, int bottom, int x0, int x1,
 }
 
 int textEndX (const juce::String& text) { return 54 + text.length() * 6; }
+
+/** A save stores its folder in the export settings file, which the next test (another
+    process, the same home folder or Wine prefix) would read: removed when the test ends. */
+struct ExportSettingsRemovedAfter
+{
+    ~ExportSettingsRemovedAfter() { ExportSettings::makeOptions().getDefaultFile().deleteFile(); }
+};
 } // namespace
 
 TEST_F (EditorTest, StopRecOrADropAfterTheLimitButBeforeTheTickKeepsTheWholeTake)
@@ -120,6 +129,7 @@ TEST_F (EditorTest, AnUnsavedTakeIsClearedOnlyByASecondPressWithinThreeSeconds)
 
 TEST_F (EditorTest, ASaveShowsOverTheSampleViewAndTheFactsSayTheTakeIsSaved)
 {
+    const ExportSettingsRemovedAfter removeSettings;
     giveSample (4143);
     auto& e = openAndTick();
     auto window = ui_testing::paintComponent (e);
@@ -145,6 +155,7 @@ TEST_F (EditorTest, ASaveShowsOverTheSampleViewAndTheFactsSayTheTakeIsSaved)
 
 TEST_F (EditorTest, LongFileNamesAreShortenedToEndBeforeTheClockButtons)
 {
+    const ExportSettingsRemovedAfter removeSettings;
     giveSample (4143);
     auto& e = openAndTick();
     const juce::String longName ("a_very_long_sample_name_from_a_tracker_module_collection_take_07_final.iff");

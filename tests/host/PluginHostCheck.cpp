@@ -412,8 +412,22 @@ juce::Rectangle<int> openEditor (juce::AudioPluginInstance& p, juce::Rectangle<i
     window.setVisible (true);
     if (! rememberedSize.isEmpty())
         editor->setSize (rememberedSize.getWidth(), rememberedSize.getHeight());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (800);
-    const auto size = editor->getLocalBounds();
+
+    // Settled: the size has not changed for 400 ms (several of the editor's ticks), which
+    // a fresh editor's first ticks (the pending X2) must have passed; 10 s at most.
+    auto size = editor->getLocalBounds();
+    auto unchangedSince = juce::Time::getMillisecondCounter();
+    const auto opened = unchangedSince;
+    while (juce::Time::getMillisecondCounter() - unchangedSince < 400 && juce::Time::getMillisecondCounter() - opened < 10000)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        if (editor->getLocalBounds() != size)
+        {
+            size = editor->getLocalBounds();
+            unchangedSince = juce::Time::getMillisecondCounter();
+        }
+    }
+    check (juce::Time::getMillisecondCounter() - opened < 10000, "the editor's size did not settle within 10 s");
     window.setVisible (false);
     window.clearContentComponent();
     editor = nullptr;

@@ -32,7 +32,15 @@ start_xvfb() {
 }
 
 # A window manager on that display, so that windows are mapped and decorated as on a desktop.
+# Ready once it has announced itself on the root window (up to 10 s).
 start_window_manager() {
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     pids+=($!)
+    for _ in $(seq 1 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+        sleep 0.1
+    done
+    echo "openbox did not start on $DISPLAY within 10 s:"
+    cat "$work/openbox.log"
+    exit 1
 }
