@@ -2,7 +2,10 @@
 // on a command read from stdin, captures one second of the app's first output and
 // describes it on one line of stdout:
 //
-//   "capture" -> "offgrid <n> changes <per second> wraps <per second> peak <abs peak>"
+//   "capture" -> "offgrid <n> changes <per second> wraps <per second> peak <abs peak> xruns <n>"
+//
+// A second across which the server lost a period (xruns above 0) is incomplete; the
+// scripts capture again then.
 //
 // The sawtooth moves by several 8-bit steps per tick of any note, so the monitored
 // stream changes at every tick ("changes" is the sampling rate), and it falls back every
@@ -49,7 +52,7 @@ int process (jack_nframes_t frames, void*)
     return 0;
 }
 
-void describe()
+void describe (int xruns)
 {
     long offGrid = 0, changes = 0, wraps = 0;
     float peak = 0.0f;
@@ -69,7 +72,7 @@ void describe()
         }
     }
 
-    std::printf ("offgrid %ld changes %ld wraps %ld peak %.4f\n", offGrid, changes, wraps, peak);
+    std::printf ("offgrid %ld changes %ld wraps %ld peak %.4f xruns %d\n", offGrid, changes, wraps, peak, xruns);
     std::fflush (stdout);
 }
 } // namespace
@@ -94,6 +97,7 @@ int main (int argc, char** argv)
         if (command != "capture")
             continue;
 
+        const auto xrunsBefore = wiring.xruns.load();
         capturedCount.store (0);
         for (int waited = 0; capturedCount.load() < captureLength && waited < 100; ++waited)
             std::this_thread::sleep_for (std::chrono::milliseconds (50));
@@ -101,7 +105,7 @@ int main (int argc, char** argv)
         if (capturedCount.load() < captureLength)
             std::printf ("timeout\n");
         else
-            describe();
+            describe (wiring.xruns.load() - xrunsBefore);
         std::fflush (stdout);
     }
 

@@ -6,12 +6,16 @@
 
 #include <jack/jack.h>
 
+#include <atomic>
+
 #include <cstdio>
 #include <string>
 
 struct JackWiring
 {
     jack_client_t* client = nullptr;
+    // Periods the server lost (a client too late): a capture across one is incomplete.
+    std::atomic<int> xruns { 0 };
     jack_port_t* out = nullptr;
     jack_port_t* in = nullptr;
 
@@ -30,6 +34,12 @@ struct JackWiring
         out = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         in = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         jack_set_process_callback (client, process, nullptr);
+        jack_set_xrun_callback (
+            client, [] (void* wiring) {
+                static_cast<JackWiring*> (wiring)->xruns.fetch_add (1);
+                return 0;
+            },
+            this);
         const auto own = std::string (name) + ":";
 
         if (jack_activate (client) != 0

@@ -32,6 +32,17 @@ wait_for_port() {
     exit 1
 }
 
+# Waits up to 20 s for a client's ports to leave the server (a client that has just quit
+# is removed a moment later; one started before that would get another name).
+wait_for_client_gone() {
+    for _ in $(seq 1 100); do
+        jack_lsp 2>/dev/null | grep -q "^$1:" || return 0
+        sleep 0.2
+    done
+    echo "the JACK client $1 is still on the server 20 s after it quit"
+    exit 1
+}
+
 # Starts a server of the given name (clients must not share it) and waits for it.
 # Needs processes.sh for `pids`.
 start_jackd() {

@@ -94,6 +94,7 @@ click 2 531 127 311
 click 2 133 116 311
 kill -TERM "$app_pid"
 wait "$app_pid" || fail "the app did not quit cleanly on SIGTERM"
+wait_for_client_gone "VEXEL SAMPLER"
 start_app 2
 start_probe
 geometry=$(size)

@@ -37,21 +37,34 @@ start_probe() {
     probe_pid=$!
     pids+=($probe_pid)
     for _ in $(seq 1 50); do
-        grep -q ready "$work/probe.out" 2>/dev/null && return 0
+        if grep -q ready "$work/probe.out" 2>/dev/null; then
+            # JUCE's JACK device restarts its callback (from its message thread, so at a
+            # moment that depends on what the app is doing) once it sees the new
+            # connections, which loses a period: the first second after connecting is not
+            # a measurement.
+            probe_line >/dev/null
+            return 0
+        fi
         sleep 0.1
     done
     fail "the JACK client did not connect: $(cat "$work/probe.err")"
 }
 
 probe_line() {
-    local before
-    before=$(wc -l <"$work/probe.out")
-    echo capture >&"$probe_in"
-    for _ in $(seq 1 100); do
-        [ "$(wc -l <"$work/probe.out")" -gt "$before" ] && break
-        sleep 0.1
+    local before line
+    for attempt in 1 2 3; do
+        before=$(wc -l <"$work/probe.out")
+        echo capture >&"$probe_in"
+        for _ in $(seq 1 100); do
+            [ "$(wc -l <"$work/probe.out")" -gt "$before" ] && break
+            sleep 0.1
+        done
+        line=$(tail -n 1 "$work/probe.out")
+        # A second in which the JACK server lost a period is not the app's whole output.
+        [ "$(field xruns "$line")" = 0 ] && break
+        echo "the JACK server lost a period during capture $attempt: $line" >&2
     done
-    tail -n 1 "$work/probe.out"
+    echo "$line"
 }
 
 field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' <<<"$2"; }
