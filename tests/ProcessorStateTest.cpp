@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace testing_helpers;
@@ -227,6 +228,11 @@ TEST (ProcessorState, UnusableBlobsChangeNothing)
 
 TEST (ProcessorState, RandomAndMutatedBlobsNeverCrashAndOnlyRightRootsApply)
 {
+    std::vector<float> validRates;
+    for (int note = 0; note < kNumNotes; ++note)
+        for (const auto clock : { kPalClock, kNtscClock })
+            validRates.push_back (clock / (float) kPeriodTable[(size_t) note]);
+
     auto reference = makeCustomisedProcessor();
     const auto valid = saveState (*reference);
     std::mt19937 random (20261216);
@@ -267,10 +273,10 @@ TEST (ProcessorState, RandomAndMutatedBlobsNeverCrashAndOnlyRightRootsApply)
         if (! applies)
             ASSERT_TRUE (Snapshot::of (*p) == before) << "round " << round;
 
-        // Whatever was restored, the engine stays usable and the rate stays sane.
+        // Whatever was restored, the engine stays usable: the rate is one of the 72 a note
+        // and a clock give (a NaN or huge note index must not reach the table as garbage).
         const auto rate = p->getCurrentRateHz();
-        ASSERT_GE (rate, 4143.0f);
-        ASSERT_LE (rate, 31678.0f);
+        ASSERT_TRUE (std::find (validRates.begin(), validRates.end(), rate) != validRates.end()) << rate << " at round " << round;
     }
 }
 
