@@ -7,9 +7,12 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 struct JackWiring
 {
@@ -42,17 +45,33 @@ struct JackWiring
             this);
         const auto own = std::string (name) + ":";
 
-        if (jack_activate (client) != 0
-            || jack_connect (client, (own + "out").c_str(), (other + ":" + otherIn1).c_str()) != 0
-            || jack_connect (client, (own + "out").c_str(), (other + ":" + otherIn2).c_str()) != 0
-            || jack_connect (client, (other + ":" + otherOut).c_str(), (own + "in").c_str()) != 0)
+        if (jack_activate (client) != 0)
         {
-            std::fprintf (stderr, "could not connect to %s\n", other.c_str());
+            std::fprintf (stderr, "could not activate the JACK client\n");
             close();
             return false;
         }
 
-        return true;
+        // A JUCE app that has just started may close and open its JACK device once more
+        // as it applies its saved settings, so its ports can vanish for a moment: try for
+        // up to 10 s. A connection that already exists counts as made.
+        const auto connect = [this] (const std::string& from, const std::string& to) {
+            const auto result = jack_connect (client, from.c_str(), to.c_str());
+            return result == 0 || result == EEXIST;
+        };
+
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            if (connect (own + "out", other + ":" + otherIn1) && connect (own + "out", other + ":" + otherIn2)
+                && connect (other + ":" + otherOut, own + "in"))
+                return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        std::fprintf (stderr, "could not connect to %s\n", other.c_str());
+        close();
+        return false;
     }
 
     void close()
