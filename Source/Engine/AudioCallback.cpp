@@ -101,25 +101,52 @@ void VexelSamplerAudioProcessor::processSection (juce::AudioBuffer<float>& buffe
         buffer.clear (start, numSamples);
 }
 
+namespace
+{
+// Every 8-bit value as the float the stream carries, q / 127 computed once.
+struct ValueTable
+{
+    ValueTable()
+    {
+        for (int q = -128; q <= 127; ++q)
+            values[q + 128] = (float) q / 127.0f;
+    }
+
+    float operator() (int q) const noexcept { return values[q + 128]; }
+
+    float values[256];
+};
+
+const ValueTable valueOf;
+} // namespace
+
+// The running state lives in locals for the whole section (the compiler cannot keep
+// members in registers across the stores into the buffers) and is stored back once.
 void VexelSamplerAudioProcessor::convertInput (const float* in0, const float* in1, int numSamples, const BlockValues& values)
 {
     auto recording = values.blockMode == (int) EngineMode::Recording;
     auto peak = 0.0f;
     auto signalSeen = false;
+    auto phase = inputPhase;
+    auto held = heldSample;
+    auto recordAt = recordPhase;
+    const auto step = values.step;
+    const auto inGain = values.inGain;
+    auto* out = blockBuffer.data();
 
     for (int i = 0; i < numSamples; ++i)
     {
         signalSeen |= (in0[i] != 0.0f) | (in1[i] != 0.0f);
-        const auto x = (in1[i] + in0[i]) * 0.5f * values.inGain;
+        const auto x = (in1[i] + in0[i]) * 0.5f * inGain;
 
-        inputPhase += values.step;
-        const auto inputTick = inputPhase >= 1.0;
+        phase += step;
+        const auto inputTick = phase >= 1.0;
         auto recordTick = false;
 
         if (recording)
         {
-            recordPhase += values.step;
-            recordTick = recordPhase >= 1.0;
+            recordAt += step;
+            recordTick = recordAt >= 1.0;
         }
 
         if (inputTick || recordTick)
@@ -128,24 +155,27 @@ void VexelSamplerAudioProcessor::convertInput (const float* in0, const float* in
 
             if (inputTick)
             {
-                inputPhase -= 1.0;
-                heldSample = (float) q / 127.0f;
+                phase -= 1.0;
+                held = valueOf (q);
             }
 
             // Above the device's rate one device sample spans several ticks of the
             // recording's rate: each gets the value, so the take holds as many values
             // as its rate says.
-            while (recording && recordPhase >= 1.0)
+            while (recording && recordAt >= 1.0)
             {
-                recordPhase -= 1.0;
+                recordAt -= 1.0;
                 recording = storeRecordedValue (q);
             }
         }
 
-        blockBuffer[(size_t) i] = heldSample;
-        peak = juce::jmax (peak, std::abs (heldSample));
+        out[i] = held;
+        peak = juce::jmax (peak, std::abs (held));
     }
 
+    inputPhase = phase;
+    heldSample = held;
+    recordPhase = recordAt;
     inputPeak.store (peak, std::memory_order_relaxed);
     trackSilence (signalSeen, numSamples);
 }
@@ -204,18 +234,18 @@ void VexelSamplerAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, 
 
 void VexelSamplerAudioProcessor::writePlayback (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values)
 {
-    if (values.standalone)
-        buffer.clear (start, numSamples);
-
     // The scope has been fed, so blockBuffer is free to collect the played values.
     const auto& source = values.source;
     const auto step = (double) source.rateHz / hostSampleRate;
     const auto size = source.size;
+    const auto* data = source.data;
+    auto* out = blockBuffer.data();
+    auto phase = playPhase;
     auto played = 0;
 
     for (; played < numSamples; ++played)
     {
-        const auto pos = (int) playPhase;
+        const auto pos = (int) phase;
 
         if (pos >= size || pos < 0)
         {
@@ -223,16 +253,21 @@ void VexelSamplerAudioProcessor::writePlayback (juce::AudioBuffer<float>& buffer
             break;
         }
 
-        const auto frac = (float) (playPhase - std::floor (playPhase));
+        // The phase is not negative here, so its whole part is pos.
+        const auto frac = (float) (phase - (double) pos);
         const auto next = juce::jmin (pos + 1, size - 1);
-        blockBuffer[(size_t) played] = ((float) source.data[pos] / 127.0f) * (1.0f - frac)
-                                       + ((float) source.data[next] / 127.0f) * frac;
-
-        playPhase += step;
-        playPosition.store ((int) playPhase, std::memory_order_relaxed);
+        out[played] = valueOf (data[pos]) * (1.0f - frac) + valueOf (data[next]) * frac;
+        phase += step;
     }
 
+    // The position is published once a section; the editor reads it at most once a tick.
+    playPhase = phase;
+    playPosition.store ((int) phase, std::memory_order_relaxed);
     writeOutput (buffer, start, played, values.outGain);
+
+    // After the end: silence when standalone, the untouched input in a host.
+    if (values.standalone && played < numSamples)
+        buffer.clear (start + played, numSamples - played);
 }
 
 // Ends the playback this block was playing, unless the message thread has started or
