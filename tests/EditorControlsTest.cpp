@@ -295,4 +295,3 @@ TEST_F (EditorTest, TwoRecordPressesWithinOneTickStartAndStopARecording)
     EXPECT_EQ (e.recordButton.text, "RECORD");
     EXPECT_FALSE (e.recordButton.toggled);
 }
-

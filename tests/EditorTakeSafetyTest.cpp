@@ -270,10 +270,7 @@ TEST_F (EditorTest, AutomationAndARestoreMoveEveryControl)
     other->takeChanged();
     other->zoomed = true;
     other->monitorOn = true;
-    juce::MemoryBlock state;
-    other->getStateInformation (state);
-
-    processor->setStateInformation (state.getData(), (int) state.getSize());
+    testing_helpers::restoreState (*processor, testing_helpers::saveState (*other));
     e.timerCallback();
     EXPECT_TRUE (e.isZoomed);
     EXPECT_EQ (e.getTransform(), juce::AffineTransform::scale (2.0f));

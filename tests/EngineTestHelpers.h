@@ -59,6 +59,20 @@ inline void runConstantSamples (VexelSamplerAudioProcessor& processor, float val
     }
 }
 
+/** The processor's state blob, as a host saves it. */
+inline juce::MemoryBlock saveState (VexelSamplerAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+/** Restores a state blob, as a host does. */
+inline void restoreState (VexelSamplerAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
 /** Puts a finished recording into the processor, as stopRecording leaves it. */
 inline void setSample (VexelSamplerAudioProcessor& processor, const std::vector<int8_t>& values, float rateHz)
 {

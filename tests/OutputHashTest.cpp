@@ -21,7 +21,10 @@ struct Fnv1a
     }
 
     template <typename T>
-    void add (T v) { add (&v, sizeof (v)); }
+    void add (T v)
+    {
+        add (&v, sizeof (v));
+    }
 
     uint64_t value = 14695981039346656037ull;
 };

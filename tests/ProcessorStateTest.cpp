@@ -9,24 +9,12 @@ using namespace testing_helpers;
 
 namespace
 {
-juce::MemoryBlock saveState (VexelSamplerAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
 juce::MemoryBlock blobWithXml (const juce::String& xmlText)
 {
     const auto xml = juce::parseXML (xmlText);
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*xml, block);
     return block;
-}
-
-void restore (VexelSamplerAudioProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 
 /** Everything the state blob can change, for comparing before and after. */
@@ -147,7 +135,7 @@ TEST (ProcessorState, RoundTripRestoresEverythingAndStartsMonitoring)
     runConstantSamples (*target, 0.7f, 700); // leaves a held value and a phase behind
     ASSERT_NE (target->heldSample, 0.0f);
 
-    restore (*target, blob);
+    restoreState (*target, blob);
 
     EXPECT_TRUE (target->zoomed.load());
     EXPECT_TRUE (target->monitorOn.load());
@@ -185,7 +173,7 @@ TEST (ProcessorState, AttributesMissingOrMalformed)
         SCOPED_TRACE (c.attributes);
         auto p = makeCustomisedProcessor();
         p->monitorOn = true;
-        restore (*p, blobWithXml (juce::String ("<VexelSamplerState ") + c.attributes + "/>"));
+        restoreState (*p, blobWithXml (juce::String ("<VexelSamplerState ") + c.attributes + "/>"));
         EXPECT_EQ (p->zoomed.load(), c.zoomed);
         EXPECT_EQ (p->monitorOn.load(), c.monitor);
         EXPECT_EQ (p->recLimit.load(), c.recLimit);
@@ -218,7 +206,7 @@ TEST (ProcessorState, UnusableBlobsChangeNothing)
 
     for (const auto& blob : blobs)
     {
-        restore (*p, blob);
+        restoreState (*p, blob);
         EXPECT_TRUE (Snapshot::of (*p) == before) << "blob of " << blob.getSize() << " bytes";
     }
 
@@ -264,7 +252,7 @@ TEST (ProcessorState, RandomAndMutatedBlobsNeverCrashAndOnlyRightRootsApply)
 
         auto p = makeCustomisedProcessor();
         const auto before = Snapshot::of (*p);
-        restore (*p, blob);
+        restoreState (*p, blob);
 
         const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
         // Exact, case and all: hasTagName would ignore case.

@@ -12,18 +12,6 @@ using namespace testing_helpers;
 
 namespace
 {
-juce::MemoryBlock saveState (VexelSamplerAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-void restore (VexelSamplerAudioProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), (int) block.getSize());
-}
-
 /** Blocks of a sine that changes its 8-bit value on almost every device sample. */
 struct SineFeed
 {
@@ -166,7 +154,7 @@ TEST (TakeKeeping, TheTakeTravelsWithTheStateAndTheXmlPartIsUnchanged)
     EXPECT_GT (blob.getSize(), 960000u);
 
     auto fresh = makeProcessor();
-    restore (*fresh, blob);
+    restoreState (*fresh, blob);
     EXPECT_EQ (fresh->sample, source->sample);
     EXPECT_EQ (fresh->sampleNoteIndex, 11);
     EXPECT_FALSE (fresh->samplePal);
@@ -187,7 +175,7 @@ TEST (TakeKeeping, AStateWithoutATakeLeavesTheCurrentTake)
 
     auto p = processorWithTake (5000);
     const auto before = p->sample;
-    restore (*p, blob);
+    restoreState (*p, blob);
 
     EXPECT_EQ (rawParameter (*p, kParamNoteIdx), 3.0f) << "the rest of the state applies";
     EXPECT_EQ (p->sample, before);
@@ -199,7 +187,8 @@ TEST (TakeKeeping, ADamagedTakePartIsIgnoredAndTheRestOfTheStateApplies)
     auto source = processorWithTake (3000);
     setParameter (*source, kParamMicGain, 9.0f);
     const auto good = saveState (*source);
-    const auto xmlEnd = (size_t) 8 + juce::ByteOrder::littleEndianInt (static_cast<const char*> (good.getData()) + 4) + 1;
+    const auto xmlEnd = TakeChunk::offsetInState (good.getData(), good.getSize());
+    ASSERT_GT (xmlEnd, 9u);
 
     // A take of -128, which the sampler never makes, written with sound checksums.
     TakeChunk chunk;
@@ -233,7 +222,7 @@ TEST (TakeKeeping, ADamagedTakePartIsIgnoredAndTheRestOfTheStateApplies)
         SCOPED_TRACE (c.what);
         auto p = processorWithTake (10);
         const auto before = p->sample;
-        restore (*p, c.blob);
+        restoreState (*p, c.blob);
         EXPECT_EQ (p->sample, before);
         EXPECT_EQ (rawParameter (*p, kParamMicGain), 9.0f);
     }
@@ -247,7 +236,7 @@ TEST (TakeKeeping, ARecordingInProgressWinsOverARestoredTake)
     p->prepareToPlay (44100.0, 512);
     p->startRecording();
     runConstantSamples (*p, 0.25f, 4410);
-    restore (*p, blob);
+    restoreState (*p, blob);
 
     EXPECT_EQ (p->mode.load(), (int) EngineMode::Recording);
     runConstantSamples (*p, 0.25f, 4410);
@@ -258,7 +247,7 @@ TEST (TakeKeeping, ARecordingInProgressWinsOverARestoredTake)
 
     // And what the state keeps from then on is the new recording.
     auto fresh = makeProcessor();
-    restore (*fresh, saveState (*p));
+    restoreState (*fresh, saveState (*p));
     EXPECT_EQ (fresh->sample, p->sample);
 }
 
@@ -270,7 +259,7 @@ TEST (TakeKeeping, ARestoreOnAnotherThreadReachesTheTakeThroughTheMessageThread)
     setSample (*p, std::vector<int8_t> (100, 9), 8000.0f);
     p->startPlayback();
 
-    std::thread host ([&] { restore (*p, blob); });
+    std::thread host ([&] { restoreState (*p, blob); });
     host.join();
     EXPECT_EQ (p->sample.size(), 100u) << "the message thread's take is not written from another thread";
     EXPECT_GT (saveState (*p).getSize(), 2000u) << "but a save from then on keeps the restored take";

@@ -43,10 +43,7 @@ VexelSamplerAudioProcessor::BlockValues VexelSamplerAudioProcessor::computeBlock
     values.inGain = juce::Decibels::decibelsToGain (rawParameter (micGainValue));
     values.outGain = juce::Decibels::decibelsToGain (rawParameter (outGainValue));
     values.blockMode = mode.load();
-    // A recording keeps the rate it started at, so what is heard is what is stored.
-    const auto recordRate = recordRateHz.load (std::memory_order_relaxed);
-    const auto rate = values.blockMode == (int) EngineMode::Recording && recordRate > 0.0f ? recordRate : getCurrentRateHz();
-    values.step = (double) rate / hostSampleRate;
+    values.step = (double) rateForMode (values.blockMode) / hostSampleRate;
     values.standalone = wrapperType == wrapperType_Standalone;
     // Read before the reset requests are applied: a start seen here has its request there.
     values.playToken = playToken.load (std::memory_order_acquire);

@@ -101,11 +101,6 @@ void TakeChunk::setTake (const int8_t* newValues, int newCount, int newNoteIndex
     valuesCrc = crc32Of (values.getData(), (size_t) count);
 }
 
-void TakeChunk::clear()
-{
-    setTake (nullptr, 0, 12, 0.0f, true);
-}
-
 void TakeChunk::appendTo (juce::MemoryBlock& destination, int playStart, int zoom, bool saved) const
 {
     if (count == 0)
@@ -130,20 +125,24 @@ void TakeChunk::appendTo (juce::MemoryBlock& destination, int playStart, int zoo
     std::memcpy (out + headerSize, values.getData(), (size_t) count);
 }
 
+size_t TakeChunk::offsetInState (const void* data, size_t size)
+{
+    // The length field's top bit is reserved by the framework.
+    if (data == nullptr || size < 9)
+        return 0;
+
+    const auto xmlLength = (size_t) (juce::ByteOrder::littleEndianInt (static_cast<const uint8_t*> (data) + 4) & 0x7fffffffu);
+    return 8 + xmlLength + 1;
+}
+
 std::optional<Take> TakeChunk::readFromState (const void* data, size_t size)
 {
-    // The framework's part: magic, XML length (top bit reserved), XML text, one zero byte.
-    if (data == nullptr || size < 9)
+    const auto offset = offsetInState (data, size);
+
+    if (offset == 0 || offset >= size)
         return std::nullopt;
 
-    const auto* bytes = static_cast<const uint8_t*> (data);
-    const auto xmlLength = (size_t) (juce::ByteOrder::littleEndianInt (bytes + 4) & 0x7fffffffu);
-    const auto offset = 8 + xmlLength + 1;
-
-    if (offset >= size)
-        return std::nullopt;
-
-    return read (bytes + offset, size - offset);
+    return read (static_cast<const uint8_t*> (data) + offset, size - offset);
 }
 
 std::optional<Take> TakeChunk::read (const void* data, size_t size)

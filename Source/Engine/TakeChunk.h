@@ -33,11 +33,13 @@ public:
 
     /** Keeps an encoded copy of these values and what they were taken at. */
     void setTake (const int8_t* values, int count, int noteIndex, float rateHz, bool pal);
-    void clear();
-    bool isEmpty() const noexcept { return count == 0; }
 
     /** Appends header and values to a state blob; appends nothing for an empty take. */
     void appendTo (juce::MemoryBlock& destination, int playStart, int zoom, bool saved) const;
+
+    /** Where the take part of a whole state blob begins: right after the framework's XML
+        part (magic, length, text, one zero byte); 0 when the blob is too short to say. */
+    static size_t offsetInState (const void* data, size_t size);
 
     /** The take part of a whole state blob, if it has one and it is sound. */
     static std::optional<Take> readFromState (const void* data, size_t size);

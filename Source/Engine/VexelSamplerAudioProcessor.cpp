@@ -175,8 +175,14 @@ float VexelSamplerAudioProcessor::getCurrentRateHz() const
 
 float VexelSamplerAudioProcessor::getRecordingRateHz() const
 {
+    return rateForMode (mode.load());
+}
+
+// A recording keeps the rate it started at, so what is heard is what is stored.
+float VexelSamplerAudioProcessor::rateForMode (int engineMode) const
+{
     const auto rate = recordRateHz.load (std::memory_order_relaxed);
-    return mode.load() == (int) EngineMode::Recording && rate > 0.0f ? rate : getCurrentRateHz();
+    return engineMode == (int) EngineMode::Recording && rate > 0.0f ? rate : getCurrentRateHz();
 }
 
 //==============================================================================
@@ -227,7 +233,6 @@ void VexelSamplerAudioProcessor::startRecording()
     recordNoteIndex = truncateToInt (rawParameter (noteIdxValue));
     recordPal = rawParameter (palModeValue) > 0.5f;
     recordRateHz.store (getCurrentRateHz(), std::memory_order_relaxed);
-    recordSettingsKept = true;
 
     requestReset (startRecordingRequest);
     mode.store ((int) EngineMode::Recording);
@@ -248,9 +253,11 @@ void VexelSamplerAudioProcessor::stopRecording()
     resetRequests.fetch_and (~startRecordingRequest);
     limitReached.store (false);
 
-    sampleNoteIndex = recordSettingsKept ? recordNoteIndex : truncateToInt (rawParameter (noteIdxValue));
-    sampleRateHz = recordSettingsKept ? recordRateHz.load (std::memory_order_relaxed) : getCurrentRateHz();
-    samplePal = recordSettingsKept ? recordPal : rawParameter (palModeValue) > 0.5f;
+    // Without a recording started, the settings in force now.
+    const auto started = recordRateHz.load (std::memory_order_relaxed) > 0.0f;
+    sampleNoteIndex = started ? recordNoteIndex : truncateToInt (rawParameter (noteIdxValue));
+    sampleRateHz = started ? recordRateHz.load (std::memory_order_relaxed) : getCurrentRateHz();
+    samplePal = started ? recordPal : rawParameter (palModeValue) > 0.5f;
 
     const auto count = recordBuffer != nullptr ? juce::jmin (recordedCount.load (std::memory_order_acquire), recordCapacity) : 0;
     sample.assign (recordBuffer.get(), recordBuffer.get() + count);

@@ -163,6 +163,7 @@ private:
     };
 
     BlockValues computeBlockValues() const;
+    float rateForMode (int engineMode) const;
     void applyResetRequests (int blockMode);
     void processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     void convertInput (const float* in0, const float* in1, int numSamples, const BlockValues& values);
@@ -205,10 +206,10 @@ private:
     int64_t silentSamples = 0;
 
     // What the current recording was started at; it keeps them to its end.
+    // 0 until the first recording starts.
     std::atomic<float> recordRateHz { 0.0f };
     int recordNoteIndex = 12;
     bool recordPal = true;
-    bool recordSettingsKept = false;
 
     // The encoded take and a take restored on another thread. Taken by the message thread
     // and the threads a host saves and restores state on; never by the audio thread.

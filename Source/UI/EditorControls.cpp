@@ -177,12 +177,17 @@ void VexelSamplerAudioProcessorEditor::clearClicked()
 
 void VexelSamplerAudioProcessorEditor::zoomClicked()
 {
-    isZoomed = ! isZoomed;
     // A press before the first tick decides the zoom; the pending 2x must not undo it.
     zoomTransformPending = false;
+    showZoomed (! isZoomed);
+    processor.zoomed.store (isZoomed);
+}
+
+void VexelSamplerAudioProcessorEditor::showZoomed (bool zoomedOn)
+{
+    isZoomed = zoomedOn;
     applyZoomTransform();
     setToggled (zoomButton, isZoomed);
-    processor.zoomed.store (isZoomed);
 }
 
 void VexelSamplerAudioProcessorEditor::startSliderChanged()

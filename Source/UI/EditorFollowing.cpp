@@ -52,13 +52,8 @@ void VexelSamplerAudioProcessorEditor::followZoom()
 {
     const auto wanted = processor.zoomed.load();
 
-    if (wanted == isZoomed || zoomTransformPending)
-        return;
-
-    isZoomed = wanted;
-    applyZoomTransform();
-    zoomButton.toggled = isZoomed;
-    zoomButton.repaint();
+    if (wanted != isZoomed && ! zoomTransformPending)
+        showZoomed (wanted);
 }
 
 // A restored state may bring a take, another monitoring switch or both.

@@ -144,6 +144,7 @@ private:
     bool standalone() const;
     void resumePausedMonitoring();
     void applyZoomTransform();
+    void showZoomed (bool zoomedOn);
     void refreshButtons();
     void launchExport (ExportFormat format);
     bool sampleFile (const juce::File& file);

@@ -307,8 +307,8 @@ void checkTakeRestored (juce::AudioPluginInstance& p, juce::AudioPluginInstance&
     chunk.setTake (values.data(), (int) values.size(), 24, 3546895.0f / 214.0f, true);
     // Right behind the XML part: the VST3 wrapper keeps data of its own after ours.
     const auto withTake = stateEdited (p, [&chunk] (juce::MemoryBlock& ours) {
-        const auto xmlEnd = (size_t) 8 + (juce::ByteOrder::littleEndianInt (static_cast<const char*> (ours.getData()) + 4) & 0x7fffffffu) + 1;
-        if (xmlEnd > ours.getSize())
+        const auto xmlEnd = TakeChunk::offsetInState (ours.getData(), ours.getSize());
+        if (xmlEnd == 0 || xmlEnd > ours.getSize())
             return false;
         juce::MemoryBlock edited (ours.getData(), xmlEnd);
         chunk.appendTo (edited, 1234, 4, true);
