@@ -151,6 +151,10 @@ TEST (ProcessorState, RoundTripRestoresEverythingAndStartsMonitoring)
     EXPECT_FLOAT_EQ (rawParameter (*target, kParamOutGain), -6.0f);
 }
 
+// The state's own rules, kept because stored states and hosts rely on them: a missing
+// "recLimit" means OKTALYZER (the default), an unreadable one reads as the integer 0
+// (PROTRACKER), and an out-of-range one is kept as it is (the callback then allows the
+// whole record buffer and no tracker button is lit), unlike a file drop, which clamps.
 TEST (ProcessorState, AttributesMissingOrMalformed)
 {
     struct Case

@@ -13,7 +13,6 @@ export HOME=$work/home
 mkdir -p "$HOME"
 start_xvfb
 start_window_manager
-sleep 0.5
 
 grep -q 'doap:revision "1.4"' "$lv2/VEXEL SAMPLER.lv2/dsp.ttl" || { echo "LV2: no doap:revision 1.4"; exit 1; }
 

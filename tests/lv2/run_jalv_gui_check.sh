@@ -58,15 +58,19 @@ wait_for_size() {
     done
     fail "$2: the host window is $(size), not $1"
 }
+# Clicks a point and waits until the control under it shows the click.
 click() {
+    local around="16x12+$(($1 - 8))+$(($2 - 6))" before
+    before=$(window_digest "$host" "$around")
     xdotool mousemove --window "$host" "$1" "$2" click 1
-    sleep 0.8
+    wait_until "the click at ($1, $2) to show" 5 region_changed "$around" "$before"
 }
+region_changed() { [ "$(window_digest "$host" "$1")" != "$2" ]; }
 has_colour() { convert "$1" -crop "$2x$3+$4+$5" +repage -unique-colors txt:- | grep -qi "#$6"; }
 
 start_jalv "$lv2"
 wait_for_size 600x231 "at start"
-sleep 1
+wait_until "the plug-in's window to be painted" 10 painted "$host"
 
 # MONITOR (editor point 99, 207) lights.
 click 99 207
@@ -91,11 +95,11 @@ for manifest in "$work"/resizable/*/manifest.ttl; do
 done
 start_jalv "$work/resizable"
 wait_for_size 600x231 "at start, resizable"
-sleep 1.5
+wait_until "the plug-in's window to be painted" 10 painted "$host"
 import -window "$host" "$work/before.png"
 xdotool windowsize "$host" 900 400
-sleep 1.5
-[ "$(size)" = 900x400 ] || fail "the host did not take the size 900x400 (it is $(size))"
+wait_for_size 900x400 "a forced resize"
+wait_until "the resized window to be painted" 10 painted "$host"
 import -window "$host" "$work/forced.png"
 convert "$work/forced.png" -crop 600x231+0+0 +repage "$shots/jalv-forced-size.png"
 # The scope's trace and the status text may move between two pictures: compare the rest.

@@ -44,3 +44,25 @@ start_window_manager() {
     cat "$work/openbox.log"
     exit 1
 }
+
+# Runs a check until it holds, for up to a number of seconds; then fails naming what it
+# waited for (through the script's `fail` when it has one).
+wait_until() {
+    local what=$1 seconds=$2 end
+    shift 2
+    end=$(($(date +%s%N) / 1000000 + seconds * 1000))
+    until "$@"; do
+        if (($(date +%s%N) / 1000000 >= end)); then
+            declare -F fail >/dev/null && fail "waited $seconds s for $what"
+            echo "waited $seconds s for $what"
+            exit 1
+        fi
+        sleep 0.1
+    done
+}
+
+# A digest of a window's pixels, or of the region given as WxH+X+Y.
+window_digest() { import -window "$1" ${2:+-crop "$2"} rgb:- 2>/dev/null | md5sum; }
+
+# Whether a window shows a drawn picture: a window not painted yet is one flat colour.
+painted() { [ "$(import -window "$1" -format '%k' info: 2>/dev/null || echo 0)" -gt 16 ]; }

@@ -64,12 +64,15 @@ height2=$(size); height2=${height2#*x}
 [ $((height2 - height1)) = 80 ] || fail "the window grew from $height1 to $height2 rows, not by 80"
 
 # PLAY (monitoring pauses): the recording at its own rate keeps the sawtooth's falls.
+play_region=$(clicked_region 1 259 207 311)
+play_shown=$(window_digest "$window" "$play_region")
 click 1 259 207 311
 line=$(probe_line)
 near "$(field wraps "$line")" 1159 0.05 || fail "PLAY: $line, not the recorded sawtooth (1159 falls a second)"
 # The recorded values reach 114/127 (0.898), the sawtooth's peak quantised.
 near "$(field peak "$line")" 0.898 0.01 || fail "PLAY: $line, not the recorded values' peak of 114/127"
-sleep 1
+play_back() { [ "$(window_digest "$window" "$play_region")" = "$play_shown" ]; }
+wait_until "the playback to end and PLAY to show again" 10 play_back
 
 # X2: 1200 editor pixels wide; MONITOR at doubled coordinates turns monitoring off.
 click 1 541 220 311

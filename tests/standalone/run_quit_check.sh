@@ -23,12 +23,12 @@ damaged=$(grep -o 'name="filterState" val="[^"]*"' "$settings")
 app_pid=$!
 pids+=($app_pid)
 
-if ! timeout 30 xdotool search --sync --name '^VEXEL SAMPLER$' >/dev/null; then
+if ! window=$(timeout 30 xdotool search --sync --name '^VEXEL SAMPLER$' | head -n 1); then
     echo "the app's window did not appear with a $damage plug-in state"
     cat "$work/app.log"
     exit 1
 fi
-sleep 1
+wait_until "the app's window to be painted with a $damage plug-in state" 10 painted "$window"
 kill -0 "$app_pid" 2>/dev/null || { echo "the app died with a $damage plug-in state"; cat "$work/app.log"; exit 1; }
 
 kill -"$signal" "$app_pid"

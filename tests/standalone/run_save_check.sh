@@ -34,28 +34,30 @@ start_probe
 
 # Saves through the dialog: SAVE IFF, then the full path typed into its file name box.
 save_as() {
-    click 1 339 207 311
+    click_only 1 339 207 311
     local dialog
-    dialog=$(timeout 20 xdotool search --sync --name '^Salva IFF \(8SVX\)$' | head -n 1) || fail "no save dialog"
-    sleep 0.5
+    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Salva IFF \(8SVX\)$' | head -n 1) || fail "no save dialog"
+    wait_until "the save dialog to be painted" 10 painted "$dialog"
     local geometry width height
     geometry=$(xdotool getwindowgeometry "$dialog" | awk '/Geometry/ { print $2 }')
     width=${geometry%x*} height=${geometry#*x}
     xdotool mousemove --window "$dialog" $((width / 2)) $((height - 63)) click --repeat 3 1
-    sleep 0.3
+    wait_until "the save dialog to have the keyboard focus" 10 is_active "$dialog"
     xdotool key --window "$dialog" ctrl+a
     xdotool type --window "$dialog" --delay 20 "$1"
     # The dialog's Save button, at its bottom right.
     xdotool mousemove --window "$dialog" $((width - 56)) $((height - 25)) click 1
-    sleep 1.5
+    wait_until "the save dialog to close" 10 window_gone "$dialog"
 }
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+window_gone() { ! xdotool getwindowname "$1" >/dev/null 2>&1; }
 
 click 1 179 207 231
 sleep 1.5
 click 1 179 207 231
 
 save_as "$work/out/kick.iff"
-[ -f "$work/out/kick.iff" ] || fail "the dialog did not save $work/out/kick.iff"
+wait_until "the dialog's save to write $work/out/kick.iff" 5 test -s "$work/out/kick.iff"
 [ "$(soxi -r "$work/out/kick.iff")" = 8287 ] || fail "soxi: rate $(soxi -r "$work/out/kick.iff")"
 samples=$(soxi -s "$work/out/kick.iff")
 [ "$samples" -gt 8287 ] && [ "$samples" -lt 41435 ] || fail "soxi: $samples samples for a recording of 1.5 to 3 s"
@@ -65,12 +67,15 @@ sndfile-info "$work/out/kick.iff" | grep -q "Sample Rate : 8287" || fail "libsnd
 mkdir -p "$work/locked"
 if [ -n "${VEXEL_CHECK_OUTER_NAMESPACE:-}" ] && mount -t tmpfs -o ro tmpfs "$work/locked" 2>/dev/null; then
     save_as "$work/locked/kick.iff"
-    import -window "$window" "$shots/standalone-save-failed.png"
     top=$(( $(size | cut -dx -f2) - 311 - 1 ))
-    has_colour "$shots/standalone-save-failed.png" 400 8 55 $((top + 123)) BB2200 || fail "no red alert after a save into a read-only folder"
+    save_failed_shown() {
+        import -window "$window" "$shots/standalone-save-failed.png"
+        has_colour "$shots/standalone-save-failed.png" 400 8 55 $((top + 123)) BB2200
+    }
+    wait_until "the red alert after a save into a read-only folder" 5 save_failed_shown
     umount "$work/locked"
     save_as "$work/out/again.iff"
-    [ -f "$work/out/again.iff" ] || fail "the recording could not be saved elsewhere after the failure"
+    wait_until "the recording to be saved elsewhere after the failure" 5 test -s "$work/out/again.iff"
     echo "a read-only folder: red alert, and the recording saved elsewhere"
 else
     # Reported to CTest as skipped (SKIP_RETURN_CODE 77), not as a pass.

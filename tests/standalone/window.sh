@@ -9,21 +9,37 @@ start_app() {
     pids+=($app_pid)
     window=$(timeout 30 xdotool search --sync --name '^VEXEL SAMPLER$' | head -n 1) || fail "no window"
     wait_for_port "VEXEL SAMPLER:out_1"
-    sleep 1
+    wait_until "the app's window to be painted" 10 painted "$window"
 }
 
 # The window's inner size; the editor sits in it below JUCE's own title bar.
 size() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
 
-# Clicks an editor point (x, y) at the current zoom, measuring the frame each time.
-click() {
-    local zoom=$1 x=$2 y=$3 geometry width height top
+# Clicks an editor point (x, y) at the current zoom, measuring the frame each time, and
+# waits until the control under it shows the click (every control clicked here changes
+# its look or the window's size); `click_only` does not wait, for a click that opens a
+# dialog instead.
+click_only() {
+    local zoom=$1 x=$2 y=$3 geometry height top
     geometry=$(size)
-    width=${geometry%x*} height=${geometry#*x}
+    height=${geometry#*x}
     top=$((height - $4 * zoom - 1))
     xdotool mousemove --window "$window" $((1 + x * zoom)) $((top + y * zoom)) click 1
-    sleep 0.6
 }
+click() {
+    local around before
+    around=$(clicked_region "$@")
+    before=$(window_digest "$window" "$around")
+    click_only "$@"
+    wait_until "the click at editor point ($2, $3) to show" 5 region_changed "$around" "$before"
+}
+clicked_region() {
+    local zoom=$1 geometry height
+    geometry=$(size)
+    height=${geometry#*x}
+    echo "$((8 * zoom))x$((6 * zoom))+$((1 + ($2 - 4) * zoom))+$((height - $4 * zoom - 1 + ($3 - 3) * zoom))"
+}
+region_changed() { [ "$(window_digest "$window" "$1")" != "$2" ]; }
 
 # Our JACK client, fed commands through a FIFO; it describes one second of the app's
 # output per "capture" (see jack_probe). Started again with the app.
