@@ -34,7 +34,7 @@ start_jalv() {
     LV2_PATH=$1 jalv.gtk3 -n --jack-name vexel-gui "$uri" >"$work/jalv.log" 2>&1 &
     jalv_pid=$!
     pids+=($jalv_pid)
-    host=$(timeout 30 xdotool search --sync --onlyvisible --name '^VEXEL SAMPLER$' | head -n 1) || fail "no host window"
+    host=$(find_window 30 --onlyvisible --name '^VEXEL SAMPLER$') || fail "no host window"
 }
 
 # Closing the host's window (the window manager's close) ends jalv cleanly.

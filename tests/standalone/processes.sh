@@ -66,3 +66,19 @@ window_digest() { import -window "$1" ${2:+-crop "$2"} rgb:- 2>/dev/null | md5su
 
 # Whether a window shows a drawn picture: a window not painted yet is one flat colour.
 painted() { [ "$(import -window "$1" -format '%k' info: 2>/dev/null || echo 0)" -gt 16 ]; }
+
+# Prints the first window whose name matches (xdotool's search options may come first),
+# searching again until one appears, for up to a number of seconds; returns 1 when none
+# did. xdotool's own --sync gives up with an X error when a window goes away while it
+# looks, as the windows JUCE opens and closes at start do.
+find_window() {
+    local seconds=$1 found end
+    shift
+    end=$(($(date +%s%N) / 1000000 + seconds * 1000))
+    while :; do
+        found=$(xdotool search "$@" 2>/dev/null | head -n 1) || true
+        [ -n "$found" ] && echo "$found" && return 0
+        (($(date +%s%N) / 1000000 < end)) || return 1
+        sleep 0.1
+    done
+}

@@ -23,7 +23,7 @@ damaged=$(grep -o 'name="filterState" val="[^"]*"' "$settings")
 app_pid=$!
 pids+=($app_pid)
 
-if ! window=$(timeout 30 xdotool search --sync --name '^VEXEL SAMPLER$' | head -n 1); then
+if ! window=$(find_window 30 --name '^VEXEL SAMPLER$'); then
     echo "the app's window did not appear with a $damage plug-in state"
     cat "$work/app.log"
     exit 1

@@ -36,7 +36,7 @@ start_probe
 save_as() {
     click_only 1 339 207 311
     local dialog
-    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Salva IFF \(8SVX\)$' | head -n 1) || fail "no save dialog"
+    dialog=$(find_window 20 --onlyvisible --name '^Salva IFF \(8SVX\)$') || fail "no save dialog"
     wait_until "the save dialog to be painted" 10 painted "$dialog"
     local geometry width height
     geometry=$(xdotool getwindowgeometry "$dialog" | awk '/Geometry/ { print $2 }')

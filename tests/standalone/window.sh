@@ -7,7 +7,7 @@ start_app() {
     "$app" >"$work/app$1.log" 2>&1 &
     app_pid=$!
     pids+=($app_pid)
-    window=$(timeout 30 xdotool search --sync --name '^VEXEL SAMPLER$' | head -n 1) || fail "no window"
+    window=$(find_window 30 --name '^VEXEL SAMPLER$') || fail "no window"
     wait_for_port "VEXEL SAMPLER:out_1"
     wait_until "the app's window to be painted" 10 painted "$window"
 }
