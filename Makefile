@@ -53,7 +53,7 @@ test-windows: windows
 	@$(WINE_ENV) bash scripts/run-windows-tests.sh $(WIN_DIR) $(JOBS)
 
 bench: build
-	$(BUILD_DIR)/benchmarks/vexel_benchmarks --benchmark_counters_tabular=true
+	$(BUILD_DIR)/benchmarks/vexel_benchmarks
 
 specimen: configure
 	cmake --build $(BUILD_DIR) --target glyph_specimen

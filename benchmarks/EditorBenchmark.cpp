@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 // One tick of the editor as the window sees it 40 times a second: the timer callback,
-// then the whole editor with every child painted into an image (through a 2x transform
-// at X2). Monitoring a busy signal with a recording in the sample view, so the scope,
+// then the whole editor with every child painted into an image as its window paints it
+// (at X2 through its 2x transform and its cached image). Monitoring a busy signal with a recording in the sample view, so the scope,
 // the waveform and both strips all draw. "tick_percent" is the share of the 25 ms tick.
 namespace
 {
@@ -44,9 +44,14 @@ void editorTick (benchmark::State& state)
         state.ResumeTiming();
 
         editor.timerCallback();
+
+        // The whole editor is painted every tick at both scales.
+        if (auto* cache = editor.getCachedComponentImage())
+            cache->invalidateAll();
+
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale ((float) scale));
-        editor.paintEntireComponent (g, true);
+        editor_snapshot::paintAsItsWindowDoes (editor, g);
     }
 
     state.counters["tick_percent"] = benchmark::Counter ((double) state.iterations() * tickSeconds / 100.0,

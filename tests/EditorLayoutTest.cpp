@@ -280,21 +280,35 @@ TEST_F (EditorTest, X2AndTheSampleViewResizeTheHostWindow)
     }
 }
 
-TEST_F (EditorTest, X2ShowsTheArtworkDoubledWithoutSmoothing)
+// At X2 the window shows the 1x picture with every pixel doubled, nothing smoothed: the
+// artwork, the scope's trace, the texts and the waveform, compared over the whole window
+// with the same state painted at 1x.
+TEST_F (EditorTest, X2ShowsTheWholeWindowDoubledPixelForPixel)
 {
+    giveSample (4143);
     auto& e = openAndTick();
-    const auto single = editor_snapshot::render (e, 1);
+    feed (4096);
+    e.timerCallback();
     e.zoomButton.onClick();
     const auto doubled = editor_snapshot::render (e, 2);
     ASSERT_EQ (doubled.getWidth(), 1200);
-    ASSERT_EQ (doubled.getHeight(), 462);
+    ASSERT_EQ (doubled.getHeight(), 622);
 
-    // The title band and the panel under the buttons hold only artwork and text.
-    for (const auto& area : { juce::Rectangle<int> (0, 0, 600, 37), juce::Rectangle<int> (70, 215, 460, 16), juce::Rectangle<int> (50, 122, 420, 21) })
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                for (const auto& [dx, dy] : { std::pair { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } })
-                    ASSERT_EQ (ui_testing::argbAt (doubled, 2 * x + dx, 2 * y + dy), ui_testing::argbAt (single, x, y)) << x << "," << y;
+    auto single = ui_testing::makeCanvas (600, 311);
+    {
+        juce::Graphics g (single);
+        e.paintEntireComponent (g, true);
+    }
+
+    auto traced = 0;
+    for (int x = 50; x < 550; ++x)
+        for (int y = 40; y < 110; ++y)
+            traced += ui_testing::argbAt (single, x, y) == ui_testing::traceColour ? 1 : 0;
+    ASSERT_GT (traced, 100) << "no trace in the scope to compare";
+    for (int y = 0; y < 311; ++y)
+        for (int x = 0; x < 600; ++x)
+            for (const auto& [dx, dy] : { std::pair { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } })
+                ASSERT_EQ (ui_testing::argbAt (doubled, 2 * x + dx, 2 * y + dy), ui_testing::argbAt (single, x, y)) << x << "," << y;
 }
 
 TEST_F (EditorTest, ASizeTheEditorDidNotAskForChangesNeitherItsSizeNorItsLayout)

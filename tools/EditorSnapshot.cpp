@@ -42,12 +42,25 @@ void feedSilence (VexelSamplerAudioProcessor& processor, int numSamples)
     }
 }
 
+void paintAsItsWindowDoes (juce::Component& component, juce::Graphics& g)
+{
+    if (auto* cache = component.getCachedComponentImage())
+        cache->paint (g);
+    else
+        component.paintEntireComponent (g, true);
+}
+
 juce::Image render (juce::Component& component, int scale)
 {
     juce::Image image (juce::Image::ARGB, component.getWidth() * scale, component.getHeight() * scale, true, juce::SoftwareImageType());
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale ((float) scale));
-    component.paintEntireComponent (g, true);
+
+    // A component off screen is not told of its repaints: a snapshot paints it all.
+    if (auto* cache = component.getCachedComponentImage())
+        cache->invalidateAll();
+
+    paintAsItsWindowDoes (component, g);
     return image;
 }
 

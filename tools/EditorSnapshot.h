@@ -18,8 +18,13 @@ void feedBusySignal (VexelSamplerAudioProcessor& processor, int numSamples, int&
 /** Plays `numSamples` frames of exact digital silence, in blocks of 512. */
 void feedSilence (VexelSamplerAudioProcessor& processor, int numSamples);
 
+/** Paints the component with all its children into `g` as its parent in a window does:
+    through the component's cached image where it has one (the X2 doubling). `g` carries
+    the component's transform. */
+void paintAsItsWindowDoes (juce::Component& component, juce::Graphics& g);
+
 /** The component with all its children, painted as the window would show it, scaled
-    by `scale` (2 for the X2 zoom, whose transform the window applies, not the editor).
+    by `scale` (2 for the X2 zoom, the component's own transform).
 */
 juce::Image render (juce::Component& component, int scale);
 

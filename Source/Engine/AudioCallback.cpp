@@ -37,11 +37,22 @@ void VexelSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         processSection (buffer, start, juce::jmin (sectionSize, numSamples - start));
 }
 
-VexelSamplerAudioProcessor::BlockValues VexelSamplerAudioProcessor::computeBlockValues() const
+float VexelSamplerAudioProcessor::GainFromDecibels::operator() (float decibels) noexcept
+{
+    if (decibels != lastDecibels)
+    {
+        lastDecibels = decibels;
+        gain = juce::Decibels::decibelsToGain (decibels);
+    }
+
+    return gain;
+}
+
+VexelSamplerAudioProcessor::BlockValues VexelSamplerAudioProcessor::computeBlockValues()
 {
     BlockValues values;
-    values.inGain = juce::Decibels::decibelsToGain (rawParameter (micGainValue));
-    values.outGain = juce::Decibels::decibelsToGain (rawParameter (outGainValue));
+    values.inGain = inGainFromDecibels (rawParameter (micGainValue));
+    values.outGain = outGainFromDecibels (rawParameter (outGainValue));
     values.blockMode = mode.load();
     values.step = (double) rateForMode (values.blockMode) / hostSampleRate;
     values.standalone = wrapperType == wrapperType_Standalone;
@@ -56,6 +67,10 @@ void VexelSamplerAudioProcessor::applyResetRequests (int blockMode)
     // A recording's start waits for the first block that records: taken by a block that
     // does not, it would leave the record phase behind the input phase for good.
     auto requests = resetRequests.load (std::memory_order_acquire);
+
+    if (requests == 0)
+        return;
+
     int taken;
 
     do
@@ -86,14 +101,26 @@ void VexelSamplerAudioProcessor::processSection (juce::AudioBuffer<float>& buffe
 
     const auto* in0 = buffer.getReadPointer (0, start);
     const auto* in1 = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1, start) : in0;
+    const auto live = values.blockMode == (int) EngineMode::Monitoring || values.blockMode == (int) EngineMode::Recording;
+
+    if (! live && (values.playToken & 1u) != 0)
+    {
+        const auto played = convertAndPlay (in0, in1, numSamples, values);
+        feedScope (numSamples);
+        writeOutput (buffer, start, playedBuffer.data(), played, values.outGain);
+
+        // After the end: silence when standalone, the untouched input in a host.
+        if (values.standalone && played < numSamples)
+            buffer.clear (start + played, numSamples - played);
+
+        return;
+    }
 
     convertInput (in0, in1, numSamples, values);
     feedScope (numSamples);
 
-    if (values.blockMode == (int) EngineMode::Monitoring || values.blockMode == (int) EngineMode::Recording)
-        writeOutput (buffer, start, numSamples, values.outGain);
-    else if ((values.playToken & 1u) != 0)
-        writePlayback (buffer, start, numSamples, values);
+    if (live)
+        writeOutput (buffer, start, blockBuffer.data(), numSamples, values.outGain);
     else if (values.standalone)
         buffer.clear (start, numSamples);
 }
@@ -117,64 +144,178 @@ struct ValueTable
 const ValueTable valueOf;
 } // namespace
 
-// The running state lives in locals for the whole section (the compiler cannot keep
-// members in registers across the stores into the buffers) and is stored back once.
-void VexelSamplerAudioProcessor::convertInput (const float* in0, const float* in1, int numSamples, const BlockValues& values)
+// The converter's running state, held in locals (this struct, kept in registers) for a
+// whole loop: the compiler cannot keep members in registers across the stores into the
+// buffers. Loaded from the processor and stored back once a loop.
+struct VexelSamplerAudioProcessor::SectionConverter
 {
-    auto recording = values.blockMode == (int) EngineMode::Recording;
-    auto peak = 0.0f;
-    auto signalSeen = false;
-    auto phase = inputPhase;
-    auto held = heldSample;
-    auto recordAt = recordPhase;
-    const auto step = values.step;
-    const auto inGain = values.inGain;
-    auto* out = blockBuffer.data();
-
-    for (int i = 0; i < numSamples; ++i)
+    // Converts one input sample to the held stream; returns the sample as it would be
+    // quantised (the recording quantises it on its own ticks).
+    float next (float a, float b) noexcept
     {
-        signalSeen |= (in0[i] != 0.0f) | (in1[i] != 0.0f);
-        const auto x = (in1[i] + in0[i]) * 0.5f * inGain;
-
+        signalSeen |= (a != 0.0f) | (b != 0.0f);
+        const auto x = (b + a) * 0.5f * inGain;
         phase += step;
-        const auto inputTick = phase >= 1.0;
-        auto recordTick = false;
 
-        if (recording)
+        if (phase >= 1.0)
         {
-            recordAt += step;
-            recordTick = recordAt >= 1.0;
+            phase -= 1.0;
+            held = valueOf (quantiseTo8Bit (x));
         }
 
-        if (inputTick || recordTick)
-        {
-            const auto q = quantiseTo8Bit (x);
-
-            if (inputTick)
-            {
-                phase -= 1.0;
-                held = valueOf (q);
-            }
-
-            // Above the device's rate one device sample spans several ticks of the
-            // recording's rate: each gets the value, so the take holds as many values
-            // as its rate says.
-            while (recording && recordAt >= 1.0)
-            {
-                recordAt -= 1.0;
-                recording = storeRecordedValue (q);
-            }
-        }
-
-        out[i] = held;
         peak = juce::jmax (peak, std::abs (held));
+        return x;
     }
 
-    inputPhase = phase;
-    heldSample = held;
+    double phase;
+    float held;
+    double step;
+    float inGain;
+    float peak = 0.0f;
+    bool signalSeen = false;
+};
+
+VexelSamplerAudioProcessor::SectionConverter VexelSamplerAudioProcessor::beginConversion (const BlockValues& values) const
+{
+    return { inputPhase, heldSample, values.step, values.inGain };
+}
+
+void VexelSamplerAudioProcessor::endConversion (const SectionConverter& converter, int numSamples)
+{
+    inputPhase = converter.phase;
+    heldSample = converter.held;
+    inputPeak.store (converter.peak, std::memory_order_relaxed);
+    trackSilence (converter.signalSeen, numSamples);
+}
+
+void VexelSamplerAudioProcessor::convertInput (const float* in0, const float* in1, int numSamples, const BlockValues& values)
+{
+    auto converter = beginConversion (values);
+    auto from = 0;
+
+    if (values.blockMode == (int) EngineMode::Recording)
+        from = convertWhileRecording (converter, in0, in1, numSamples);
+
+    convertFrom (converter, in0, in1, from, numSamples);
+    endConversion (converter, numSamples);
+}
+
+void VexelSamplerAudioProcessor::convertFrom (SectionConverter& converter, const float* in0, const float* in1, int from, int numSamples)
+{
+    auto c = converter;
+    auto* out = blockBuffer.data();
+
+    for (int i = from; i < numSamples; ++i)
+    {
+        c.next (in0[i], in1[i]);
+        out[i] = c.held;
+    }
+
+    converter = c;
+}
+
+// Returns where the recording ended in the section, or numSamples.
+int VexelSamplerAudioProcessor::convertWhileRecording (SectionConverter& converter, const float* in0, const float* in1, int numSamples)
+{
+    const auto limit = recLimit.load (std::memory_order_relaxed);
+    const auto maximum = trackerMaximum (limit, recordBuffer != nullptr ? recordCapacity : 0);
+    const auto limitEnds = trackerMaximumEndsRecording (limit);
+    const auto countAtStart = recordedCount.load (std::memory_order_relaxed);
+    auto count = countAtStart;
+    auto recording = true;
+    auto c = converter;
+    auto recordAt = recordPhase;
+    auto* out = blockBuffer.data();
+    int i = 0;
+
+    for (; i < numSamples && recording; ++i)
+    {
+        const auto x = c.next (in0[i], in1[i]);
+        recordAt += c.step;
+
+        // Above the device's rate one device sample spans several ticks of the
+        // recording's rate: each gets the value, so the take holds as many values as its
+        // rate says.
+        while (recordAt >= 1.0)
+        {
+            recordAt -= 1.0;
+
+            if (count < maximum)
+                recordBuffer[(size_t) count++] = (int8_t) quantiseTo8Bit (x);
+
+            if (count >= maximum && limitEnds)
+            {
+                recording = false;
+                break;
+            }
+        }
+
+        out[i] = c.held;
+    }
+
+    // Published once a section: the message thread reads the count after waiting for
+    // the block in flight, and the REC counter once a tick.
+    if (count != countAtStart)
+        recordedCount.store (count, std::memory_order_release);
+
+    if (! recording)
+    {
+        // A restored "monitor" flag that waited for the recording takes effect now.
+        mode.store (pendingMonitorFlag.load() == 1 ? (int) EngineMode::Monitoring : (int) EngineMode::Idle);
+        limitReached.store (true);
+    }
+
+    converter = c;
     recordPhase = recordAt;
-    inputPeak.store (peak, std::memory_order_relaxed);
-    trackSilence (signalSeen, numSamples);
+    return i;
+}
+
+// The input goes on to the scope while a take plays: both run in one loop, so that the
+// playback's chain of phase additions overlaps the converter's. Returns how many samples
+// were played before the take's end.
+int VexelSamplerAudioProcessor::convertAndPlay (const float* in0, const float* in1, int numSamples, const BlockValues& values)
+{
+    const auto& source = values.source;
+    const auto playStep = (double) source.rateHz / hostSampleRate;
+    const auto size = source.size;
+    const auto* data = source.data;
+    auto converter = beginConversion (values);
+    auto c = converter;
+    auto* held = blockBuffer.data();
+    auto* played = playedBuffer.data();
+    auto playAt = playPhase;
+    int i = 0;
+
+    for (; i < numSamples; ++i)
+    {
+        const auto pos = (int) playAt;
+
+        if (pos >= size || pos < 0)
+            break;
+
+        c.next (in0[i], in1[i]);
+        held[i] = c.held;
+
+        // The phase is not negative here, so its whole part is pos.
+        const auto frac = (float) (playAt - (double) pos);
+        const auto next = juce::jmin (pos + 1, size - 1);
+        played[i] = valueOf (data[pos]) * (1.0f - frac) + valueOf (data[next]) * frac;
+        playAt += playStep;
+    }
+
+    converter = c;
+
+    if (i < numSamples)
+    {
+        endPlayback (values.playToken);
+        convertFrom (converter, in0, in1, i, numSamples);
+    }
+
+    // The position is published once a section; the editor reads it at most once a tick.
+    playPhase = playAt;
+    playPosition.store ((int) playAt, std::memory_order_relaxed);
+    endConversion (converter, numSamples);
+    return i;
 }
 
 void VexelSamplerAudioProcessor::trackSilence (bool signalSeen, int numSamples)
@@ -183,88 +324,34 @@ void VexelSamplerAudioProcessor::trackSilence (bool signalSeen, int numSamples)
     inputSilent.store ((double) silentSamples > hostSampleRate, std::memory_order_relaxed);
 }
 
-bool VexelSamplerAudioProcessor::storeRecordedValue (int q)
-{
-    const auto limit = recLimit.load (std::memory_order_relaxed);
-    const auto capacity = recordBuffer != nullptr ? recordCapacity : 0;
-    const auto maximum = trackerMaximum (limit, capacity);
-    auto count = recordedCount.load (std::memory_order_relaxed);
-
-    if (count < maximum)
-    {
-        recordBuffer[(size_t) count] = (int8_t) q;
-        recordedCount.store (++count, std::memory_order_release);
-    }
-
-    if (count >= maximum && trackerMaximumEndsRecording (limit))
-    {
-        // A restored "monitor" flag that waited for the recording takes effect now.
-        mode.store (pendingMonitorFlag.load() == 1 ? (int) EngineMode::Monitoring : (int) EngineMode::Idle);
-        limitReached.store (true);
-        return false;
-    }
-
-    return true;
-}
-
+// In runs up to the ring's end: no wrap of the position inside the loop.
 void VexelSamplerAudioProcessor::feedScope (int numSamples)
 {
     auto pos = scopeWritePos.load (std::memory_order_relaxed);
+    const auto* values = blockBuffer.data();
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        scopeBuffer[pos].store (blockBuffer[(size_t) i], std::memory_order_relaxed);
-        pos = (pos + 1) % kScopeSize;
+        const auto run = juce::jmin (numSamples - done, kScopeSize - pos);
+
+        for (int i = 0; i < run; ++i)
+            scopeBuffer[pos + i].store (values[done + i], std::memory_order_relaxed);
+
+        done += run;
+        pos = (pos + run) % kScopeSize;
     }
 
     scopeWritePos.store (pos, std::memory_order_relaxed);
 }
 
-void VexelSamplerAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, float outGain)
+void VexelSamplerAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer,
+                                              int start,
+                                              const float* values,
+                                              int numSamples,
+                                              float outGain)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        juce::FloatVectorOperations::copyWithMultiply (buffer.getWritePointer (channel, start),
-                                                       blockBuffer.data(),
-                                                       outGain,
-                                                       numSamples);
-}
-
-void VexelSamplerAudioProcessor::writePlayback (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values)
-{
-    // The scope has been fed, so blockBuffer is free to collect the played values.
-    const auto& source = values.source;
-    const auto step = (double) source.rateHz / hostSampleRate;
-    const auto size = source.size;
-    const auto* data = source.data;
-    auto* out = blockBuffer.data();
-    auto phase = playPhase;
-    auto played = 0;
-
-    for (; played < numSamples; ++played)
-    {
-        const auto pos = (int) phase;
-
-        if (pos >= size || pos < 0)
-        {
-            endPlayback (values.playToken);
-            break;
-        }
-
-        // The phase is not negative here, so its whole part is pos.
-        const auto frac = (float) (phase - (double) pos);
-        const auto next = juce::jmin (pos + 1, size - 1);
-        out[played] = valueOf (data[pos]) * (1.0f - frac) + valueOf (data[next]) * frac;
-        phase += step;
-    }
-
-    // The position is published once a section; the editor reads it at most once a tick.
-    playPhase = phase;
-    playPosition.store ((int) phase, std::memory_order_relaxed);
-    writeOutput (buffer, start, played, values.outGain);
-
-    // After the end: silence when standalone, the untouched input in a host.
-    if (values.standalone && played < numSamples)
-        buffer.clear (start + played, numSamples - played);
+        juce::FloatVectorOperations::copyWithMultiply (buffer.getWritePointer (channel, start), values, outGain, numSamples);
 }
 
 // Ends the playback this block was playing, unless the message thread has started or

@@ -30,14 +30,6 @@ int truncateToInt (float value) noexcept
 }
 } // namespace
 
-int quantiseTo8Bit (float x) noexcept
-{
-    if (std::isnan (x))
-        return 0;
-
-    return juce::roundToInt (juce::jlimit (-1.0f, 1.0f, x) * 127.0f);
-}
-
 VexelSamplerAudioProcessor::VexelSamplerAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -468,6 +460,7 @@ void VexelSamplerAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     deviceUsable = sampleRate > 0.0 && std::isfinite (sampleRate);
     hostSampleRate = deviceUsable ? sampleRate : 44100.0;
     blockBuffer.assign ((size_t) juce::jlimit (1, 1 << 20, maximumExpectedSamplesPerBlock) * 2, 0.0f);
+    playedBuffer.assign (blockBuffer.size(), 0.0f);
 
     // A device restart must not lose a recording in progress, nor one that ended at the
     // tracker limit and has not been taken yet: the buffer and its count survive.

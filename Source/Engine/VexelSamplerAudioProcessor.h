@@ -7,6 +7,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -122,6 +124,8 @@ public:
     bool samplePal = true;
     double hostSampleRate = 44100.0;
     std::vector<float> blockBuffer;
+    /** What a playback wrote in the current section, the size of blockBuffer. */
+    std::vector<float> playedBuffer;
     PlayingFlag playing { playToken };
     std::atomic<int> playPosition { 0 };
     double playPhase = 0.0;
@@ -162,16 +166,30 @@ private:
         startRecordingRequest = 8
     };
 
-    BlockValues computeBlockValues() const;
+    // decibelsToGain is a library call: the audio thread computes a gain again only when
+    // its parameter has moved.
+    struct GainFromDecibels
+    {
+        float operator() (float decibels) noexcept;
+
+        float lastDecibels = std::numeric_limits<float>::quiet_NaN();
+        float gain = 1.0f;
+    };
+
+    BlockValues computeBlockValues();
     float rateForMode (int engineMode) const;
     void applyResetRequests (int blockMode);
     void processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    struct SectionConverter;
+    SectionConverter beginConversion (const BlockValues& values) const;
+    void endConversion (const SectionConverter& converter, int numSamples);
     void convertInput (const float* in0, const float* in1, int numSamples, const BlockValues& values);
+    void convertFrom (SectionConverter& converter, const float* in0, const float* in1, int from, int numSamples);
+    int convertWhileRecording (SectionConverter& converter, const float* in0, const float* in1, int numSamples);
+    int convertAndPlay (const float* in0, const float* in1, int numSamples, const BlockValues& values);
     void trackSilence (bool signalSeen, int numSamples);
     void feedScope (int numSamples);
-    void writeOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, float outGain);
-    bool storeRecordedValue (int q);
-    void writePlayback (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values);
+    void writeOutput (juce::AudioBuffer<float>& buffer, int start, const float* values, int numSamples, float outGain);
     void endPlayback (uint32_t token);
     void resetConverter();
 
@@ -204,6 +222,7 @@ private:
     std::atomic<int> pendingMonitorFlag { -1 };
     bool deviceUsable = false;
     int64_t silentSamples = 0;
+    GainFromDecibels inGainFromDecibels, outGainFromDecibels;
 
     // What the current recording was started at; it keeps them to its end.
     // 0 until the first recording starts.
@@ -222,5 +241,12 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexelSamplerAudioProcessor)
 };
 
-/** Quantises an input value to the sampler's signed 8-bit range -127..127, ties to even. */
-int quantiseTo8Bit (float x) noexcept;
+/** Quantises an input value to the sampler's signed 8-bit range -127..127, ties to even.
+    Inline: the audio thread calls it for every input sample. */
+inline int quantiseTo8Bit (float x) noexcept
+{
+    if (std::isnan (x))
+        return 0;
+
+    return juce::roundToInt (juce::jlimit (-1.0f, 1.0f, x) * 127.0f);
+}

@@ -3,6 +3,8 @@
 
 #include "VexelSamplerAudioProcessorEditor.h"
 
+#include "PixelDoubler.h"
+
 #include "Engine/VexelSamplerAudioProcessor.h"
 
 namespace
@@ -236,6 +238,11 @@ void VexelSamplerAudioProcessorEditor::applyZoomTransform()
 {
     const auto scale = hostScale * (isZoomed ? 2.0f : 1.0f);
     setTransform (juce::AffineTransform::scale (scale));
+
+    if (! isZoomed)
+        setCachedComponentImage (nullptr);
+    else if (dynamic_cast<PixelDoubler*> (getCachedComponentImage()) == nullptr)
+        setCachedComponentImage (new PixelDoubler (*this));
 
     if (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
     {

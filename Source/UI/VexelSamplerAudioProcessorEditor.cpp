@@ -59,6 +59,9 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     fixedSize.setSizeLimits (editorWidth, collapsedHeight, editorWidth, collapsedHeight);
     setConstrainer (&fixedSize);
     setEditorSize (collapsedHeight);
+    // paint fills every pixel: nothing behind the editor needs painting, and the X2
+    // doubling can copy its picture without alpha.
+    setOpaque (true);
     addAndMakeVisible (scope);
     addChildComponent (waveform);
 

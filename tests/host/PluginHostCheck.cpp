@@ -1,7 +1,8 @@
 // A small host on JUCE's own hosting classes that loads the built VST3 and LV2 the way
 // a DAW does and checks what a DAW relies on: the description, buses and parameters,
 // clean output at several rates and block sizes, the 8-bit stream, automation, state
-// round trips (also from another thread) and a take carried into a fresh instance, and the editor's size at 1x and X2.
+// round trips (also from another thread) and a take carried into a fresh instance, no
+// allocation on the audio thread, and the editor's size at 1x and X2.
 //
 //   vexel_plugin_host <VST3 bundle> [<folder holding the LV2 bundle> <LV2 URI>]
 //
@@ -9,6 +10,7 @@
 //
 // Prints one line per failed check and exits 1 when any failed.
 
+#include "AllocationCounter.h"
 #include "Engine/TakeChunk.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -262,6 +264,40 @@ void checkProcessing (juce::AudioPluginInstance& p)
     setState (p, idle);
 }
 
+// A DAW's audio thread must not wait on the heap: the loaded plug-in, its format's wrapper
+// included, allocates nothing while it processes, idle or monitoring. Counted on a thread
+// of its own after a few blocks there, as a host's audio thread runs.
+void checkNoAllocationWhileProcessing (juce::AudioPluginInstance& p)
+{
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+
+    for (const auto monitor : { 0, 1 })
+    {
+        setState (p, stateWith (p, "monitor", monitor));
+        std::size_t allocations = 0;
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            long phase = 0;
+            for (int block = 0; block < 10; ++block)
+                p.processBlock (buffer, midi);
+
+            const AllocationCounter counter;
+            for (int block = 0; block < 200; ++block)
+            {
+                fillInput (buffer, phase);
+                p.processBlock (buffer, midi);
+            }
+            allocations = counter.count();
+        });
+        audio.join();
+        check (allocations == 0, juce::String (allocations) + " allocations on the audio thread in 200 blocks, " + (monitor == 1 ? "monitoring" : "idle"));
+    }
+
+    p.releaseResources();
+}
+
 // The held stream changes once per tick, so one second of it counts the note's rate.
 void checkAutomation (juce::AudioPluginInstance& p)
 {
@@ -486,6 +522,8 @@ void checkPlugin (juce::AudioPluginFormat& format, const juce::String& identifie
     checkShape (*instance);
     phase ("processing");
     checkProcessing (*instance);
+    phase ("allocations");
+    checkNoAllocationWhileProcessing (*instance);
     phase ("automation");
     checkAutomation (*instance);
     phase ("state");
