@@ -2,6 +2,7 @@
 
 #include "AudioFileInput.h"
 #include "Export/SampleFileWriters.h"
+#include "Export/TakeEdits.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,8 +27,15 @@ const char* const helpText =
     "  --format iff|raw     output format (default iff)\n"
     "  --output FILE        output file, for one input\n"
     "  --output-dir DIR     folder for the outputs (default: beside each input)\n"
-    "  --normalise          scale each input so its peak reaches full scale first\n"
     "  --force              replace existing output files\n"
+    "Edits on the sampled take, applied in this order: trim, normalise, fades, safe start.\n"
+    "  --trim START:END     keep START to END, in seconds into the take (either may be left out)\n"
+    "  --normalise          bring the kept part's largest value to full scale\n"
+    "  --fade-in MS         linear fade from silence over the kept part's first MS milliseconds\n"
+    "  --fade-out MS        linear fade to silence over its last MS milliseconds\n"
+    "  --loop START         IFF: loop from START (seconds into the take) to the end\n"
+    "  --safe-start         zero the first two values of a file without a loop (ProTracker)\n"
+    "  --milkytracker       IFF without a loop: samplesPerHiCycle 0, which MilkyTracker reads right\n"
     "  --list-notes         every note with its period and its PAL and NTSC rates\n"
     "  --version, --help\n";
 
@@ -42,9 +50,26 @@ bool parseNote (const juce::String& text, int& index)
     return false;
 }
 
+// A plain decimal number; empty text leaves `number` at -1 (not given).
+bool readNumber (const juce::String& text, double& number)
+{
+    const auto trimmed = text.trim();
+    number = -1.0;
+
+    if (trimmed.isEmpty())
+        return true;
+
+    if (! trimmed.containsOnly (".0123456789") || trimmed.indexOfChar ('.') != trimmed.lastIndexOfChar ('.') || trimmed == ".")
+        return false;
+
+    number = trimmed.getDoubleValue();
+    return true;
+}
+
 bool parseValue (const juce::String& option, const juce::String& value, SampleOptions& options, juce::String& error)
 {
     auto& settings = options.settings;
+    auto& edits = options.edits;
     const auto bad = [&] (const juce::String& why) { return (error = option + ": " + why), false; };
 
     if (option == "--note")
@@ -75,6 +100,27 @@ bool parseValue (const juce::String& option, const juce::String& value, SampleOp
                 return (settings.recLimit = i), true;
         return bad ("'" + value + "' is not protracker, oktalyzer or octamed");
     }
+
+    if (option == "--trim")
+    {
+        const auto parts = juce::StringArray::fromTokens (value, ":", "");
+        if (parts.size() != 2 || ! readNumber (parts[0], edits.trimStart) || ! readNumber (parts[1], edits.trimEnd))
+            return bad ("'" + value + "' is not START:END in seconds (either may be left out)");
+        if (edits.trimStart >= 0.0 && edits.trimEnd >= 0.0 && edits.trimStart >= edits.trimEnd)
+            return bad ("START " + parts[0] + " is not before END " + parts[1]);
+        return true;
+    }
+
+    if (option == "--fade-in" || option == "--fade-out")
+    {
+        auto& ms = option == "--fade-in" ? edits.fadeInMs : edits.fadeOutMs;
+        if (! readNumber (value, ms) || ms <= 0.0 || ms > 60000.0)
+            return bad ("'" + value + "' is not a length from 0 to 60000 ms");
+        return true;
+    }
+
+    if (option == "--loop")
+        return (readNumber (value, edits.loopStart) && edits.loopStart >= 0.0) || bad ("'" + value + "' is not a time in seconds");
 
     if (option == "--format")
     {
@@ -130,23 +176,65 @@ struct ProgressBar
     double lastDrawn = 0.0;
 };
 
-float findPeak (AudioFileInput& input)
+int valuesAt (double seconds, float rateHz)
 {
-    std::vector<float> channels[2];
-    auto peak = 0.0f;
+    return juce::roundToInt (seconds * (double) rateHz);
+}
 
-    while (input.read (channels, OfflineSampler::blockSize) > 0)
-        for (int c = 0; c < input.numChannels; ++c)
-            for (const auto v : channels[c])
-                peak = std::isfinite (v) ? juce::jmax (peak, std::abs (v)) : peak;
+// The take's edits in their fixed order, through the same functions as the window's, and
+// what the save then needs (END, the loop, safe start). Empty when all could be made;
+// otherwise why not, with the take unchanged.
+juce::String applyEdits (VexelSamplerAudioProcessor& take, const SampleOptions& options, ExportOptions& exportOptions)
+{
+    const auto& edits = options.edits;
+    const auto rate = take.sampleRateHz;
+    const auto size = (int) take.sample.size();
+    const auto seconds = [rate] (int values) { return juce::String (values / (double) rate, 3) + " s"; };
+    const auto start = edits.trimStart < 0.0 ? 0 : valuesAt (edits.trimStart, rate);
+    auto end = edits.trimEnd < 0.0 ? size : valuesAt (edits.trimEnd, rate);
 
-    return peak;
+    if (start >= size || end > size)
+        return "--trim: the take is only " + seconds (size) + " long";
+
+    // Files hold an even count: the edits work on exactly what is written, so that a fade
+    // out ends on the last value in the file.
+    end = start + juce::jmax (0, (end - start) & ~1);
+
+    if (auto why = take_edits::checkPart (size, start, end); why.isNotEmpty())
+        return "--trim: " + why;
+
+    auto values = take.sample;
+
+    if (options.normalise)
+        if (auto why = take_edits::normalise (values, start, end); why.isNotEmpty())
+            return "--normalise: " + why;
+
+    if (edits.fadeInMs > 0.0)
+        if (auto why = take_edits::fadeIn (values, start, end, valuesAt (edits.fadeInMs / 1000.0, rate)); why.isNotEmpty())
+            return "--fade-in: " + why;
+
+    if (edits.fadeOutMs > 0.0)
+        if (auto why = take_edits::fadeOut (values, start, end, valuesAt (edits.fadeOutMs / 1000.0, rate)); why.isNotEmpty())
+            return "--fade-out: " + why;
+
+    exportOptions.end = end;
+    exportOptions.loopStart = edits.loopStart < 0.0 ? -1 : valuesAt (edits.loopStart, rate);
+    exportOptions.safeStart = edits.safeStart;
+    exportOptions.milkyTracker = edits.milkyTracker;
+    take.sample = std::move (values);
+    take.playStart.store (start);
+
+    if (auto why = checkExport (take, exportOptions); why.isNotEmpty())
+        return (exportOptions.loopStart >= 0 ? "--loop: " : "--trim: ") + why;
+
+    return {};
 }
 } // namespace
 
 bool parseSampleOptions (const juce::StringArray& args, SampleOptions& options, juce::String& error)
 {
-    const juce::StringArray withValue { "--note", "--clock", "--gain", "--limit", "--format", "--output", "--output-dir" };
+    const juce::StringArray withValue { "--note", "--clock", "--gain", "--limit", "--format", "--output", "--output-dir",
+                                        "--trim", "--fade-in", "--fade-out", "--loop" };
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -171,6 +259,10 @@ bool parseSampleOptions (const juce::StringArray& args, SampleOptions& options, 
             options.normalise = true;
         else if (option == "--force")
             options.force = true;
+        else if (option == "--safe-start")
+            options.edits.safeStart = true;
+        else if (option == "--milkytracker")
+            options.edits.milkyTracker = true;
         else if (option == "--help" || option == "-h")
             options.action = SampleOptions::Action::help;
         else if (option == "--version")
@@ -211,15 +303,6 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
     if (! file.open (input))
         return (error = file.error), false;
 
-    auto scale = 1.0f;
-    if (options.normalise)
-    {
-        const auto peak = findPeak (file);
-        scale = peak > 0.0f ? 1.0f / peak : 1.0f;
-        if (! file.rewind())
-            return (error = "cannot read it a second time"), false;
-    }
-
     OfflineSampler sampler (options.settings, file.sampleRate);
     std::vector<float> channels[2];
     juce::int64 done = 0;
@@ -227,8 +310,6 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
     for (int n; (n = file.read (channels, OfflineSampler::blockSize)) > 0;)
     {
         const float* pointers[2] = { channels[0].data(), channels[file.numChannels - 1].data() };
-        for (int c = 0; c < file.numChannels && scale != 1.0f; ++c)
-            juce::FloatVectorOperations::multiply (channels[c].data(), scale, n);
 
         done += n;
         if (progress)
@@ -255,7 +336,11 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
     if (options.outputDir != juce::File() && ! options.outputDir.isDirectory() && ! options.outputDir.createDirectory())
         return (error = "cannot create " + options.outputDir.getFullPathName()), false;
 
-    const auto written = options.iff ? writeIffFile (result, output) : writeRawFile (result, output);
+    ExportOptions exportOptions;
+    if (const auto refused = applyEdits (result, options, exportOptions); refused.isNotEmpty())
+        return (report.editsRefused = true), (error = refused), false;
+
+    const auto written = options.iff ? writeIffFile (result, output, exportOptions) : writeRawFile (result, output, exportOptions);
     return written || ((error = "cannot write " + output.getFullPathName()), false);
 }
 
@@ -288,6 +373,7 @@ int runSampleCommand (const juce::StringArray& args, std::ostream& out, std::ost
     }
 
     auto failures = 0;
+    auto refusals = 0;
 
     for (const auto& path : options.inputs)
     {
@@ -299,7 +385,7 @@ int runSampleCommand (const juce::StringArray& args, std::ostream& out, std::ost
         if (! convertFile (input, output, options, report, error, [&bar] (double share) { bar.update (share); }))
         {
             err << "vexel-sample: " << path << ": " << error << "\n";
-            ++failures;
+            ++(report.editsRefused ? refusals : failures);
             continue;
         }
 
@@ -311,5 +397,5 @@ int runSampleCommand (const juce::StringArray& args, std::ostream& out, std::ost
                 << " limit ended the sample; " << juce::String (report.droppedSeconds, 2) << " s of the input were dropped\n";
     }
 
-    return failures == 0 ? 0 : 1;
+    return refusals > 0 ? 2 : (failures == 0 ? 0 : 1);
 }

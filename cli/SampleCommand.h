@@ -16,10 +16,23 @@ struct SampleOptions
         listNotes
     };
 
+    /** Edits on the sampled take, applied in this order: trim, normalise, fades, safe start. */
+    struct Edits
+    {
+        double trimStart = -1.0; // seconds into the take; -1 for its start
+        double trimEnd = -1.0; // seconds into the take; -1 for its end
+        double fadeInMs = 0.0;
+        double fadeOutMs = 0.0;
+        double loopStart = -1.0; // seconds into the take; -1 for no loop
+        bool safeStart = false;
+        bool milkyTracker = false;
+    };
+
     Action action = Action::convert;
     OfflineSampler::Settings settings;
     bool iff = true;
     bool normalise = false;
+    Edits edits;
     bool force = false;
     juce::File output;
     juce::File outputDir;
@@ -38,6 +51,8 @@ struct ConversionReport
     float rateHz = 0.0f;
     int samples = 0;
     double droppedSeconds = 0.0;
+    /** The edits could not be made on this take (out of its range): a usage error. */
+    bool editsRefused = false;
 };
 
 /** Samples one input into `output`. Nothing is written when it fails; an existing file
@@ -46,5 +61,6 @@ struct ConversionReport
 bool convertFile (const juce::File& input, const juce::File& output, const SampleOptions& options,
                   ConversionReport& report, juce::String& error, const std::function<void (double)>& progress = {});
 
-/** The whole command: 0 when every input was written, 1 when any failed, 2 for a usage error. */
+/** The whole command: 0 when every input was written, 1 when any failed, 2 for a usage
+    error (an option, or edits that do not fit a take). */
 int runSampleCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err);

@@ -1,6 +1,7 @@
 #include "SampleCommand.h"
 
 #include "EngineTestHelpers.h"
+#include "Export/SampleFileWriters.h"
 #include "TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,70 @@ TEST (VexelSample, NormaliseBringsThePeakToFullScale)
     EXPECT_LE (*low, -125);
 }
 
+// The edits on the sampled take, each checked against the plain conversion's values.
+TEST (VexelSample, EditsTrimNormaliseFadeLoopAndSafeStartTheTake)
+{
+    const auto input = writeWav ("edits.wav", 44100, 1, 44100, [] (int, long i) { return 0.3f * std::sin ((float) i * 0.01f); });
+    const auto output = folder().getChildFile ("edits.iff");
+    const auto convert = [&] (juce::StringArray options) {
+        std::string out, err;
+        options.addArray ({ "--force", "--output", output.getFullPathName(), input.getFullPathName() });
+        EXPECT_EQ (run (options, out, err), 0) << err;
+        juce::MemoryBlock block;
+        output.loadFileAsData (block);
+        return std::vector<uint8_t> (static_cast<const uint8_t*> (block.getData()), static_cast<const uint8_t*> (block.getData()) + block.getSize());
+    };
+    const auto field = [] (const std::vector<uint8_t>& b, size_t at) { return (int) (b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]); };
+    const auto body = [] (const std::vector<uint8_t>& b) { return std::vector<int8_t> (b.begin() + kIffHeaderSize, b.end()); };
+
+    // C2 PAL, 8287.14 Hz: 0.5 s is value 4144, 0.75 s value 6215.
+    const auto plain = body (convert ({}));
+    const auto trimmed = convert ({ "--trim", "0.5:0.75" });
+    ASSERT_EQ (body (trimmed).size(), 2070u); // 2071 rounded down to an even count
+    EXPECT_EQ (body (trimmed), std::vector<int8_t> (plain.begin() + 4144, plain.begin() + 4144 + 2070));
+    EXPECT_EQ (body (convert ({ "--trim", ":0.75" })).size(), 6214u);
+    EXPECT_EQ (body (convert ({ "--trim", "0.5:" })).size(), (plain.size() - 4144) & ~(size_t) 1);
+
+    // Normalised: the part's peak (0.3 of full scale, about 38) brought to 127.
+    const auto loud = body (convert ({ "--trim", "0.5:0.75", "--normalise" }));
+    EXPECT_EQ (*std::max_element (loud.begin(), loud.end()), 127);
+
+    // A 1 ms fade in covers round(8.287) = 8 values: the first is silence, the ninth untouched.
+    const auto faded = body (convert ({ "--trim", "0.5:0.75", "--fade-in", "1", "--fade-out", "1" }));
+    EXPECT_EQ (faded[0], 0);
+    EXPECT_EQ (faded[8], plain[4144 + 8]);
+    EXPECT_EQ (faded[2069], 0) << "the fade out ends on the last value written";
+    EXPECT_EQ (faded[2061], plain[4144 + 2061]) << "and is 8 values long";
+
+    const auto looped = convert ({ "--trim", "0.5:0.75", "--loop", "0.6", "--safe-start" });
+    EXPECT_EQ (field (looped, 20), 4972 - 4144);
+    EXPECT_EQ (field (looped, 24), 2070 - (4972 - 4144));
+    EXPECT_EQ (body (looped)[0], plain[4144]) << "a looped file keeps its start";
+
+    const auto safe = convert ({ "--safe-start", "--milkytracker" });
+    EXPECT_EQ (body (safe)[0], 0);
+    EXPECT_EQ (body (safe)[1], 0);
+    EXPECT_EQ (body (safe)[2], plain[2]);
+    EXPECT_EQ (field (safe, 28), 0);
+    EXPECT_EQ (field (convert ({}), 28), 32);
+
+    // Edits that do not fit this take: refused as usage errors, nothing written.
+    output.deleteFile();
+    for (const auto& [options, why] : std::vector<std::pair<juce::StringArray, const char*>> {
+             { { "--trim", "2:" }, "--trim: the take is only 1." },
+             { { "--trim", "0.5:0.5001" }, "--trim: fewer than 2 values" },
+             { { "--trim", ":0.1", "--loop", "0.2" }, "--loop: the loop start lies outside START to END" },
+             { { "--trim", ":0.1", "--fade-in", "200" }, "--fade-in: a fade of 1657 values does not fit" } })
+    {
+        std::string out, err;
+        auto args = options;
+        args.addArray ({ "--output", output.getFullPathName(), input.getFullPathName() });
+        EXPECT_EQ (run (args, out, err), 2) << why;
+        EXPECT_NE (err.find (why), std::string::npos) << err;
+        EXPECT_FALSE (output.exists());
+    }
+}
+
 TEST (VexelSample, BadInputIsNamedAndTheOtherInputsAreStillConverted)
 {
     const auto good = writeWav ("good.wav", 44100, 2, 22050, [] (int c, long i) { return busy (c, i, 44100); });
@@ -224,6 +289,12 @@ TEST (VexelSample, OptionsOutOfRangeAreUsageErrors)
         { "--limit", "fasttracker", "--limit: 'fasttracker'" },
         { "--format", "wav", "--format: 'wav'" },
         { "--bogus", "x.wav", "--bogus: unknown option" },
+        { "--trim", "1:0.5", "--trim: START 1 is not before END 0.5" },
+        { "--trim", "0.5", "--trim: '0.5' is not START:END" },
+        { "--trim", "-1:2", "--trim: '-1:2' is not START:END" },
+        { "--fade-in", "0", "--fade-in: '0' is not a length" },
+        { "--fade-out", "ten", "--fade-out: 'ten' is not a length" },
+        { "--loop", "-0.5", "--loop: '-0.5' is not a time" },
     };
 
     for (const auto& c : cases)

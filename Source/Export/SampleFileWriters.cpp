@@ -13,18 +13,35 @@ struct ExportSpan
     int count = 0;
 };
 
-// Both formats export from the start marker to the end, rounded down to an even count
-// so that no IFF chunk ever needs a pad byte.
-ExportSpan findExportSpan (const VexelSamplerAudioProcessor& processor)
+// Both formats export from the start marker to the end (or END), rounded down to an
+// even count so that no IFF chunk ever needs a pad byte.
+ExportSpan findExportSpan (const VexelSamplerAudioProcessor& processor, const ExportOptions& options)
 {
     const auto size = (int) processor.sample.size();
     const auto start = processor.playStart.load();
+    const auto end = options.end < 0 ? size : options.end;
 
     // A marker outside the recording would address bytes that do not belong to it.
-    if (start < 0 || start >= size)
+    if (start < 0 || start >= size || end > size || end <= start)
         return {};
 
-    return { start, (size - start) & ~1 };
+    return { start, (end - start) & ~1 };
+}
+
+bool hasLoop (const ExportSpan& span, const ExportOptions& options)
+{
+    return options.loopStart >= 0 && span.count >= 2;
+}
+
+// The values as written: the span, with a safe start when asked for and not looped.
+juce::MemoryBlock valuesToWrite (const VexelSamplerAudioProcessor& processor, const ExportSpan& span, const ExportOptions& options)
+{
+    juce::MemoryBlock values (processor.sample.data() + span.start, (size_t) span.count);
+
+    if (options.safeStart && ! hasLoop (span, options) && span.count >= 2)
+        std::memset (values.getData(), 0, 2);
+
+    return values;
 }
 
 void writeBigEndian32 (uint8_t* dest, uint32_t value)
@@ -63,17 +80,41 @@ uint16_t samplesPerSecond (float rateHz)
 }
 } // namespace
 
+juce::String checkExport (const VexelSamplerAudioProcessor& processor, const ExportOptions& options)
+{
+    if (options.end >= 0 && processor.playStart.load() > options.end)
+        return "START is after END";
+
+    const auto span = findExportSpan (processor, options);
+
+    if (span.count < 2)
+        return "fewer than 2 values to save";
+
+    if (options.loopStart >= 0)
+    {
+        if (options.loopStart < span.start || options.loopStart >= span.start + span.count)
+            return "the loop start lies outside START to END";
+
+        if (span.start + span.count - options.loopStart < 2)
+            return "the loop is shorter than 2 values";
+    }
+
+    return {};
+}
+
 juce::String makeSampleFileName (int noteIndex)
 {
     return "SMPL_" + juce::String (noteNameFor (noteIndex)).replace ("#", "S");
 }
 
-bool writeIffFile (const VexelSamplerAudioProcessor& processor, const juce::File& target)
+bool writeIffFile (const VexelSamplerAudioProcessor& processor, const juce::File& target, const ExportOptions& options)
 {
-    const auto span = findExportSpan (processor);
-
-    if (span.count < 2)
+    if (checkExport (processor, options).isNotEmpty())
         return false;
+
+    const auto span = findExportSpan (processor, options);
+    const auto looped = hasLoop (span, options);
+    const auto oneShot = (uint32_t) (looped ? options.loopStart - span.start : span.count);
 
     auto name = target.getFileName();
 
@@ -87,9 +128,9 @@ bool writeIffFile (const VexelSamplerAudioProcessor& processor, const juce::File
     writeChunkHeader (bytes, "FORM", count + kIffHeaderSize - 8);
     std::memcpy (bytes + 8, "8SVX", 4);
     writeChunkHeader (bytes + 12, "VHDR", 20);
-    writeBigEndian32 (bytes + 20, count);
-    writeBigEndian32 (bytes + 24, 0);
-    writeBigEndian32 (bytes + 28, 32);
+    writeBigEndian32 (bytes + 20, oneShot);
+    writeBigEndian32 (bytes + 24, count - oneShot);
+    writeBigEndian32 (bytes + 28, options.milkyTracker && ! looped ? 0 : 32);
     writeBigEndian16 (bytes + 32, samplesPerSecond (processor.sampleRateHz));
     bytes[34] = 1;
     bytes[35] = 0;
@@ -99,17 +140,18 @@ bool writeIffFile (const VexelSamplerAudioProcessor& processor, const juce::File
     writeChunkHeader (bytes + 68, "ANNO", textFieldSize);
     writeTextField (bytes + 76, "VexelSampler");
     writeChunkHeader (bytes + 96, "BODY", count);
-    std::memcpy (bytes + kIffHeaderSize, processor.sample.data() + span.start, (size_t) span.count);
+    const auto values = valuesToWrite (processor, span, options);
+    std::memcpy (bytes + kIffHeaderSize, values.getData(), values.getSize());
 
     return replaceFileContents (target, block.getData(), block.getSize());
 }
 
-bool writeRawFile (const VexelSamplerAudioProcessor& processor, const juce::File& target)
+bool writeRawFile (const VexelSamplerAudioProcessor& processor, const juce::File& target, const ExportOptions& options)
 {
-    const auto span = findExportSpan (processor);
-
-    if (span.count < 2)
+    if (checkExport (processor, options).isNotEmpty())
         return false;
 
-    return replaceFileContents (target, processor.sample.data() + span.start, (size_t) span.count);
+    const auto span = findExportSpan (processor, options);
+    const auto values = valuesToWrite (processor, span, options);
+    return replaceFileContents (target, values.getData(), values.getSize());
 }

@@ -7,14 +7,34 @@ class VexelSamplerAudioProcessor;
 /** The default sample name of a note: "SMPL_" + note name with "#" spelled "S". */
 juce::String makeSampleFileName (int noteIndex);
 
+/** What a save may do beyond writing the take from START to its end. The defaults write
+    exactly that. */
+struct ExportOptions
+{
+    /** One past the last value written; -1 for the take's end. */
+    int end = -1;
+    /** Where the loop starts in the take, between START and END; -1 for no loop. Only
+        IFF files carry it. */
+    int loopStart = -1;
+    /** With no loop: the first two values written are 0, since ProTracker-style players
+        repeat a one-shot sample's first word after it ends. */
+    bool safeStart = false;
+    /** A one-shot IFF file says samplesPerHiCycle 0 (MilkyTracker reads 32 as a loop). */
+    bool milkyTracker = false;
+};
+
+/** Why a save with these options cannot be made (fewer than 2 values, markers crossing,
+    a loop shorter than 2 values), or an empty string. */
+juce::String checkExport (const VexelSamplerAudioProcessor& processor, const ExportOptions& options);
+
 /** Writes the recording from its start marker as an IFF 8SVX file.
     Returns false, without touching the target, when fewer than 2 samples are left to
     export, and false when the write fails (an existing target then keeps its content).
 */
-bool writeIffFile (const VexelSamplerAudioProcessor& processor, const juce::File& target);
+bool writeIffFile (const VexelSamplerAudioProcessor& processor, const juce::File& target, const ExportOptions& options = {});
 
-/** Writes the same span as writeIffFile as bare signed 8-bit bytes. */
-bool writeRawFile (const VexelSamplerAudioProcessor& processor, const juce::File& target);
+/** Writes the same span as writeIffFile as bare signed 8-bit bytes (no loop). */
+bool writeRawFile (const VexelSamplerAudioProcessor& processor, const juce::File& target, const ExportOptions& options = {});
 
 /** Length of the fixed IFF 8SVX header that precedes the sample bytes. */
 constexpr int kIffHeaderSize = 104;

@@ -1,0 +1,80 @@
+#include "TakeEdits.h"
+
+#include <cmath>
+
+namespace take_edits
+{
+int8_t scaled (int v, double gain) noexcept
+{
+    // nearbyint rounds in the current mode, to nearest with ties to even.
+    return (int8_t) juce::jlimit (-128.0, 127.0, std::nearbyint ((double) v * gain));
+}
+
+juce::String checkPart (int size, int start, int end)
+{
+    if (start < 0 || end > size || start > end)
+        return start > end ? "START is after END" : "the markers lie outside the take";
+
+    if (end - start < 2)
+        return "fewer than 2 values between START and END";
+
+    return {};
+}
+
+juce::String normalise (std::vector<int8_t>& values, int start, int end)
+{
+    if (auto why = checkPart ((int) values.size(), start, end); why.isNotEmpty())
+        return why;
+
+    auto peak = 0;
+
+    for (int i = start; i < end; ++i)
+        peak = juce::jmax (peak, std::abs ((int) values[(size_t) i]));
+
+    if (peak == 0)
+        return "the part is silent: nothing to normalise";
+
+    const auto gain = 127.0 / peak;
+
+    for (int i = start; i < end; ++i)
+        values[(size_t) i] = scaled (values[(size_t) i], gain);
+
+    return {};
+}
+
+namespace
+{
+juce::String checkFade (const std::vector<int8_t>& values, int start, int end, int length)
+{
+    if (auto why = checkPart ((int) values.size(), start, end); why.isNotEmpty())
+        return why;
+
+    if (length < 2 || length > end - start)
+        return "a fade of " + juce::String (length) + " values does not fit the " + juce::String (end - start) + " between START and END";
+
+    return {};
+}
+} // namespace
+
+juce::String fadeIn (std::vector<int8_t>& values, int start, int end, int length)
+{
+    if (auto why = checkFade (values, start, end, length); why.isNotEmpty())
+        return why;
+
+    for (int k = 0; k < length; ++k)
+        values[(size_t) (start + k)] = scaled (values[(size_t) (start + k)], (double) k / length);
+
+    return {};
+}
+
+juce::String fadeOut (std::vector<int8_t>& values, int start, int end, int length)
+{
+    if (auto why = checkFade (values, start, end, length); why.isNotEmpty())
+        return why;
+
+    for (int k = 1; k <= length; ++k)
+        values[(size_t) (end - k)] = scaled (values[(size_t) (end - k)], (double) (k - 1) / length);
+
+    return {};
+}
+} // namespace take_edits
