@@ -247,9 +247,10 @@ void VexelSamplerAudioProcessorEditor::paint (juce::Graphics& g)
         paintStrips (g);
 }
 
-// At X2 the artwork is drawn through a 2x transform. Sampling it pixel by pixel through
-// the transform costs most of a tick, so a copy enlarged by pixel repetition is kept
-// and blitted 1:1 onto the device pixels instead; the result is the same nearest-
+// Under a host's display scale of 2 or more the artwork is drawn through that transform
+// (X2 itself paints at 1x and doubles the whole picture). Sampling it pixel by pixel
+// through the transform costs most of a tick, so a copy enlarged by pixel repetition is
+// kept and blitted 1:1 onto the device pixels instead; the result is the same nearest-
 // neighbour picture.
 void VexelSamplerAudioProcessorEditor::paintBackground (juce::Graphics& g)
 {
