@@ -6,7 +6,7 @@
 namespace
 {
 // The largest possible recording, written over and over to a temporary file.
-template <bool (*writer) (const VexelSamplerAudioProcessor&, const juce::File&)>
+template <bool (*writer) (const VexelSamplerAudioProcessor&, const juce::File&, const ExportOptions&)>
 void writeLargestRecording (benchmark::State& state)
 {
     VexelSamplerAudioProcessor p;
@@ -18,7 +18,7 @@ void writeLargestRecording (benchmark::State& state)
     const juce::TemporaryFile target ("writer-benchmark");
 
     for (auto _ : state)
-        if (! writer (p, target.getFile()))
+        if (! writer (p, target.getFile(), {}))
             state.SkipWithError ("write failed");
 
     state.SetBytesProcessed ((int64_t) state.iterations() * kRecordBufferSize);

@@ -196,9 +196,7 @@ juce::String applyEdits (VexelSamplerAudioProcessor& take, const SampleOptions& 
     if (start >= size || end > size)
         return "--trim: the take is only " + seconds (size) + " long";
 
-    // Files hold an even count: the edits work on exactly what is written, so that a fade
-    // out ends on the last value in the file.
-    end = start + juce::jmax (0, (end - start) & ~1);
+    end = take_edits::writtenEnd (start, end);
 
     if (auto why = take_edits::checkPart (size, start, end); why.isNotEmpty())
         return "--trim: " + why;

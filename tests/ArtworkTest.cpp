@@ -21,6 +21,7 @@ const Artwork artworks[] = {
     { "pixelFONT2.txt", BinaryData::pixelFONT2_png, BinaryData::pixelFONT2_pngSize },
     { "Mackie1402vlzPROblack.txt", BinaryData::Mackie1402vlzPROblack_png, BinaryData::Mackie1402vlzPROblack_pngSize },
     { "Korvane.txt", BinaryData::Korvane_png, BinaryData::Korvane_pngSize },
+    { "EditTools.txt", BinaryData::EditTools_png, BinaryData::EditTools_pngSize },
     { "VexelSamplerIcon.txt", BinaryData::VexelSamplerIcon_png, BinaryData::VexelSamplerIcon_pngSize },
 };
 

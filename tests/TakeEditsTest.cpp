@@ -1,6 +1,6 @@
+#include "Export/TakeEdits.h"
 #include "EngineTestHelpers.h"
 #include "Export/SampleFileWriters.h"
-#include "Export/TakeEdits.h"
 
 #include <gtest/gtest.h>
 

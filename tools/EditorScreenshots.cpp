@@ -88,7 +88,25 @@ int main (int argc, char** argv)
     editor->zoomButton.onClick();
     ok = shoot (*editor, 2, folder, "5-recorded-x2.png") && ok;
 
+    // The edit tools, open with PROTRACKER chosen: END, a loop, the 9xx offsets.
     editor->zoomButton.onClick();
+    editor->protrackerButton.onClick();
+    editor->setToolsOpen (true);
+    editor->toolsStrip.endSlider.setValue (0.8);
+    editor->toolsStrip.endSlider.onValueChange();
+    editor->toolsStrip.loopSlider.setValue (0.5);
+    editor->toolsStrip.loopSlider.onValueChange();
+    editor->toolsStrip.loopButton.onClick();
+    editor->toolsStrip.normaliseButton.onClick();
+    ok = shoot (*editor, 1, folder, "10-edit-tools.png") && ok;
+    editor->zoomButton.onClick();
+    ok = shoot (*editor, 2, folder, "11-edit-tools-x2.png") && ok;
+
+    editor->zoomButton.onClick();
+    editor->toolsStrip.undoButton.onClick();
+    editor->toolsStrip.loopButton.onClick();
+    editor->setToolsOpen (false);
+    editor->oktalyzerButton.onClick();
     editor->clearButton.onClick();
     ok = shoot (*editor, 1, folder, "6-clear-warning.png") && ok;
 

@@ -278,6 +278,7 @@ int VexelSamplerAudioProcessor::convertAndPlay (const float* in0, const float* i
     const auto& source = values.source;
     const auto playStep = (double) source.rateHz / hostSampleRate;
     const auto size = source.size;
+    const auto loopStart = source.loopStart;
     const auto* data = source.data;
     auto converter = beginConversion (values);
     auto c = converter;
@@ -288,17 +289,27 @@ int VexelSamplerAudioProcessor::convertAndPlay (const float* in0, const float* i
 
     for (; i < numSamples; ++i)
     {
-        const auto pos = (int) playAt;
+        auto pos = (int) playAt;
 
         if (pos >= size || pos < 0)
-            break;
+        {
+            // A loop goes on from its start, as far past it as the end was overshot.
+            if (loopStart < 0 || pos < 0)
+                break;
+
+            while (pos >= size)
+            {
+                playAt -= (double) (size - loopStart);
+                pos = (int) playAt;
+            }
+        }
 
         c.next (in0[i], in1[i]);
         held[i] = c.held;
 
         // The phase is not negative here, so its whole part is pos.
         const auto frac = (float) (playAt - (double) pos);
-        const auto next = juce::jmin (pos + 1, size - 1);
+        const auto next = pos + 1 < size ? pos + 1 : (loopStart >= 0 ? loopStart : size - 1);
         played[i] = valueOf (data[pos]) * (1.0f - frac) + valueOf (data[next]) * frac;
         playAt += playStep;
     }

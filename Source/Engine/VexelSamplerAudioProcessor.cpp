@@ -265,8 +265,10 @@ void VexelSamplerAudioProcessor::publishPlaySource()
 {
     const auto next = 1 - publishedPlaySource.load();
     auto& source = playSources[next];
-    source.size = juce::jmin ((int) sample.size(), kRecordBufferSize);
+    source.size = juce::jmin (tools.endFor ((int) sample.size()), kRecordBufferSize);
     source.rateHz = sampleRateHz;
+    const auto loop = tools.activeLoopStart();
+    source.loopStart = loop >= 0 && loop <= source.size - 2 ? loop : -1;
     std::copy (sample.begin(), sample.begin() + source.size, playBuffers[next].get());
     source.data = playBuffers[next].get();
 
@@ -324,6 +326,7 @@ void VexelSamplerAudioProcessor::setTake (Take take)
 
 void VexelSamplerAudioProcessor::takeChanged()
 {
+    ++takeGeneration;
     const juce::ScopedLock lock (takeLock);
     takeChunk.setTake (sample.data(), (int) sample.size(), sampleNoteIndex, sampleRateHz, samplePal);
 }
@@ -350,6 +353,7 @@ void VexelSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
     xml->setAttribute (zoomedAttribute, zoomed.load() ? 1 : 0);
     xml->setAttribute (monitorAttribute, monitorOn.load() ? 1 : 0);
     xml->setAttribute (recLimitAttribute, recLimit.load());
+    tools.writeTo (*xml);
     copyXmlToBinary (*xml, destData);
 
     // A take restored on another thread and not yet handed over is the one to keep.
@@ -375,6 +379,7 @@ void VexelSamplerAudioProcessor::setStateInformation (const void* data, int size
     zoomed.store (xml->getIntAttribute (zoomedAttribute, 0) == 1);
     monitorOn.store (xml->getIntAttribute (monitorAttribute, 0) == 1);
     recLimit.store (xml->getIntAttribute (recLimitAttribute, 1));
+    tools.readFrom (*xml);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 
     // The flag applies both ways, but never ends a recording: then it waits for its end.

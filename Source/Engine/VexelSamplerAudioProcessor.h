@@ -3,6 +3,7 @@
 #include "EngineTypes.h"
 #include "SamplerTables.h"
 #include "TakeChunk.h"
+#include "TakeTools.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -135,6 +136,11 @@ public:
     std::atomic<bool> inputSilent { false };
     /** Counts restored states, so that an open editor can bring itself in line. */
     std::atomic<int> stateGeneration { 0 };
+    /** Counts the takes' changes (new takes and edits alike); the edit history is only
+        for the take it was made on. */
+    std::atomic<int> takeGeneration { 0 };
+    /** The edit tools' markers and switches; closed, they change nothing. */
+    TakeTools tools;
 
 private:
     /** A recording as the audio thread plays it: a copy made when playback starts. */
@@ -143,6 +149,8 @@ private:
         const int8_t* data = nullptr;
         int size = 0;
         float rateHz = 0.0f;
+        /** Where playback goes on from when it reaches the end; -1 to stop there. */
+        int loopStart = -1;
     };
 
     struct BlockValues

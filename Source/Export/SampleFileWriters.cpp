@@ -80,6 +80,22 @@ uint16_t samplesPerSecond (float rateHz)
 }
 } // namespace
 
+ExportOptions exportOptionsFor (const VexelSamplerAudioProcessor& processor)
+{
+    const auto& tools = processor.tools;
+    ExportOptions options;
+
+    if (tools.open.load())
+    {
+        options.end = tools.endFor ((int) processor.sample.size());
+        options.loopStart = tools.activeLoopStart();
+        options.safeStart = tools.safeStart.load();
+        options.milkyTracker = tools.milkyTracker.load();
+    }
+
+    return options;
+}
+
 juce::String checkExport (const VexelSamplerAudioProcessor& processor, const ExportOptions& options)
 {
     if (options.end >= 0 && processor.playStart.load() > options.end)

@@ -23,6 +23,10 @@ struct ExportOptions
     bool milkyTracker = false;
 };
 
+/** The options the window saves with: END, the loop and the switches while the edit
+    tools are open, the defaults while they are closed. */
+ExportOptions exportOptionsFor (const VexelSamplerAudioProcessor& processor);
+
 /** Why a save with these options cannot be made (fewer than 2 values, markers crossing,
     a loop shorter than 2 values), or an empty string. */
 juce::String checkExport (const VexelSamplerAudioProcessor& processor, const ExportOptions& options);

@@ -10,6 +10,17 @@ int8_t scaled (int v, double gain) noexcept
     return (int8_t) juce::jlimit (-128.0, 127.0, std::nearbyint ((double) v * gain));
 }
 
+juce::String sampleOffsetCommand (int offset)
+{
+    const auto page = juce::jmax (0, offset) / 256;
+    return page > 0xff ? juce::String (">9FF") : "9" + juce::String::toHexString (page).paddedLeft ('0', 2).toUpperCase();
+}
+
+int writtenEnd (int start, int end) noexcept
+{
+    return start + juce::jmax (0, (end - start) & ~1);
+}
+
 juce::String checkPart (int size, int start, int end)
 {
     if (start < 0 || end > size || start > end)

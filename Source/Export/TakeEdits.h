@@ -22,9 +22,17 @@ juce::String fadeIn (std::vector<int8_t>& values, int start, int end, int length
     from the part's end (k = 1 for the last) is scaled by (k - 1) / length. */
 juce::String fadeOut (std::vector<int8_t>& values, int start, int end, int length);
 
+/** Where the part a file holds ends: files hold an even count, so the edits work on
+    exactly what is written and a fade out ends on the last value in the file. */
+int writtenEnd (int start, int end) noexcept;
+
 /** Why a part cannot be edited or saved (markers crossing, fewer than 2 values), or an
     empty string when it can. */
 juce::String checkPart (int size, int start, int end);
+
+/** The ProTracker 9xx command that starts a sample `offset` values in: "9" and
+    offset / 256 in two hex digits, or ">9FF" when that is beyond 9FF. */
+juce::String sampleOffsetCommand (int offset);
 
 /** v * gain rounded to nearest, ties to even, and clamped to -128..127. */
 int8_t scaled (int v, double gain) noexcept;

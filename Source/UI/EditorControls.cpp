@@ -198,6 +198,10 @@ void VexelSamplerAudioProcessorEditor::startSliderChanged()
     const auto marker = (int) (count * startSlider.value);
     processor.playStart.store (count > 0 ? juce::jlimit (0, count - 1, marker) : 0);
     waveform.repaint();
+
+    // The facts and the offsets count from START while the tools are open.
+    if (processor.tools.open.load())
+        takeEdited();
 }
 
 void VexelSamplerAudioProcessorEditor::zoomSliderChanged()

@@ -49,15 +49,23 @@ void VexelSamplerAudioProcessorEditor::completeExport (ExportFormat format, cons
     if (target.getFullPathName().isEmpty())
         return;
 
-    const auto written = format == ExportFormat::iff ? writeIffFile (processor, target)
-                                                     : writeRawFile (processor, target);
+    // With the tools open the save follows END, the loop and the switches; one that
+    // cannot be made says why.
+    const auto options = exportOptionsFor (processor);
+
+    if (const auto why = checkExport (processor, options); processor.tools.open.load() && why.isNotEmpty())
+        return setStatus ("CANNOT SAVE: " + why, true);
+
+    const auto written = format == ExportFormat::iff ? writeIffFile (processor, target, options)
+                                                     : writeRawFile (processor, target, options);
     processor.setLastExportDirectory (target.getParentDirectory());
 
     // Nothing left to export from the marker, or the write failed: the user must know.
     if (written)
     {
         processor.takeSaved.store (true);
-        setStatus (fitFileName ("SAVED: ", target.getFileName()), false);
+        const auto loopLeftOut = format == ExportFormat::raw && options.loopStart >= 0;
+        setStatus (fitFileName (loopLeftOut ? "SAVED WITHOUT LOOP (RAW): " : "SAVED: ", target.getFileName()), false);
     }
     else
     {

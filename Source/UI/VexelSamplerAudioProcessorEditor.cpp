@@ -1,5 +1,7 @@
 #include "VexelSamplerAudioProcessorEditor.h"
 
+#include "PixelPalette.h"
+
 #include "Engine/VexelSamplerAudioProcessor.h"
 
 #include <BinaryData.h>
@@ -8,20 +10,14 @@
 
 namespace
 {
+using namespace PixelPalette;
+
 const juce::Colour windowFill { 0xff111122 };
-const juce::Colour stripFill { 0xff000000 };
-const juce::Colour greenText { 0xff00ff66 };
-const juce::Colour alertText { 0xffbb2200 };
-const juce::Colour standardOffText { 0xffefe4c8 };
-const juce::Colour standardOn { 0xff639fab };
 const juce::Colour gainFill { 0xff639fab };
-const juce::Colour sliderTrack { 0xff13273b };
 const juce::Colour startFill { 0xffffdd00 };
 const juce::Colour zoomFill { 0xff00ff77 };
 const juce::Colour playOn { 0xff007722 };
-const juce::Colour saveOn { 0xff0044cc };
 const juce::Colour zoomOffText { 0xffffffff };
-const juce::Colour unsavedText { 0xffffaa00 };
 
 // Every pixel becomes a factor x factor block of the same colour.
 juce::Image enlargeByRepetition (const juce::Image& source, int factor)
@@ -53,7 +49,8 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     : AudioProcessorEditor (processorToControl),
       processor (processorToControl),
       scope (processorToControl),
-      waveform (processorToControl)
+      waveform (processorToControl),
+      toolsStrip (processorToControl)
 {
     // Limits first: the editor counts as resizable when its constrainer allows a range.
     fixedSize.setSizeLimits (editorWidth, collapsedHeight, editorWidth, collapsedHeight);
@@ -64,6 +61,12 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     setOpaque (true);
     addAndMakeVisible (scope);
     addChildComponent (waveform);
+    addChildComponent (toolsStrip);
+    toolsStrip.onStatus = [this] (const juce::String& text, bool alert) { setStatus (text, alert); };
+    toolsStrip.onTakeEdited = [this] { takeEdited(); };
+    // E and the undo keys reach the window once it has been clicked; the keys it does not
+    // use go on to the host.
+    setWantsKeyboardFocus (true);
 
     addAndMakeVisible (inputGainSlider);
     configureSliders();
@@ -112,9 +115,14 @@ void VexelSamplerAudioProcessorEditor::installButtonHandlers()
     for (auto* button : { &palButton, &ntscButton, &monitorButton, &recordButton, &playButton, &saveIffButton, &saveRawButton, &clearButton })
         addAndMakeVisible (*button);
 
-    protrackerButton.onClick = [this] { processor.recLimit.store ((int) TrackerLimit::Protracker); };
-    oktalyzerButton.onClick = [this] { processor.recLimit.store ((int) TrackerLimit::Oktalyzer); };
-    octamedButton.onClick = [this] { processor.recLimit.store ((int) TrackerLimit::Octamed); };
+    // The tools' 9xx offsets and ticks show with PROTRACKER only.
+    const std::pair<PixelButton*, TrackerLimit> limits[] = { { &protrackerButton, TrackerLimit::Protracker }, { &oktalyzerButton, TrackerLimit::Oktalyzer }, { &octamedButton, TrackerLimit::Octamed } };
+
+    for (const auto& [button, limit] : limits)
+        button->onClick = [this, limit = limit] {
+            processor.recLimit.store ((int) limit);
+            showToolsMarkers();
+        };
 
     for (auto* button : { &protrackerButton, &oktalyzerButton, &octamedButton })
         addAndMakeVisible (*button);
@@ -230,6 +238,7 @@ void VexelSamplerAudioProcessorEditor::resized()
         waveform.setBounds (51, 237, w - 102, 40);
         startSlider.setBounds (96, 284, w - 148, 8);
         zoomSlider.setBounds (96, 296, w - 148, 8);
+        toolsStrip.setBounds (0, expandedHeight, w, EditToolsStrip::stripHeight);
     }
 }
 
@@ -301,7 +310,7 @@ void VexelSamplerAudioProcessorEditor::paintStrips (juce::Graphics& g)
 
         // A failure, a warning and a finished save must be seen even while the sample
         // facts take the strips.
-        if (statusAlert || statusText.startsWith ("SAVED: "))
+        if (statusAlert || statusText.startsWith ("SAVED"))
             smallFont.drawText (g, statusText, 54, statusY + 1, statusAlert ? alertText : greenText);
     }
 }
@@ -324,10 +333,7 @@ void VexelSamplerAudioProcessorEditor::showSampleView()
     waveform.rebuild();
 
     const auto count = (int) processor.sample.size();
-    const auto rate = processor.sampleRateHz;
-    const auto seconds = rate > 0.0f ? (double) count / (double) rate : 0.0;
-    sampleInfoText = juce::String (processor.samplePal ? "PAL" : "NTSC") + " | " + juce::String ((int) rate) + " Hz | "
-                     + juce::String (count) + " samples | " + juce::String (seconds, 2) + "s";
+    sampleInfoText = sampleFactsText();
 
     sampleViewShown = true;
     waveform.setVisible (true);
@@ -336,8 +342,9 @@ void VexelSamplerAudioProcessorEditor::showSampleView()
     startSlider.setValue (count > 0 ? (double) marker / (double) count : 0.0);
     startSlider.setVisible (true);
 
-    setEditorSize (expandedHeight);
+    setEditorSize (expandedHeight + (processor.tools.open.load() ? EditToolsStrip::stripHeight : 0));
     resized();
+    showToolsMarkers();
 }
 
 void VexelSamplerAudioProcessorEditor::hideSampleView()
@@ -345,6 +352,7 @@ void VexelSamplerAudioProcessorEditor::hideSampleView()
     zoomSlider.setVisible (false);
     waveform.setVisible (false);
     startSlider.setVisible (false);
+    toolsStrip.setVisible (false);
     sampleViewShown = false;
     sampleInfoText = {};
     setEditorSize (collapsedHeight);
@@ -360,6 +368,7 @@ void VexelSamplerAudioProcessorEditor::loadPixelAssets()
         slider->loadThumb();
 
     background = juce::ImageCache::getFromMemory (BinaryData::Korvane_png, BinaryData::Korvane_pngSize);
+    toolsStrip.setup (smallFont, largeFont);
     labelButtons();
 }
 

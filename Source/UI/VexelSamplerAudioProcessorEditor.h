@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditToolsStrip.h"
 #include "PixelControls.h"
 #include "PixelFont.h"
 #include "VexelScope.h"
@@ -15,7 +16,8 @@ class VexelSamplerAudioProcessor;
     strips and the sample view that opens below them once a recording exists.
 
     Layout and painting live in VexelSamplerAudioProcessorEditor.cpp, the handlers and the
-    25 ms tick in EditorControls.cpp, the save commands in EditorSaveCommands.cpp. The
+    25 ms tick in EditorControls.cpp, the save commands in EditorSaveCommands.cpp, the
+    edit tools' opening, keys and menu in EditorTools.cpp. The
     members are public like the components': tests drive the handlers through them.
 */
 class VexelSamplerAudioProcessorEditor final : public juce::AudioProcessorEditor,
@@ -52,6 +54,15 @@ public:
     void saveIff();
     void saveRaw();
 
+    /** E opens and closes the edit tools; Ctrl+Z and Ctrl+Shift+Z undo and redo an edit. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** A right-click on the window's background opens its menu (the edit tools). */
+    void mouseDown (const juce::MouseEvent& event) override;
+    /** Opens or closes the edit tools' strip below the sample view; kept in the state. */
+    void setToolsOpen (bool open);
+    /** After an edit or a marker moved: the waveform, its markers and the facts follow. */
+    void takeEdited();
+
     /** One audio file dropped on the window is sampled as if it had been recorded live. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
@@ -80,6 +91,7 @@ public:
     VexelSamplerAudioProcessor& processor;
     VexelScope scope;
     WaveformPlayer waveform;
+    EditToolsStrip toolsStrip;
     juce::String statusText { "SYSTEM READY." };
     juce::String infoText;
     juce::String sampleInfoText;
@@ -149,6 +161,8 @@ private:
     void launchExport (ExportFormat format);
     bool sampleFile (const juce::File& file);
 
+    void showToolsMarkers();
+    juce::String sampleFactsText() const;
     juce::String recordedStatus() const;
     juce::String makeInfoText() const;
     int selectedNoteIndex() const;

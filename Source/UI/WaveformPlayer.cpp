@@ -1,12 +1,21 @@
 #include "WaveformPlayer.h"
 
+#include "EditToolsStrip.h"
+
 #include "Engine/VexelSamplerAudioProcessor.h"
+
+#include <cmath>
 
 namespace
 {
 constexpr float markerLead = 0.1f;
 const juce::Colour dimming { 0x88000000 };
 const juce::Colour marker { 0xffffdd00 };
+const juce::Colour endColour { EditToolsColours::end };
+const juce::Colour loopColour { EditToolsColours::loop };
+const juce::Colour tickColour { 0xff7f8f7f };
+// Ticks closer than this many pixels could not be told apart.
+constexpr float minimumTickSpacing = 4.0f;
 } // namespace
 
 WaveformPlayer::WaveformPlayer (VexelSamplerAudioProcessor& processorToShow) : processor (processorToShow) {}
@@ -56,6 +65,7 @@ void WaveformPlayer::paint (juce::Graphics& g)
         const auto window = findVisibleWindow();
         paintTrace (ig, w, h, window);
         paintMarker (ig, w, h, window);
+        paintToolMarkers (ig, w, h, window);
     }
 
     TraceCanvas::present (g, traceImage);
@@ -96,4 +106,53 @@ void WaveformPlayer::paintMarker (juce::Graphics& g, int w, int h, const Visible
     g.setColour (marker);
     g.fillRect (mx, 0, 1, h);
     g.fillRect (mx, 0, 3, 6);
+}
+
+void WaveformPlayer::paintToolMarkers (juce::Graphics& g, int w, int h, const VisibleWindow& window)
+{
+    const auto n = window.recordingSize;
+
+    if (n <= 0)
+        return;
+
+    const auto xOf = [&] (int position) {
+        return (int) std::floor ((float) w * (((float) position / (float) n - window.start) / window.visible));
+    };
+
+    if (offsetTicks && (float) w * 256.0f / ((float) n * window.visible) >= minimumTickSpacing)
+    {
+        g.setColour (tickColour);
+        const auto last = endMarker >= 0 ? endMarker : n;
+
+        for (auto position = window.markerPosition + 256; position < last; position += 256)
+            if (const auto x = xOf (position); x >= 0 && x < w)
+                g.fillRect (x, h - 3, 1, 3);
+    }
+
+    if (loopMarker >= 0)
+        if (const auto x = xOf (loopMarker); x >= 0 && x < w)
+        {
+            g.setColour (loopColour);
+            g.fillRect (x, 0, 1, h);
+            g.fillRect (x, h - 6, 3, 6);
+        }
+
+    // Past the view's right edge END shows nothing; before its left edge all is after it.
+    if (endMarker >= 0 && endMarker < n)
+    {
+        const auto x = xOf (endMarker);
+
+        if (x < w)
+        {
+            g.setColour (dimming);
+            g.fillRect (juce::jmax (0, x + 1), 0, w - juce::jmax (0, x + 1), h);
+        }
+
+        if (x >= 0 && x < w)
+        {
+            g.setColour (endColour);
+            g.fillRect (x, 0, 1, h);
+            g.fillRect (x - 2, 0, 3, 6);
+        }
+    }
 }

@@ -25,6 +25,11 @@ public:
     static constexpr int overviewSize = 500;
 
     float zoom = 1.0f;
+    /** The edit tools' markers, drawn while they are open: END (-1 for none), the loop
+        start (-1 for none), and a tick every 256 values from START (the 9xx steps). */
+    int endMarker = -1;
+    int loopMarker = -1;
+    bool offsetTicks = false;
     VexelSamplerAudioProcessor& processor;
     std::vector<float> overview;
     juce::Image traceImage;
@@ -42,6 +47,7 @@ private:
     VisibleWindow findVisibleWindow() const;
     void paintTrace (juce::Graphics& g, int w, int h, const VisibleWindow& window);
     void paintMarker (juce::Graphics& g, int w, int h, const VisibleWindow& window);
+    void paintToolMarkers (juce::Graphics& g, int w, int h, const VisibleWindow& window);
 
     TraceCanvas canvas;
 

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "PixelControls.h"
+#include "PixelFont.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+class VexelSamplerAudioProcessor;
+
+/** The colours of the END and loop markers, on their sliders and on the waveform. */
+namespace EditToolsColours
+{
+constexpr juce::uint32 end = 0xffff4466;
+constexpr juce::uint32 loop = 0xff33ccff;
+} // namespace EditToolsColours
+
+/** The edit tools, a strip below the sample view that the user opens (E, or the
+    window's right-click menu): the END and LOOP markers, NORMALISE, FADE IN and FADE OUT
+    over a length picked from a short list, UNDO and REDO, and the LOOP, SAFE START and
+    MILKYTRACKER switches; with PROTRACKER chosen, the markers' 9xx sample offsets.
+
+    Edits change the processor's take through the same functions vexel-sample uses. The
+    history is bounded; it belongs to this window. */
+class EditToolsStrip final : public juce::Component
+{
+public:
+    explicit EditToolsStrip (VexelSamplerAudioProcessor& processorToEdit);
+    ~EditToolsStrip() override;
+
+    /** The fonts are the editor's; labels the buttons and loads the artwork. */
+    void setup (PixelFont& small, PixelFont& large);
+
+    /** Brings the markers and switches in line with the processor's take and tools. */
+    void refresh();
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Each returns false, with a status text, when there is nothing to undo or redo. */
+    bool undo();
+    bool redo();
+
+    /** A status text for the editor's strip; alert texts are red. */
+    std::function<void (const juce::String&, bool)> onStatus;
+    /** The take's values or markers changed: the waveform and the facts follow. */
+    std::function<void()> onTakeEdited;
+
+    /** The strip's pixel height, added to the window's while the tools are open. */
+    static constexpr int stripHeight = 56;
+    static constexpr size_t historySize = 32;
+    static constexpr int fadeLengthsMs[] = { 5, 10, 20, 50, 100 };
+
+    PixelSlider endSlider;
+    PixelSlider loopSlider;
+    PixelButton normaliseButton;
+    PixelButton fadeInButton;
+    PixelButton fadeOutButton;
+    PixelButton fadeLengthButton;
+    PixelButton undoButton;
+    PixelButton redoButton;
+    PixelButton loopButton;
+    PixelButton safeStartButton;
+    PixelButton milkyButton;
+    int fadeLengthIndex = 1;
+    std::vector<std::vector<int8_t>> undoHistory;
+    std::vector<std::vector<int8_t>> redoHistory;
+
+private:
+    using Edit = std::function<juce::String (std::vector<int8_t>&, int, int)>;
+
+    void installHandlers();
+    void applyEdit (const Edit& edit, const juce::String& done);
+    bool step (std::vector<std::vector<int8_t>>& from, std::vector<std::vector<int8_t>>& to, const char* empty, const char* done);
+    void replaceTake (std::vector<int8_t> values);
+    void forgetOtherTakes();
+    void endChanged();
+    void loopChanged();
+    void toggle (std::atomic<bool>& flag);
+    int fadeLengthValues() const;
+    void paintOffsets (juce::Graphics& g) const;
+
+    VexelSamplerAudioProcessor& processor;
+    PixelFont* smallFont = nullptr;
+    int historyGeneration = -1;
+    juce::Image artwork;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditToolsStrip)
+};

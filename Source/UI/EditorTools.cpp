@@ -1,0 +1,78 @@
+// The edit tools in the window: opened with E or from the right-click menu, a strip
+// below the sample view; closed, the window is exactly as it always was.
+
+#include "VexelSamplerAudioProcessorEditor.h"
+
+#include "Engine/VexelSamplerAudioProcessor.h"
+
+bool VexelSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+
+    if (code == 'E' && ! mods.isAnyModifierKeyDown())
+        return setToolsOpen (! processor.tools.open.load()), true;
+
+    if (code == 'Z' && mods.isCommandDown() && processor.tools.open.load())
+        return mods.isShiftDown() ? toolsStrip.redo() : toolsStrip.undo(), true;
+
+    return false;
+}
+
+void VexelSamplerAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isPopupMenu())
+        return;
+
+    juce::PopupMenu menu;
+    menu.addItem ("EDIT TOOLS (E)", true, processor.tools.open.load(), [safeThis = juce::Component::SafePointer<VexelSamplerAudioProcessorEditor> (this)] {
+        if (safeThis != nullptr)
+            safeThis->setToolsOpen (! safeThis->processor.tools.open.load());
+    });
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+}
+
+void VexelSamplerAudioProcessorEditor::setToolsOpen (bool open)
+{
+    processor.tools.open.store (open);
+
+    if (sampleViewShown)
+        showSampleView();
+}
+
+void VexelSamplerAudioProcessorEditor::takeEdited()
+{
+    waveform.rebuild();
+    sampleInfoText = sampleFactsText();
+    showToolsMarkers();
+    repaint();
+}
+
+// The strip and the waveform's markers follow the tools' state; closed, both are as the
+// window always showed them.
+void VexelSamplerAudioProcessorEditor::showToolsMarkers()
+{
+    const auto open = processor.tools.open.load() && sampleViewShown;
+    const auto size = (int) processor.sample.size();
+
+    toolsStrip.setVisible (open);
+    waveform.endMarker = open ? processor.tools.endFor (size) : -1;
+    waveform.loopMarker = open ? processor.tools.activeLoopStart() : -1;
+    waveform.offsetTicks = open && processor.recLimit.load() == (int) TrackerLimit::Protracker;
+    waveform.repaint();
+
+    if (open)
+        toolsStrip.refresh();
+}
+
+// The take's facts; with the tools open the count is the part from START to END.
+juce::String VexelSamplerAudioProcessorEditor::sampleFactsText() const
+{
+    const auto size = (int) processor.sample.size();
+    const auto count = processor.tools.open.load() ? juce::jmax (0, processor.tools.endFor (size) - processor.playStart.load()) : size;
+    const auto rate = processor.sampleRateHz;
+    const auto seconds = rate > 0.0f ? (double) count / (double) rate : 0.0;
+    return juce::String (processor.samplePal ? "PAL" : "NTSC") + " | " + juce::String ((int) rate) + " Hz | " + juce::String (count)
+           + " samples | " + juce::String (seconds, 2) + "s";
+}

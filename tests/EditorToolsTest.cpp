@@ -1,0 +1,195 @@
+#include "EditorTestFixture.h"
+#include "SampleCommand.h"
+#include "TestAudioFiles.h"
+
+#include "Export/SampleFileWriters.h"
+#include "Export/TakeEdits.h"
+
+#include <sstream>
+
+namespace
+{
+using Format = VexelSamplerAudioProcessorEditor::ExportFormat;
+
+juce::File toolsFolder()
+{
+    auto dir = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("tools");
+    dir.createDirectory();
+    return dir;
+}
+
+std::vector<uint8_t> bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    const auto* data = static_cast<const uint8_t*> (block.getData());
+    return { data, data + block.getSize() };
+}
+
+const juce::KeyPress keyE ('e');
+const juce::KeyPress undoKey ('z', juce::ModifierKeys::commandModifier, 0);
+const juce::KeyPress redoKey ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
+} // namespace
+
+// E opens the strip below the sample view and the window grows by it; the state keeps it
+// open; E closes it and the window is the one it always was.
+TEST_F (EditorTest, TheEditToolsOpenWithEAndTheStateKeepsThem)
+{
+    giveSample (4143);
+    auto& e = openAndTick();
+    const auto closed = editor_snapshot::render (e, 1);
+    EXPECT_FALSE (e.toolsStrip.isVisible());
+
+    EXPECT_TRUE (e.keyPressed (keyE));
+    EXPECT_EQ (e.getHeight(), 311 + EditToolsStrip::stripHeight);
+    EXPECT_TRUE (e.toolsStrip.isVisible());
+    EXPECT_EQ (e.toolsStrip.getBounds(), juce::Rectangle<int> (0, 311, 600, EditToolsStrip::stripHeight));
+
+    const auto state = testing_helpers::saveState (*processor);
+    auto fresh = testing_helpers::makeProcessor();
+    testing_helpers::restoreState (*fresh, state);
+    EXPECT_TRUE (fresh->tools.open.load());
+
+    EXPECT_TRUE (e.keyPressed (keyE));
+    EXPECT_EQ (e.getHeight(), 311);
+    const auto closedAgain = editor_snapshot::render (e, 1);
+    for (int y = 0; y < 311; ++y)
+        for (int x = 0; x < 600; ++x)
+            ASSERT_EQ (ui_testing::argbAt (closedAgain, x, y), ui_testing::argbAt (closed, x, y)) << x << "," << y;
+
+    // Closed, the state is as it always was: no attribute of the tools in it.
+    const auto closedState = testing_helpers::saveState (*processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (closedState.getData(), (int) closedState.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->hasAttribute ("editTools"));
+    EXPECT_FALSE (e.keyPressed (juce::KeyPress ('q')));
+}
+
+// NORMALISE and FADE IN on START..END, then undo back to the original bytes and redo.
+TEST_F (EditorTest, EditsApplyToStartToEndAndUndoRestoresTheOriginalBytes)
+{
+    giveSample (1000);
+    for (auto& v : processor->sample)
+        v = (int8_t) (v / 4);
+    processor->takeSaved = true;
+    auto& e = openAndTick();
+    e.setToolsOpen (true);
+    processor->playStart = 100;
+    e.toolsStrip.endSlider.setValue (0.5);
+    e.toolsStrip.endSlider.onValueChange();
+    ASSERT_EQ (processor->tools.endFor (1000), 500);
+    const auto original = processor->sample;
+
+    e.toolsStrip.normaliseButton.onClick();
+    auto expected = original;
+    ASSERT_EQ (take_edits::normalise (expected, 100, 500), juce::String());
+    EXPECT_EQ (processor->sample, expected);
+    EXPECT_FALSE (processor->takeSaved.load());
+    EXPECT_EQ (e.statusText, "NORMALISED");
+
+    e.toolsStrip.fadeInButton.onClick();
+    EXPECT_EQ (processor->sample[100], 0);
+    const auto faded = processor->sample;
+
+    EXPECT_TRUE (e.keyPressed (undoKey));
+    EXPECT_TRUE (e.keyPressed (undoKey));
+    EXPECT_EQ (processor->sample, original);
+    e.keyPressed (undoKey);
+    EXPECT_EQ (e.statusText, "NOTHING TO UNDO");
+    EXPECT_TRUE (e.keyPressed (redoKey));
+    EXPECT_TRUE (e.keyPressed (redoKey));
+    EXPECT_EQ (processor->sample, faded);
+
+    // A new take has no history: undo cannot bring back the old take's values.
+    EXPECT_TRUE (e.keyPressed (undoKey));
+    giveSample (1000);
+    const auto fresh = processor->sample;
+    processor->takeChanged();
+    e.keyPressed (undoKey);
+    EXPECT_EQ (processor->sample, fresh);
+    EXPECT_EQ (e.statusText, "NOTHING TO UNDO");
+    e.toolsStrip.fadeInButton.onClick();
+    const auto fadedAgain = processor->sample;
+
+    // START after END: refused with the reason, nothing changed.
+    processor->playStart = 600;
+    e.toolsStrip.normaliseButton.onClick();
+    EXPECT_EQ (processor->sample, fadedAgain);
+    EXPECT_TRUE (e.statusAlert);
+    EXPECT_EQ (e.statusText, "CANNOT EDIT: START IS AFTER END");
+}
+
+// A take edited in the window and the same file converted by vexel-sample with the same
+// edits give the same bytes.
+TEST_F (EditorTest, TheWindowAndTheCommandLineWriteTheSameFile)
+{
+    const auto input = test_audio::writeWav (toolsFolder().getChildFile ("pad.wav"), 44100, 2, 30000,
+                                             [] (int c, long i) { return 0.4f * test_audio::busy (c, i, 44100); });
+    auto& e = openAndTick();
+    e.filesDropped ({ input.getFullPathName() }, 0, 0);
+    ASSERT_GT (processor->sample.size(), 5000u);
+    const auto rate = processor->sampleRateHz;
+
+    // --trim 0.1:0.5 --normalise --fade-in 10 --loop 0.3 on the same take.
+    e.setToolsOpen (true);
+    processor->playStart = juce::roundToInt (0.1 * rate);
+    processor->tools.end = juce::roundToInt (0.5 * rate);
+    e.toolsStrip.normaliseButton.onClick();
+    e.toolsStrip.fadeInButton.onClick(); // 10 ms, the second of the list
+    processor->tools.loopStart = juce::roundToInt (0.3 * rate);
+    e.toolsStrip.loopButton.onClick();
+    const auto windowFile = toolsFolder().getChildFile ("window").getChildFile ("pad.iff");
+    windowFile.getParentDirectory().createDirectory();
+    e.completeExport (Format::iff, windowFile);
+    ASSERT_TRUE (windowFile.existsAsFile()) << e.statusText;
+
+    const auto cliFile = toolsFolder().getChildFile ("cli").getChildFile ("pad.iff");
+    cliFile.getParentDirectory().createDirectory();
+    std::ostringstream out, err;
+    ASSERT_EQ (runSampleCommand ({ "--trim", "0.1:0.5", "--normalise", "--fade-in", "10", "--loop", "0.3", "--force", "--output",
+                                   cliFile.getFullPathName(), input.getFullPathName() },
+                                 out, err),
+               0)
+        << err.str();
+
+    EXPECT_EQ (bytesOf (windowFile), bytesOf (cliFile));
+}
+
+// PLAY plays START to END, and with the loop on goes on from the loop start until STOP.
+TEST_F (EditorTest, PlaybackStopsAtEndOrRepeatsTheLoop)
+{
+    giveSample (2000);
+    auto& e = openAndTick();
+    e.setToolsOpen (true);
+    processor->tools.end = 1000;
+
+    const auto playedFor = [this] (int blocks) {
+        auto furthest = 0;
+        for (int i = 0; i < blocks && processor->playing.load(); ++i)
+        {
+            testing_helpers::runConstantBlock (*processor, 0.0f, 512);
+            furthest = juce::jmax (furthest, processor->playPosition.load());
+        }
+        return furthest;
+    };
+
+    processor->startPlayback();
+    EXPECT_LE (playedFor (100), 1000);
+    EXPECT_FALSE (processor->playing.load()) << "playback ends at END";
+
+    e.toolsStrip.loopButton.onClick();
+    processor->tools.loopStart = 600;
+    processor->startPlayback();
+    EXPECT_LE (playedFor (100), 1000);
+    EXPECT_TRUE (processor->playing.load()) << "the loop repeats until STOP";
+    processor->stopPlayback();
+}
+
+// With PROTRACKER the strip shows 9xx values: offset / 256 in hex.
+TEST (EditTools, SampleOffsetCommands)
+{
+    const std::pair<int, const char*> cases[] = { { 0, "900" }, { 255, "900" }, { 256, "901" }, { 4096, "910" }, { 65535, "9FF" }, { 65536, ">9FF" } };
+
+    for (const auto& [offset, command] : cases)
+        EXPECT_EQ (take_edits::sampleOffsetCommand (offset), juce::String (command)) << offset;
+}
