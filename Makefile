@@ -15,7 +15,7 @@ WIN_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	-DJUCE_DIR=$(JUCE_DIR) -DVEXEL_BENCHMARKS=OFF
 WINE_ENV = WINEPREFIX=$(abspath $(WIN_DIR))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: setup configure build run test test-tsan windows test-windows bench specimen artwork screenshots install uninstall clean
+.PHONY: setup configure build run test test-tsan windows test-windows bench specimen artwork screenshots install uninstall clean package package-windows
 
 setup:
 	@bash scripts/setup.sh
@@ -45,7 +45,7 @@ test-tsan: setup
 windows: setup
 	@JOBS=$(JOBS) bash scripts/windows-deps.sh $(WIN_DIR)
 	@test -f $(WIN_DIR)/build.ninja || $(WINE_ENV) cmake -S . -B $(WIN_DIR) $(WIN_CMAKE_FLAGS) >/dev/null
-	$(WINE_ENV) cmake --build $(WIN_DIR) -j $(JOBS) --target VexelSampler_Standalone VexelSampler_VST3
+	$(WINE_ENV) cmake --build $(WIN_DIR) -j $(JOBS) --target VexelSampler_Standalone VexelSampler_VST3 vexel-sample
 
 # Everything of the Windows build, its tests run under Wine.
 test-windows: windows
@@ -75,5 +75,19 @@ install: build
 uninstall:
 	@PREFIX="$(PREFIX)" bash scripts/install.sh uninstall
 
+# Releases into dist/: the Debian package (after `make build`), the Windows installer and
+# zip (after `make windows`), and SHA256SUMS for what is there.
+DIST_DIR ?= dist
+
+package:
+	@test -f $(BUILD_DIR)/vexel-version.txt || { echo "make package: no build in $(BUILD_DIR); run make build first" >&2; exit 1; }
+	@bash scripts/package-deb.sh $(BUILD_DIR) $(DIST_DIR)
+	@bash scripts/package-sums.sh $(DIST_DIR)
+
+package-windows:
+	@test -f $(WIN_DIR)/vexel-version.txt || { echo "make package-windows: no Windows build in $(WIN_DIR); run make windows first" >&2; exit 1; }
+	@bash scripts/package-windows.sh $(WIN_DIR) $(DIST_DIR)
+	@bash scripts/package-sums.sh $(DIST_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(TSAN_DIR) $(WIN_DIR)
+	rm -rf $(BUILD_DIR) $(TSAN_DIR) $(WIN_DIR) $(DIST_DIR)

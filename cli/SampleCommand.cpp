@@ -357,7 +357,7 @@ int runSampleCommand (const juce::StringArray& args, std::ostream& out, std::ost
         return (out << helpText), 0;
 
     if (options.action == SampleOptions::Action::version)
-        return (out << "vexel-sample " << JucePlugin_VersionString << " (VEXEL SAMPLER, QUILLMOTH)\n"), 0;
+        return (out << "vexel-sample " << VEXEL_VERSION << " (VEXEL SAMPLER, QUILLMOTH)\n"), 0;
 
     if (options.action == SampleOptions::Action::listNotes)
     {

@@ -7,7 +7,8 @@
 #
 # Without PREFIX everything goes into the user's own folders (~/.vst3, ~/.lv2, ~/.local);
 # with PREFIX (for example /usr/local, as root) into PREFIX/lib/vst3, PREFIX/lib/lv2,
-# PREFIX/bin and PREFIX/share.
+# PREFIX/bin and PREFIX/share. DESTDIR stages them under another root (packages): the
+# files go to DESTDIR/PREFIX/..., the desktop entry names PREFIX/bin.
 set -euo pipefail
 
 action=${1:-}
@@ -22,6 +23,10 @@ else
     bin_dir=$HOME/.local/bin
     share_dir=$HOME/.local/share
 fi
+
+app_on_path=$bin_dir/vexel-sampler
+root=${DESTDIR:-}
+vst3_dir=$root$vst3_dir lv2_dir=$root$lv2_dir bin_dir=$root$bin_dir share_dir=$root$share_dir
 
 vst3="$vst3_dir/VEXEL SAMPLER.vst3"
 lv2="$lv2_dir/VEXEL SAMPLER.lv2"
@@ -53,10 +58,11 @@ Type=Application
 Name=VEXEL SAMPLER
 GenericName=8-bit Sampler
 Comment=Sample, trim and save 8-bit sounds for tracker programs
-Exec="$app"
+Exec="$app_on_path"
 Icon=vexel-sampler
 Terminal=false
 Categories=AudioVideo;Audio;Music;
+Keywords=sampler;8-bit;tracker;8SVX;IFF;
 DESKTOP
         chmod 644 "$desktop"
         echo "Installed: $vst3, $lv2, $app, $cli, $desktop, $icon"

@@ -11,6 +11,7 @@ packages=(
     lilv-utils lv2-dev sordi jalv
     jackd2 xvfb xdotool openbox imagemagick x11-utils
     g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev
+    file lintian nsis zip
 )
 
 missing=()
