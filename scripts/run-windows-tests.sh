@@ -11,7 +11,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1 jobs=${2:-2}
 : "${WINEPREFIX:?WINEPREFIX must name the throwaway prefix}"
-export WINEDEBUG=${WINEDEBUG:--all}
+# Wine's own errors (a failed load, a crash at start) go to a test's output, which CTest
+# shows for a failing test: a process that fails before it prints anything is explained.
+# The Debian wrapper's hint about wine32 is for 32-bit programs; ours are 64-bit.
+export WINEDEBUG=${WINEDEBUG:-err+all,fixme-all}
 # No prompts for Wine's .NET and browser add-ons while the prefix is created.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
@@ -33,4 +36,14 @@ wineserver -p
 wine cmd /c exit >/dev/null 2>&1 || { echo "wine does not start in $WINEPREFIX" >&2; exit 1; }
 
 shift $(($# < 2 ? $# : 2))
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || status=$?
+
+# A failure is reported as it is, never retried; what Wine was doing at that moment is
+# added to the log: its processes and whether the one server of the run is still up.
+if [ "$status" != 0 ]; then
+    echo "Wine after the failing run (WINEPREFIX=$WINEPREFIX):"
+    pgrep -a -f 'wine|\.exe' || echo "  no Wine process left"
+    pgrep -x -f '.*wineserver.*' >/dev/null && echo "  the wineserver is running" || echo "  the wineserver is gone"
+fi
+exit "$status"
