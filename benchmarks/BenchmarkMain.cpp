@@ -37,11 +37,13 @@ public:
             header = true;
             char text[160];
             std::snprintf (text, sizeof (text), format, found->second);
-            out << "  " << label << text << "   goal " << goal << "\n";
+            char padded[64];
+            std::snprintf (padded, sizeof (padded), "%-42s", label.c_str());
+            out << "  " << padded << text << "   goal " << goal << "\n";
         };
 
         for (const auto* mode : { "Idle", "Monitoring", "Recording", "Playback" })
-            line (std::string ("processBlock ") + mode + ", 64-sample blocks: ",
+            line (std::string ("processBlock ") + mode + ", 64-sample blocks:",
                   std::string ("processBlockBenchmark/") + mode + "/64 x_realtime",
                   "%8.0f x real time",
                   ">= 4000 x");
@@ -50,16 +52,16 @@ public:
         const auto playback = figures.find ("processBlockBenchmark/Playback/64 x_realtime");
         if (monitoring != figures.end() && playback != figures.end() && monitoring->second > 0.0)
             figures["playback share"] = playback->second / monitoring->second;
-        line ("playback's speed against monitoring's:    ", "playback share", "%8.2f", ">= 0.80");
+        line ("playback's speed against monitoring's:", "playback share", "%8.2f", ">= 0.80");
 
-        line ("editor tick at 1x:                         ", "editorTick/scale:1 tick_percent", "%8.2f %% of 25 ms", "< 4 %");
-        line ("editor tick at X2:                         ", "editorTick/scale:2 tick_percent", "%8.2f %% of 25 ms", "see the ratio");
+        line ("editor tick at 1x:", "editorTick/scale:1 tick_percent", "%8.2f %% of 25 ms", "< 4 %");
+        line ("editor tick at X2:", "editorTick/scale:2 tick_percent", "%8.2f %% of 25 ms", "see the ratio");
 
         const auto single = figures.find ("editorTick/scale:1 tick_percent");
         const auto doubled = figures.find ("editorTick/scale:2 tick_percent");
         if (single != figures.end() && doubled != figures.end() && single->second > 0.0)
             figures["x2 ratio"] = doubled->second / single->second;
-        line ("X2 tick against the 1x tick:               ", "x2 ratio", "%8.2f x", "<= 1.5 x");
+        line ("X2 tick against the 1x tick:", "x2 ratio", "%8.2f x", "<= 1.5 x");
     }
 
 private:
