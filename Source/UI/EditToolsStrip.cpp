@@ -46,7 +46,7 @@ EditToolsStrip::~EditToolsStrip() = default;
 void EditToolsStrip::setup (PixelFont& small, PixelFont&)
 {
     smallFont = &small;
-    artwork = juce::ImageCache::getFromMemory (BinaryData::EditTools_png, BinaryData::EditTools_pngSize);
+    artwork = juce::ImageCache::getFromMemory (BinaryData::EditTools_png, BinaryData::EditTools_pngSize).convertedToFormat (juce::Image::RGB);
 
     for (auto* slider : { &endSlider, &loopSlider })
         slider->loadThumb();

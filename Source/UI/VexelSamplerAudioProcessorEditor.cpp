@@ -244,7 +244,15 @@ void VexelSamplerAudioProcessorEditor::resized()
 
 void VexelSamplerAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (windowFill);
+    // The artwork is opaque: only what it does not cover takes the window's colour.
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+
+        if (background.isValid())
+            g.excludeClipRegion (background.getBounds());
+
+        g.fillAll (windowFill);
+    }
 
     if (background.isValid())
     {
@@ -367,7 +375,8 @@ void VexelSamplerAudioProcessorEditor::loadPixelAssets()
     for (auto* slider : { &inputGainSlider, &outputGainSlider, &startSlider, &zoomSlider })
         slider->loadThumb();
 
-    background = juce::ImageCache::getFromMemory (BinaryData::Korvane_png, BinaryData::Korvane_pngSize);
+    // Opaque artwork without an alpha channel is copied, not blended, where it is drawn.
+    background = juce::ImageCache::getFromMemory (BinaryData::Korvane_png, BinaryData::Korvane_pngSize).convertedToFormat (juce::Image::RGB);
     toolsStrip.setup (smallFont, largeFont);
     labelButtons();
 }
