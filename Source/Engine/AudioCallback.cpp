@@ -280,8 +280,7 @@ int VexelSamplerAudioProcessor::convertAndPlay (const float* in0, const float* i
     const auto size = source.size;
     const auto loopStart = source.loopStart;
     const auto* data = source.data;
-    auto converter = beginConversion (values);
-    auto c = converter;
+    auto c = beginConversion (values);
     auto* held = blockBuffer.data();
     auto* played = playedBuffer.data();
     auto playAt = playPhase;
@@ -314,18 +313,16 @@ int VexelSamplerAudioProcessor::convertAndPlay (const float* in0, const float* i
         playAt += playStep;
     }
 
-    converter = c;
-
     if (i < numSamples)
     {
         endPlayback (values.playToken);
-        convertFrom (converter, in0, in1, i, numSamples);
+        convertFrom (c, in0, in1, i, numSamples);
     }
 
     // The position is published once a section; the editor reads it at most once a tick.
     playPhase = playAt;
     playPosition.store ((int) playAt, std::memory_order_relaxed);
-    endConversion (converter, numSamples);
+    endConversion (c, numSamples);
     return i;
 }
 

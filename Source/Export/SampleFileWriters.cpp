@@ -2,6 +2,7 @@
 
 #include "Engine/VexelSamplerAudioProcessor.h"
 #include "FileReplacement.h"
+#include "TakeEdits.h"
 
 namespace
 {
@@ -25,7 +26,7 @@ ExportSpan findExportSpan (const VexelSamplerAudioProcessor& processor, const Ex
     if (start < 0 || start >= size || end > size || end <= start)
         return {};
 
-    return { start, (end - start) & ~1 };
+    return { start, take_edits::writtenEnd (start, end) - start };
 }
 
 bool hasLoop (const ExportSpan& span, const ExportOptions& options)

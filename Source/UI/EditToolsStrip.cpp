@@ -35,7 +35,7 @@ EditToolsStrip::EditToolsStrip (VexelSamplerAudioProcessor& processorToEdit) : p
     addAndMakeVisible (endSlider);
     addAndMakeVisible (loopSlider);
 
-    for (auto* button : { &normaliseButton, &fadeInButton, &fadeOutButton, &fadeLengthButton, &undoButton, &redoButton, &loopButton, &safeStartButton, &milkyButton })
+    for (auto* button : buttonRow())
         addAndMakeVisible (*button);
 
     installHandlers();
@@ -43,7 +43,12 @@ EditToolsStrip::EditToolsStrip (VexelSamplerAudioProcessor& processorToEdit) : p
 
 EditToolsStrip::~EditToolsStrip() = default;
 
-void EditToolsStrip::setup (PixelFont& small, PixelFont&)
+std::array<PixelButton*, 9> EditToolsStrip::buttonRow()
+{
+    return { &normaliseButton, &fadeInButton, &fadeOutButton, &fadeLengthButton, &undoButton, &redoButton, &loopButton, &safeStartButton, &milkyButton };
+}
+
+void EditToolsStrip::setup (PixelFont& small)
 {
     smallFont = &small;
     artwork = juce::ImageCache::getFromMemory (BinaryData::EditTools_png, BinaryData::EditTools_pngSize).convertedToFormat (juce::Image::RGB);
@@ -92,7 +97,7 @@ void EditToolsStrip::resized()
     loopSlider.setBounds (96, 17, 452, 8);
 
     // The buttons share the band, each as wide as its label and an even share of the rest.
-    PixelButton* row[] = { &normaliseButton, &fadeInButton, &fadeOutButton, &fadeLengthButton, &undoButton, &redoButton, &loopButton, &safeStartButton, &milkyButton };
+    const auto row = buttonRow();
     const auto cell = smallFont != nullptr ? smallFont->cellWidth : 6;
     auto labels = 0;
 
@@ -196,21 +201,20 @@ void EditToolsStrip::endChanged()
     const auto size = (int) processor.sample.size();
     const auto end = juce::jlimit (0, size, juce::roundToInt (endSlider.value * size));
     processor.tools.end.store (end >= size ? -1 : end);
-    onTakeEdited();
+    onMarkersMoved();
 }
 
 void EditToolsStrip::loopChanged()
 {
     const auto size = (int) processor.sample.size();
     processor.tools.loopStart.store (juce::jlimit (0, juce::jmax (0, size - 1), juce::roundToInt (loopSlider.value * size)));
-    onTakeEdited();
+    onMarkersMoved();
 }
 
 void EditToolsStrip::toggle (std::atomic<bool>& flag)
 {
     flag.store (! flag.load());
-    refresh();
-    onTakeEdited();
+    onMarkersMoved();
 }
 
 void EditToolsStrip::refresh()

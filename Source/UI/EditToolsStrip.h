@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -30,8 +31,8 @@ public:
     explicit EditToolsStrip (VexelSamplerAudioProcessor& processorToEdit);
     ~EditToolsStrip() override;
 
-    /** The fonts are the editor's; labels the buttons and loads the artwork. */
-    void setup (PixelFont& small, PixelFont& large);
+    /** The font is the editor's; labels the buttons and loads the artwork. */
+    void setup (PixelFont& small);
 
     /** Brings the markers and switches in line with the processor's take and tools. */
     void refresh();
@@ -45,8 +46,10 @@ public:
 
     /** A status text for the editor's strip; alert texts are red. */
     std::function<void (const juce::String&, bool)> onStatus;
-    /** The take's values or markers changed: the waveform and the facts follow. */
+    /** The take's values changed: the waveform, its markers and the facts follow. */
     std::function<void()> onTakeEdited;
+    /** A marker or a switch moved, the values did not: the markers and the facts follow. */
+    std::function<void()> onMarkersMoved;
 
     /** The strip's pixel height, added to the window's while the tools are open. */
     static constexpr int stripHeight = 56;
@@ -71,6 +74,7 @@ public:
 private:
     using Edit = std::function<juce::String (std::vector<int8_t>&, int, int)>;
 
+    std::array<PixelButton*, 9> buttonRow();
     void installHandlers();
     void applyEdit (const Edit& edit, const juce::String& done);
     bool step (std::vector<std::vector<int8_t>>& from, std::vector<std::vector<int8_t>>& to, const char* empty, const char* done);

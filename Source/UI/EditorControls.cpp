@@ -201,7 +201,7 @@ void VexelSamplerAudioProcessorEditor::startSliderChanged()
 
     // The facts and the offsets count from START while the tools are open.
     if (processor.tools.open.load())
-        takeEdited();
+        markersMoved();
 }
 
 void VexelSamplerAudioProcessorEditor::zoomSliderChanged()

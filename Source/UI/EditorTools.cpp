@@ -44,6 +44,12 @@ void VexelSamplerAudioProcessorEditor::setToolsOpen (bool open)
 void VexelSamplerAudioProcessorEditor::takeEdited()
 {
     waveform.rebuild();
+    markersMoved();
+}
+
+// The overview stays: only the markers, the strip and the facts change.
+void VexelSamplerAudioProcessorEditor::markersMoved()
+{
     sampleInfoText = sampleFactsText();
     showToolsMarkers();
     repaint();

@@ -64,6 +64,7 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     addChildComponent (toolsStrip);
     toolsStrip.onStatus = [this] (const juce::String& text, bool alert) { setStatus (text, alert); };
     toolsStrip.onTakeEdited = [this] { takeEdited(); };
+    toolsStrip.onMarkersMoved = [this] { markersMoved(); };
     // E and the undo keys reach the window once it has been clicked; the keys it does not
     // use go on to the host.
     setWantsKeyboardFocus (true);
@@ -377,7 +378,7 @@ void VexelSamplerAudioProcessorEditor::loadPixelAssets()
 
     // Opaque artwork without an alpha channel is copied, not blended, where it is drawn.
     background = juce::ImageCache::getFromMemory (BinaryData::Korvane_png, BinaryData::Korvane_pngSize).convertedToFormat (juce::Image::RGB);
-    toolsStrip.setup (smallFont, largeFont);
+    toolsStrip.setup (smallFont);
     labelButtons();
 }
 

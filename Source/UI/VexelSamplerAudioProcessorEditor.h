@@ -60,8 +60,10 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     /** Opens or closes the edit tools' strip below the sample view; kept in the state. */
     void setToolsOpen (bool open);
-    /** After an edit or a marker moved: the waveform, its markers and the facts follow. */
+    /** After an edit: the waveform, its markers and the facts follow. */
     void takeEdited();
+    /** After START, END, the loop or a switch moved: the markers and the facts follow. */
+    void markersMoved();
 
     /** One audio file dropped on the window is sampled as if it had been recorded live. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;

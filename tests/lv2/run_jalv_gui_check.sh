@@ -63,9 +63,8 @@ click() {
     local around="16x12+$(($1 - 8))+$(($2 - 6))" before
     before=$(window_digest "$host" "$around")
     xdotool mousemove --window "$host" "$1" "$2" click 1
-    wait_until "the click at ($1, $2) to show" 5 region_changed "$around" "$before"
+    wait_until "the click at ($1, $2) to show" 5 region_changed "$host" "$around" "$before"
 }
-region_changed() { [ "$(window_digest "$host" "$1")" != "$2" ]; }
 has_colour() { convert "$1" -crop "$2x$3+$4+$5" +repage -unique-colors txt:- | grep -qi "#$6"; }
 
 start_jalv "$lv2"

@@ -64,6 +64,9 @@ wait_until() {
 # A digest of a window's pixels, or of the region given as WxH+X+Y.
 window_digest() { import -window "$1" ${2:+-crop "$2"} rgb:- 2>/dev/null | md5sum; }
 
+# Whether a window's region (WxH+X+Y) no longer has the digest it had.
+region_changed() { [ "$(window_digest "$1" "$2")" != "$3" ]; }
+
 # Whether a window shows a drawn picture: a window not painted yet is one flat colour.
 painted() { [ "$(import -window "$1" -format '%k' info: 2>/dev/null || echo 0)" -gt 16 ]; }
 

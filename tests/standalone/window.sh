@@ -31,7 +31,7 @@ click() {
     around=$(clicked_region "$@")
     before=$(window_digest "$window" "$around")
     click_only "$@"
-    wait_until "the click at editor point ($2, $3) to show" 5 region_changed "$around" "$before"
+    wait_until "the click at editor point ($2, $3) to show" 5 region_changed "$window" "$around" "$before"
 }
 clicked_region() {
     local zoom=$1 geometry height
@@ -39,7 +39,6 @@ clicked_region() {
     height=${geometry#*x}
     echo "$((8 * zoom))x$((6 * zoom))+$((1 + ($2 - 4) * zoom))+$((height - $4 * zoom - 1 + ($3 - 3) * zoom))"
 }
-region_changed() { [ "$(window_digest "$window" "$1")" != "$2" ]; }
 
 # Our JACK client, fed commands through a FIFO; it describes one second of the app's
 # output per "capture" (see jack_probe). Started again with the app.
