@@ -102,10 +102,11 @@ void VexelSamplerAudioProcessor::processSection (juce::AudioBuffer<float>& buffe
     const auto* in0 = buffer.getReadPointer (0, start);
     const auto* in1 = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1, start) : in0;
     const auto live = values.blockMode == (int) EngineMode::Monitoring || values.blockMode == (int) EngineMode::Recording;
+    trackSilence (mixInput (in0, in1, numSamples, values.inGain), numSamples);
 
     if (! live && (values.playToken & 1u) != 0)
     {
-        const auto played = convertAndPlay (in0, in1, numSamples, values);
+        const auto played = convertAndPlay (numSamples, values);
         feedScope (numSamples);
         writeOutput (buffer, start, playedBuffer.data(), played, values.outGain);
 
@@ -116,7 +117,7 @@ void VexelSamplerAudioProcessor::processSection (juce::AudioBuffer<float>& buffe
         return;
     }
 
-    convertInput (in0, in1, numSamples, values);
+    convertInput (numSamples, values);
     feedScope (numSamples);
 
     if (live)
@@ -133,7 +134,7 @@ struct ValueTable
     ValueTable()
     {
         for (int q = -128; q <= 127; ++q)
-            values[q + 128] = (float) q / 127.0f;
+            values[q + 128] = streamValue (q);
     }
 
     float operator() (int q) const noexcept { return values[q + 128]; }
@@ -144,17 +145,33 @@ struct ValueTable
 const ValueTable valueOf;
 } // namespace
 
+// Everything per sample that does not depend on the converter's phase, in one loop the
+// compiler vectorises; the phase loops then carry only the phase and its ticks. Returns
+// whether any input sample was not zero.
+bool VexelSamplerAudioProcessor::mixInput (const float* in0, const float* in1, int numSamples, float inGain)
+{
+    auto* mixed = mixedBuffer.data();
+    int seen = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto a = in0[i];
+        const auto b = in1[i];
+        seen |= (int) (a != 0.0f) | (int) (b != 0.0f);
+        mixed[i] = (b + a) * 0.5f * inGain;
+    }
+
+    return seen != 0;
+}
+
 // The converter's running state, held in locals (this struct, kept in registers) for a
 // whole loop: the compiler cannot keep members in registers across the stores into the
 // buffers. Loaded from the processor and stored back once a loop.
 struct VexelSamplerAudioProcessor::SectionConverter
 {
-    // Converts one input sample to the held stream; returns the sample as it would be
-    // quantised (the recording quantises it on its own ticks).
-    float next (float a, float b) noexcept
+    // Advances the held stream by one input sample, the mixed value x.
+    void next (float x) noexcept
     {
-        signalSeen |= (a != 0.0f) | (b != 0.0f);
-        const auto x = (b + a) * 0.5f * inGain;
         phase += step;
 
         if (phase >= 1.0)
@@ -162,52 +179,50 @@ struct VexelSamplerAudioProcessor::SectionConverter
             phase -= 1.0;
             held = valueOf (quantiseTo8Bit (x));
         }
-
-        peak = juce::jmax (peak, std::abs (held));
-        return x;
     }
 
     double phase;
     float held;
     double step;
-    float inGain;
-    float peak = 0.0f;
-    bool signalSeen = false;
 };
 
 VexelSamplerAudioProcessor::SectionConverter VexelSamplerAudioProcessor::beginConversion (const BlockValues& values) const
 {
-    return { inputPhase, heldSample, values.step, values.inGain };
+    return { inputPhase, heldSample, values.step };
 }
 
+// The peak is of the held values the section put out, read back from the block.
 void VexelSamplerAudioProcessor::endConversion (const SectionConverter& converter, int numSamples)
 {
     inputPhase = converter.phase;
     heldSample = converter.held;
-    inputPeak.store (converter.peak, std::memory_order_relaxed);
-    trackSilence (converter.signalSeen, numSamples);
+
+    // Vectorised: a running maximum would be a chain of dependent steps.
+    const auto range = juce::FloatVectorOperations::findMinAndMax (blockBuffer.data(), numSamples);
+    inputPeak.store (juce::jmax (0.0f, range.getEnd(), -range.getStart()), std::memory_order_relaxed);
 }
 
-void VexelSamplerAudioProcessor::convertInput (const float* in0, const float* in1, int numSamples, const BlockValues& values)
+void VexelSamplerAudioProcessor::convertInput (int numSamples, const BlockValues& values)
 {
     auto converter = beginConversion (values);
     auto from = 0;
 
     if (values.blockMode == (int) EngineMode::Recording)
-        from = convertWhileRecording (converter, in0, in1, numSamples);
+        from = convertWhileRecording (converter, numSamples);
 
-    convertFrom (converter, in0, in1, from, numSamples);
+    convertFrom (converter, from, numSamples);
     endConversion (converter, numSamples);
 }
 
-void VexelSamplerAudioProcessor::convertFrom (SectionConverter& converter, const float* in0, const float* in1, int from, int numSamples)
+void VexelSamplerAudioProcessor::convertFrom (SectionConverter& converter, int from, int numSamples)
 {
     auto c = converter;
+    const auto* mixed = mixedBuffer.data();
     auto* out = blockBuffer.data();
 
     for (int i = from; i < numSamples; ++i)
     {
-        c.next (in0[i], in1[i]);
+        c.next (mixed[i]);
         out[i] = c.held;
     }
 
@@ -215,7 +230,7 @@ void VexelSamplerAudioProcessor::convertFrom (SectionConverter& converter, const
 }
 
 // Returns where the recording ended in the section, or numSamples.
-int VexelSamplerAudioProcessor::convertWhileRecording (SectionConverter& converter, const float* in0, const float* in1, int numSamples)
+int VexelSamplerAudioProcessor::convertWhileRecording (SectionConverter& converter, int numSamples)
 {
     const auto limit = recLimit.load (std::memory_order_relaxed);
     const auto maximum = trackerMaximum (limit, recordBuffer != nullptr ? recordCapacity : 0);
@@ -225,12 +240,14 @@ int VexelSamplerAudioProcessor::convertWhileRecording (SectionConverter& convert
     auto recording = true;
     auto c = converter;
     auto recordAt = recordPhase;
+    const auto* mixed = mixedBuffer.data();
     auto* out = blockBuffer.data();
     int i = 0;
 
     for (; i < numSamples && recording; ++i)
     {
-        const auto x = c.next (in0[i], in1[i]);
+        const auto x = mixed[i];
+        c.next (x);
         recordAt += c.step;
 
         // Above the device's rate one device sample spans several ticks of the
@@ -270,24 +287,62 @@ int VexelSamplerAudioProcessor::convertWhileRecording (SectionConverter& convert
     return i;
 }
 
+namespace
+{
+// How many samples from playAt on certainly read inside the take with a following value,
+// so that they need neither the end, the loop nor the last value's neighbour. One short
+// of the division's result, which rounding may put one too far.
+int samplesBeforeTheLastValue (double playAt, double playStep, int size, int remaining) noexcept
+{
+    if (playStep <= 0.0 || playAt < 0.0 || playAt >= (double) (size - 1))
+        return 0;
+
+    // Usually the whole section, seen without a division: the phase the additions reach
+    // is within far less than a value of this product.
+    if (playAt + playStep * (double) remaining <= (double) (size - 2))
+        return remaining;
+
+    const auto span = ((double) (size - 1) - playAt) / playStep;
+    return span > (double) remaining ? remaining : juce::jmax (0, (int) span - 1);
+}
+} // namespace
+
 // The input goes on to the scope while a take plays: both run in one loop, so that the
 // playback's chain of phase additions overlaps the converter's. Returns how many samples
 // were played before the take's end.
-int VexelSamplerAudioProcessor::convertAndPlay (const float* in0, const float* in1, int numSamples, const BlockValues& values)
+int VexelSamplerAudioProcessor::convertAndPlay (int numSamples, const BlockValues& values)
 {
     const auto& source = values.source;
     const auto playStep = (double) source.rateHz / hostSampleRate;
     const auto size = source.size;
     const auto loopStart = source.loopStart;
-    const auto* data = source.data;
+    const auto* data = source.values;
     auto c = beginConversion (values);
+    const auto* mixed = mixedBuffer.data();
     auto* held = blockBuffer.data();
     auto* played = playedBuffer.data();
     auto playAt = playPhase;
     int i = 0;
 
-    for (; i < numSamples; ++i)
+    while (i < numSamples)
     {
+        // Most of a take: every read has its neighbour, nothing to check per sample.
+        const auto run = i + samplesBeforeTheLastValue (playAt, playStep, size, numSamples - i);
+
+        for (; i < run; ++i)
+        {
+            c.next (mixed[i]);
+            held[i] = c.held;
+
+            const auto pos = (int) playAt;
+            const auto frac = (float) (playAt - (double) pos);
+            played[i] = data[pos] * (1.0f - frac) + data[pos + 1] * frac;
+            playAt += playStep;
+        }
+
+        if (i == numSamples)
+            break;
+
         auto pos = (int) playAt;
 
         if (pos >= size || pos < 0)
@@ -303,20 +358,21 @@ int VexelSamplerAudioProcessor::convertAndPlay (const float* in0, const float* i
             }
         }
 
-        c.next (in0[i], in1[i]);
+        c.next (mixed[i]);
         held[i] = c.held;
 
         // The phase is not negative here, so its whole part is pos.
         const auto frac = (float) (playAt - (double) pos);
         const auto next = pos + 1 < size ? pos + 1 : (loopStart >= 0 ? loopStart : size - 1);
-        played[i] = valueOf (data[pos]) * (1.0f - frac) + valueOf (data[next]) * frac;
+        played[i] = data[pos] * (1.0f - frac) + data[next] * frac;
         playAt += playStep;
+        ++i;
     }
 
     if (i < numSamples)
     {
         endPlayback (values.playToken);
-        convertFrom (c, in0, in1, i, numSamples);
+        convertFrom (c, i, numSamples);
     }
 
     // The position is published once a section; the editor reads it at most once a tick.

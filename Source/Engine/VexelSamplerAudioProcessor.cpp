@@ -46,9 +46,6 @@ VexelSamplerAudioProcessor::VexelSamplerAudioProcessor()
 
     sample.reserve ((size_t) kSampleReserve);
 
-    for (auto& buffer : playBuffers)
-        buffer = std::make_unique<int8_t[]> ((size_t) kRecordBufferSize);
-
     if (wrapperType == wrapperType_Standalone && juce::JUCEApplicationBase::isStandaloneApp())
         terminateWatcher = std::make_unique<TerminateSignalWatcher>();
 }
@@ -269,8 +266,10 @@ void VexelSamplerAudioProcessor::publishPlaySource()
     source.rateHz = sampleRateHz;
     const auto loop = tools.activeLoopStart();
     source.loopStart = loop >= 0 && loop <= source.size - 2 ? loop : -1;
-    std::copy (sample.begin(), sample.begin() + source.size, playBuffers[next].get());
-    source.data = playBuffers[next].get();
+    auto& values = playBuffers[next];
+    values.resize ((size_t) source.size);
+    std::transform (sample.begin(), sample.begin() + source.size, values.begin(), [] (int8_t q) { return streamValue (q); });
+    source.values = values.data();
 
     publishedPlaySource.store (next);
     waitForBlockInFlight();
@@ -466,6 +465,7 @@ void VexelSamplerAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     hostSampleRate = deviceUsable ? sampleRate : 44100.0;
     blockBuffer.assign ((size_t) juce::jlimit (1, 1 << 20, maximumExpectedSamplesPerBlock) * 2, 0.0f);
     playedBuffer.assign (blockBuffer.size(), 0.0f);
+    mixedBuffer.assign (blockBuffer.size(), 0.0f);
 
     // A device restart must not lose a recording in progress, nor one that ended at the
     // tracker limit and has not been taken yet: the buffer and its count survive.

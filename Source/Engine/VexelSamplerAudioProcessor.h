@@ -127,6 +127,9 @@ public:
     std::vector<float> blockBuffer;
     /** What a playback wrote in the current section, the size of blockBuffer. */
     std::vector<float> playedBuffer;
+    /** The section's input as the converter reads it (both channels mixed, the input
+        gain applied), the size of blockBuffer. */
+    std::vector<float> mixedBuffer;
     PlayingFlag playing { playToken };
     std::atomic<int> playPosition { 0 };
     double playPhase = 0.0;
@@ -146,7 +149,8 @@ private:
     /** A recording as the audio thread plays it: a copy made when playback starts. */
     struct PlaySource
     {
-        const int8_t* data = nullptr;
+        /** The take's values as the stream's floats, so that reading one is one load. */
+        const float* values = nullptr;
         int size = 0;
         float rateHz = 0.0f;
         /** Where playback goes on from when it reaches the end; -1 to stop there. */
@@ -191,10 +195,11 @@ private:
     struct SectionConverter;
     SectionConverter beginConversion (const BlockValues& values) const;
     void endConversion (const SectionConverter& converter, int numSamples);
-    void convertInput (const float* in0, const float* in1, int numSamples, const BlockValues& values);
-    void convertFrom (SectionConverter& converter, const float* in0, const float* in1, int from, int numSamples);
-    int convertWhileRecording (SectionConverter& converter, const float* in0, const float* in1, int numSamples);
-    int convertAndPlay (const float* in0, const float* in1, int numSamples, const BlockValues& values);
+    bool mixInput (const float* in0, const float* in1, int numSamples, float inGain);
+    void convertInput (int numSamples, const BlockValues& values);
+    void convertFrom (SectionConverter& converter, int from, int numSamples);
+    int convertWhileRecording (SectionConverter& converter, int numSamples);
+    int convertAndPlay (int numSamples, const BlockValues& values);
     void trackSilence (bool signalSeen, int numSamples);
     void feedScope (int numSamples);
     void writeOutput (juce::AudioBuffer<float>& buffer, int start, const float* values, int numSamples, float outGain);
@@ -223,7 +228,7 @@ private:
     // Bit 0: playing; the rest counts the starts and stops of the message thread, so that
     // the audio thread's end of one playback never cancels the next.
     std::atomic<uint32_t> playToken { 0 };
-    std::unique_ptr<int8_t[]> playBuffers[2];
+    std::vector<float> playBuffers[2];
     PlaySource playSources[2];
     std::atomic<int> publishedPlaySource { 0 };
     // A restored "monitor" flag waiting for a recording to end: -1 none, 0 off, 1 on.
@@ -248,6 +253,12 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexelSamplerAudioProcessor)
 };
+
+/** The float the stream carries for an 8-bit value. */
+inline float streamValue (int q) noexcept
+{
+    return (float) q / 127.0f;
+}
 
 /** Quantises an input value to the sampler's signed 8-bit range -127..127, ties to even.
     Inline: the audio thread calls it for every input sample. */
