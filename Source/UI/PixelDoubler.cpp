@@ -94,6 +94,31 @@ void doubleRow (const juce::uint8* source, juce::uint8* target, int width) noexc
         std::memcpy (target + pixelSize, source, pixelSize);
     }
 }
+
+#if JUCE_LITTLE_ENDIAN
+// Three-byte pixels are read four bytes at a time and written eight at a time, each store
+// overlapping the next one; the last pixel is copied exactly so nothing past the row is touched.
+template <>
+void doubleRow<3> (const juce::uint8* source, juce::uint8* target, int width) noexcept
+{
+    int x = 0;
+
+    for (; x < width - 1; ++x, source += 3, target += 6)
+    {
+        juce::uint32 pixel;
+        std::memcpy (&pixel, source, 4);
+        const auto bits = (juce::uint64) (pixel & 0xffffffu);
+        const auto pair = bits | (bits << 24);
+        std::memcpy (target, &pair, 8);
+    }
+
+    for (; x < width; ++x, source += 3, target += 6)
+    {
+        std::memcpy (target, source, 3);
+        std::memcpy (target + 3, source, 3);
+    }
+}
+#endif
 } // namespace
 
 void PixelDoubler::doubleArea (juce::Rectangle<int> area)
