@@ -16,7 +16,7 @@ bool TraceCanvas::begin (juce::Image& image, int width, int height)
         return false;
 
     if (! image.isValid() || image.getWidth() != w || image.getHeight() != h)
-        image = juce::Image (juce::Image::ARGB, w, h, true);
+        image = juce::Image (juce::Image::RGB, w, h, true);
 
     top.assign ((size_t) w, h);
     bottom.assign ((size_t) w, -1);
