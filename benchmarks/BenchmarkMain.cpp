@@ -54,14 +54,22 @@ public:
             figures["playback share"] = playback->second / monitoring->second;
         line ("playback's speed against monitoring's:", "playback share", "%8.2f", ">= 0.80");
 
+        const auto ratio = [&] (const std::string& key, const std::string& of, const std::string& to) {
+            const auto single = figures.find (of);
+            const auto doubled = figures.find (to);
+            if (single != figures.end() && doubled != figures.end() && single->second > 0.0)
+                figures[key] = doubled->second / single->second;
+        };
+
         line ("editor tick at 1x:", "editorTick/scale:1 tick_percent", "%8.2f %% of 25 ms", "< 4 %");
         line ("editor tick at X2:", "editorTick/scale:2 tick_percent", "%8.2f %% of 25 ms", "see the ratio");
-
-        const auto single = figures.find ("editorTick/scale:1 tick_percent");
-        const auto doubled = figures.find ("editorTick/scale:2 tick_percent");
-        if (single != figures.end() && doubled != figures.end() && single->second > 0.0)
-            figures["x2 ratio"] = doubled->second / single->second;
+        ratio ("x2 ratio", "editorTick/scale:1 tick_percent", "editorTick/scale:2 tick_percent");
         line ("X2 tick against the 1x tick:", "x2 ratio", "%8.2f x", "<= 1.5 x");
+
+        line ("whole window painted at 1x:", "editorWholeWindow/scale:1 tick_percent", "%8.2f %% of 25 ms", "none (opening, X2, uncovering)");
+        line ("whole window painted at X2:", "editorWholeWindow/scale:2 tick_percent", "%8.2f %% of 25 ms", "none");
+        ratio ("x2 whole ratio", "editorWholeWindow/scale:1 tick_percent", "editorWholeWindow/scale:2 tick_percent");
+        line ("X2 whole window against 1x:", "x2 whole ratio", "%8.2f x", "none");
     }
 
 private:

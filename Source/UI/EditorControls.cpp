@@ -14,20 +14,30 @@ const juce::Colour recordOffText { 0xffefe4c8 };
 const juce::Colour recordOn { 0xffbb2200 };
 const juce::Colour recordOnText { 0xffffffff };
 
+// The tick calls these for every button: a button is repainted only when its look changes.
 void setToggled (PixelButton& button, bool toggled)
 {
+    if (button.toggled == toggled)
+        return;
+
     button.toggled = toggled;
     button.repaint();
 }
 
 void enableButton (PixelButton& button, bool enabled)
 {
+    if (button.enabled == enabled)
+        return;
+
     button.enabled = enabled;
     button.repaint();
 }
 
 void setLabel (PixelButton& button, const char* label)
 {
+    if (button.text == label)
+        return;
+
     button.text = label;
     button.repaint();
 }
@@ -282,7 +292,10 @@ void VexelSamplerAudioProcessorEditor::timerCallback()
     followProcessor();
     refreshButtons();
     infoText = makeInfoText();
-    repaint();
+
+    // The rest of the window is repainted where something changed, not every tick.
+    if (stripContents() != shownStrips)
+        repaintStrips();
 
     if (auto* peer = getPeer(); peer != nullptr && paintsWaitForAVerticalBlankThatNeverComes())
         peer->performAnyPendingRepaintsNow();
@@ -312,9 +325,16 @@ void VexelSamplerAudioProcessorEditor::refreshButtons()
     setLabel (monitorButton, monitoring ? "MONITOR OFF" : "MONITOR");
     setToggled (monitorButton, monitoring);
 
-    recordButton.setup (&smallFont, recording ? "STOP REC" : "RECORD", recordOffText, recordOn);
-    recordButton.offColour = recordOff;
-    recordButton.onTextColour = recordOnText;
+    const juce::String recordLabel (recording ? "STOP REC" : "RECORD");
+
+    if (recordButton.text != recordLabel || recordButton.font != &smallFont || recordButton.offColour != recordOff)
+    {
+        recordButton.setup (&smallFont, recordLabel, recordOffText, recordOn);
+        recordButton.offColour = recordOff;
+        recordButton.onTextColour = recordOnText;
+        recordButton.repaint();
+    }
+
     setToggled (recordButton, recording);
 
     setLabel (playButton, playing ? "STOP" : "PLAY");

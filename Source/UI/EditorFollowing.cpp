@@ -67,6 +67,9 @@ void VexelSamplerAudioProcessorEditor::followRestoredState()
     seenStateGeneration = generation;
     const auto mode = processor.mode.load();
 
+    // A restored state may change anything the window shows.
+    repaint();
+
     if (mode == (int) EngineMode::Recording)
         return;
 

@@ -326,9 +326,33 @@ void VexelSamplerAudioProcessorEditor::paintStrips (juce::Graphics& g)
 
 void VexelSamplerAudioProcessorEditor::setStatus (const juce::String& text, bool alert)
 {
-    statusText = text.toUpperCase();
+    const auto upper = text.toUpperCase();
+
+    if (upper == statusText && alert == statusAlert)
+        return;
+
+    statusText = upper;
     statusAlert = alert;
-    repaint();
+    repaintStrips();
+}
+
+bool VexelSamplerAudioProcessorEditor::StripContents::operator== (const StripContents& other) const
+{
+    return status == other.status && info == other.info && sampleInfo == other.sampleInfo && alert == other.alert
+           && takeSaved == other.takeSaved && sampleView == other.sampleView;
+}
+
+VexelSamplerAudioProcessorEditor::StripContents VexelSamplerAudioProcessorEditor::stripContents() const
+{
+    return { statusText, infoText, sampleInfoText, statusAlert, processor.takeSaved.load(), sampleViewShown };
+}
+
+// Only the strips: the rest of the window repaints where it changes.
+void VexelSamplerAudioProcessorEditor::repaintStrips()
+{
+    repaint (50, statusY, editorWidth - 100, 10);
+    repaint (50, infoY, editorWidth - 100, 10);
+    shownStrips = stripContents();
 }
 
 //==============================================================================

@@ -132,6 +132,22 @@ public:
     int clearConfirmTicksLeft = 0;
 
 private:
+    // Everything the status and info strips show: a tick repaints them only when this
+    // differs from what they showed when last repainted.
+    struct StripContents
+    {
+        juce::String status, info, sampleInfo;
+        bool alert = false, takeSaved = false, sampleView = false;
+
+        bool operator== (const StripContents& other) const;
+        bool operator!= (const StripContents& other) const { return ! operator== (other); }
+    };
+
+    StripContents stripContents() const;
+    void repaintStrips();
+
+    StripContents shownStrips;
+
     void setEditorSize (int height);
     void configureSliders();
     void installButtonHandlers();
