@@ -58,11 +58,22 @@ void processBlockBenchmark (benchmark::State& state, Mode mode)
         buffer.makeCopyOf (input, true);
         p.processBlock (buffer, midi);
 
-        // Keep the engine in its mode: recordings restart, playback rewinds.
-        if (mode == Mode::recording && p.recordedCount.load() > kRecordBufferSize - 4096)
-            p.startRecording();
-        if (mode == Mode::playback && ! p.playing.load())
-            p.startPlayback();
+        // Keep the engine in its mode: recordings restart, playback rewinds. Those are the
+        // message thread's work (a playback's start copies the take), not processBlock's.
+        const auto restartRecording = mode == Mode::recording && p.recordedCount.load() > kRecordBufferSize - 4096;
+        const auto restartPlayback = mode == Mode::playback && ! p.playing.load();
+
+        if (restartRecording || restartPlayback)
+        {
+            state.PauseTiming();
+
+            if (restartRecording)
+                p.startRecording();
+            else
+                p.startPlayback();
+
+            state.ResumeTiming();
+        }
 
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
