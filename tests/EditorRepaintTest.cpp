@@ -33,7 +33,8 @@ juce::Image paintedWhole (WindowStandIn& window, juce::Component& editor)
 // every tick the picture of the window painted whole: nothing left stale, at 1x and X2.
 TEST_F (EditorTest, TheWindowRepaintsEverythingThatChangesAndATickOnlyThat)
 {
-    auto& e = openAndTick();
+    // The window shows the editor before its first tick has loaded the artwork and fonts.
+    auto& e = open();
     WindowStandIn window (e);
     juce::Image picture;
     window.paintRepaintedAreas (picture);
@@ -50,6 +51,7 @@ TEST_F (EditorTest, TheWindowRepaintsEverythingThatChangesAndATickOnlyThat)
     };
 
     const Step steps[] = {
+        { "the first tick", [&] { tick(); } },
         { "a quiet tick", [&] { tick(); } },
         { "a note", [&] { e.noteButtons[30]->onClick(); tick(); } },
         { "NTSC", [&] { e.ntscButton.onClick(); tick(); } },

@@ -404,6 +404,9 @@ void VexelSamplerAudioProcessorEditor::loadPixelAssets()
     background = juce::ImageCache::getFromMemory (BinaryData::Korvane_png, BinaryData::Korvane_pngSize).convertedToFormat (juce::Image::RGB);
     toolsStrip.setup (smallFont);
     labelButtons();
+
+    // The window may already show the editor without its artwork.
+    repaint();
 }
 
 void VexelSamplerAudioProcessorEditor::labelButtons()
