@@ -68,11 +68,15 @@ mkdir -p "$work/locked"
 if [ -n "${VEXEL_CHECK_OUTER_NAMESPACE:-}" ] && mount -t tmpfs -o ro tmpfs "$work/locked" 2>/dev/null; then
     save_as "$work/locked/kick.iff"
     top=$(( $(size | cut -dx -f2) - 311 - 1 ))
+    # The alert can show before the area the closed dialog uncovered is repainted: the
+    # picture kept is the one with the title artwork back at both ends.
     save_failed_shown() {
         import -window "$window" "$shots/standalone-save-failed.png"
-        has_colour "$shots/standalone-save-failed.png" 400 8 55 $((top + 123)) BB2200
+        has_colour "$shots/standalone-save-failed.png" 400 8 55 $((top + 123)) BB2200 &&
+            has_colour "$shots/standalone-save-failed.png" 20 10 10 $((top + 5)) 6E6C3C &&
+            has_colour "$shots/standalone-save-failed.png" 20 10 570 $((top + 5)) 6E6C3C
     }
-    wait_until "the red alert after a save into a read-only folder" 5 save_failed_shown
+    wait_until "the red alert after a save into a read-only folder, the window repainted" 5 save_failed_shown
     umount "$work/locked"
     save_as "$work/out/again.iff"
     wait_until "the recording to be saved elsewhere after the failure" 5 test -s "$work/out/again.iff"
