@@ -324,20 +324,25 @@ int VexelSamplerAudioProcessor::convertAndPlay (int numSamples, const BlockValue
     auto playAt = playPhase;
     int i = 0;
 
+    // One sample: the converter for the scope, and the take between pos and next.
+    const auto playOne = [&] (int pos, int next) {
+        c.next (mixed[i]);
+        held[i] = c.held;
+        const auto frac = (float) (playAt - (double) pos);
+        played[i] = data[pos] * (1.0f - frac) + data[next] * frac;
+        playAt += playStep;
+        ++i;
+    };
+
     while (i < numSamples)
     {
         // Most of a take: every read has its neighbour, nothing to check per sample.
         const auto run = i + samplesBeforeTheLastValue (playAt, playStep, size, numSamples - i);
 
-        for (; i < run; ++i)
+        while (i < run)
         {
-            c.next (mixed[i]);
-            held[i] = c.held;
-
             const auto pos = (int) playAt;
-            const auto frac = (float) (playAt - (double) pos);
-            played[i] = data[pos] * (1.0f - frac) + data[pos + 1] * frac;
-            playAt += playStep;
+            playOne (pos, pos + 1);
         }
 
         if (i == numSamples)
@@ -358,15 +363,8 @@ int VexelSamplerAudioProcessor::convertAndPlay (int numSamples, const BlockValue
             }
         }
 
-        c.next (mixed[i]);
-        held[i] = c.held;
-
         // The phase is not negative here, so its whole part is pos.
-        const auto frac = (float) (playAt - (double) pos);
-        const auto next = pos + 1 < size ? pos + 1 : (loopStart >= 0 ? loopStart : size - 1);
-        played[i] = data[pos] * (1.0f - frac) + data[next] * frac;
-        playAt += playStep;
-        ++i;
+        playOne (pos, pos + 1 < size ? pos + 1 : (loopStart >= 0 ? loopStart : size - 1));
     }
 
     if (i < numSamples)
