@@ -9,11 +9,6 @@
 
 namespace
 {
-const juce::Colour recordOff { 0xff7f7444 };
-const juce::Colour recordOffText { 0xffefe4c8 };
-const juce::Colour recordOn { 0xffbb2200 };
-const juce::Colour recordOnText { 0xffffffff };
-
 // The tick calls these for every button: a button is repainted only when its look changes.
 void setToggled (PixelButton& button, bool toggled)
 {
@@ -325,16 +320,7 @@ void VexelSamplerAudioProcessorEditor::refreshButtons()
     setLabel (monitorButton, monitoring ? "MONITOR OFF" : "MONITOR");
     setToggled (monitorButton, monitoring);
 
-    const juce::String recordLabel (recording ? "STOP REC" : "RECORD");
-
-    if (recordButton.text != recordLabel || recordButton.font != &smallFont || recordButton.offColour != recordOff)
-    {
-        recordButton.setup (&smallFont, recordLabel, recordOffText, recordOn);
-        recordButton.offColour = recordOff;
-        recordButton.onTextColour = recordOnText;
-        recordButton.repaint();
-    }
-
+    setLabel (recordButton, recording ? "STOP REC" : "RECORD");
     setToggled (recordButton, recording);
 
     setLabel (playButton, playing ? "STOP" : "PLAY");

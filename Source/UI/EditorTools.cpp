@@ -52,7 +52,7 @@ void VexelSamplerAudioProcessorEditor::markersMoved()
 {
     sampleInfoText = sampleFactsText();
     showToolsMarkers();
-    repaint();
+    repaintStrips();
 }
 
 // The strip and the waveform's markers follow the tools' state; closed, both are as the

@@ -61,9 +61,11 @@ void PixelDoubler::paintInvalidAreas (juce::Rectangle<int> bounds)
     juce::RectangleList<int> invalid (bounds);
     invalid.subtract (validArea);
 
-    // What the owner does not paint over must not keep an older picture.
-    for (const auto& area : invalid)
-        single.clear (area);
+    // What the owner does not paint over must not keep an older picture; an opaque
+    // owner paints every pixel.
+    if (! owner.isOpaque())
+        for (const auto& area : invalid)
+            single.clear (area);
 
     {
         juce::Graphics g (single);

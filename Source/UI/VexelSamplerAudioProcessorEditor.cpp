@@ -18,6 +18,10 @@ const juce::Colour startFill { 0xffffdd00 };
 const juce::Colour zoomFill { 0xff00ff77 };
 const juce::Colour playOn { 0xff007722 };
 const juce::Colour zoomOffText { 0xffffffff };
+const juce::Colour recordOff { 0xff7f7444 };
+const juce::Colour recordOffText { 0xffefe4c8 };
+const juce::Colour recordOn { 0xffbb2200 };
+const juce::Colour recordOnText { 0xffffffff };
 
 // Every pixel becomes a factor x factor block of the same colour.
 juce::Image enlargeByRepetition (const juce::Image& source, int factor)
@@ -405,7 +409,7 @@ void VexelSamplerAudioProcessorEditor::loadPixelAssets()
     toolsStrip.setup (smallFont);
     labelButtons();
 
-    // The window may already show the editor without its artwork.
+    // The window may already show the editor without its artwork and labels.
     repaint();
 }
 
@@ -421,6 +425,9 @@ void VexelSamplerAudioProcessorEditor::labelButtons()
         button->setup (&largeFont, label, standardOffText, standardOn);
 
     monitorButton.setup (&smallFont, "MONITOR", standardOffText, standardOn);
+    recordButton.setup (&smallFont, "RECORD", recordOffText, recordOn);
+    recordButton.offColour = recordOff;
+    recordButton.onTextColour = recordOnText;
     playButton.setup (&largeFont, "PLAY", standardOffText, playOn);
     saveIffButton.setup (&largeFont, "SAVE IFF", standardOffText, saveOn);
     saveRawButton.setup (&largeFont, "SAVE RAW", standardOffText, saveOn);
@@ -428,9 +435,6 @@ void VexelSamplerAudioProcessorEditor::labelButtons()
 
     for (int i = 0; i < noteButtons.size(); ++i)
         noteButtons[i]->setup (&largeFont, noteNameFor (i), standardOffText, standardOn);
-
-    for (auto* child : getChildren())
-        child->repaint();
 }
 
 //==============================================================================

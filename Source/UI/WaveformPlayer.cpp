@@ -35,7 +35,7 @@ void WaveformPlayer::rebuild()
     const auto n = (juce::int64) sample.size();
 
     for (int k = 0; k < overviewSize; ++k)
-        overview[(size_t) k] = (float) sample[(size_t) ((juce::int64) k * n / overviewSize)] / 127.0f;
+        overview[(size_t) k] = streamValue (sample[(size_t) ((juce::int64) k * n / overviewSize)]);
 }
 
 WaveformPlayer::VisibleWindow WaveformPlayer::findVisibleWindow() const
