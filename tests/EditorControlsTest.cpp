@@ -184,11 +184,12 @@ TEST_F (EditorTest, ZoomSliderSetsTheViewAndANewRecordingResetsIt)
     e.startSlider.onValueChange();
     ASSERT_EQ (processor->playStart.load(), 2500) << "a marker for RECORD to move back";
 
+    // The markers are the old take's until the recording replaces it.
+    e.recordButton.onClick();
+    feed (4410);
     e.recordButton.onClick();
     EXPECT_EQ (processor->waveformZoom.load(), 1);
     EXPECT_EQ (processor->playStart.load(), 0);
-    feed (4410);
-    e.recordButton.onClick();
     EXPECT_EQ (e.zoomSlider.value, 1.0);
     EXPECT_EQ (e.waveform.zoom, 1.0f);
 }

@@ -146,3 +146,43 @@ TEST_F (EditorSave, NoRecordingOpensNoDialog)
     e.saveRaw();
     EXPECT_EQ (e.exportChooser, nullptr);
 }
+
+// SAVED is for the whole take: a part in a file leaves the rest to CLEAR's warning.
+TEST_F (EditorSave, APartSavedLeavesTheTakeUnsavedSoOneClearKeepsIt)
+{
+    struct Case
+    {
+        const char* what;
+        int start, end;
+        bool loopOn;
+        Format format;
+        const char* status;
+    };
+
+    const Case cases[] = {
+        { "START at 90 %", 3729, -1, false, Format::iff, "SAVED PART: PART.IFF" },
+        { "END at 10 %", 0, 414, false, Format::iff, "SAVED PART: PART.IFF" },
+        { "RAW without its loop", 0, -1, true, Format::raw, "SAVED WITHOUT LOOP (RAW): PART.IFF" },
+        { "the whole take", 0, -1, false, Format::iff, "SAVED: PART.IFF" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        giveSample (4143);
+        auto& e = openAndTick();
+        e.setToolsOpen (true);
+        processor->playStart = c.start;
+        processor->tools.end = c.end;
+        processor->tools.loopOn = c.loopOn;
+        processor->tools.loopStart = 1000;
+        e.completeExport (c.format, folder.getChildFile ("part.iff"));
+        EXPECT_EQ (e.statusText, c.status);
+
+        const auto whole = juce::String (c.status).startsWith ("SAVED:");
+        EXPECT_EQ (processor->takeSaved.load(), whole);
+        e.clearButton.onClick();
+        EXPECT_EQ (processor->sample.empty(), whole) << "one CLEAR discards only a take saved whole";
+        e.setToolsOpen (false);
+    }
+}

@@ -121,9 +121,22 @@ TEST_F (EditorTest, AnUnsavedTakeIsClearedOnlyByASecondPressWithinThreeSeconds)
     e.clearButton.onClick();
     EXPECT_EQ (processor->sample.size(), 4143u) << "a press after the warning ended only warns again";
 
+    const auto before = processor->sample;
     e.clearButton.onClick();
     EXPECT_TRUE (processor->sample.empty());
     EXPECT_FALSE (e.sampleViewShown);
+    EXPECT_EQ (e.statusText, "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
+
+    // With the tools closed, Ctrl+Z brings the discarded take back with its view.
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (processor->sample, before);
+    EXPECT_TRUE (e.sampleViewShown);
+    EXPECT_EQ (e.statusText, "UNDONE: CLEAR");
+
+    // A saved take goes at once, and says nothing about undo.
+    processor->markSaved();
+    e.clearButton.onClick();
+    EXPECT_TRUE (processor->sample.empty());
     EXPECT_EQ (e.statusText, "SYSTEM READY.");
 }
 
@@ -286,4 +299,75 @@ TEST_F (EditorTest, AutomationAndARestoreMoveEveryControl)
     EXPECT_TRUE (fresh.sampleViewShown);
     EXPECT_EQ (fresh.sampleInfoText, "NTSC | 16726 Hz | 20000 samples | 1.20s");
     EXPECT_TRUE (fresh.isZoomed);
+}
+
+// The window closed while the recording runs on to the tracker limit: the processor
+// finishes it, the project keeps it, and a window opened later shows it.
+TEST_F (EditorTest, ARecordingTheLimitEndsWithTheWindowClosedIsKept)
+{
+    auto& e = openAndTick();
+    processor->recLimit = (int) TrackerLimit::Protracker;
+    e.recordButton.onClick();
+    editor.reset();
+
+    feed (44100 * 16);
+    const auto blob = testing_helpers::saveState (*processor);
+    auto fresh = testing_helpers::makeProcessor();
+    testing_helpers::restoreState (*fresh, blob);
+    EXPECT_EQ (fresh->sample.size(), (size_t) kProtrackerMaxSamples);
+
+    auto& reopened = openAndTick();
+    EXPECT_TRUE (reopened.sampleViewShown);
+}
+
+// The history and the tools' settings live with the take's owner, not in the window.
+TEST_F (EditorTest, UndoAndTheFadeLengthOutliveTheWindow)
+{
+    giveSample (4000);
+    auto& e = openAndTick();
+    e.setToolsOpen (true);
+    const auto original = processor->sample;
+    e.toolsStrip.fadeLengthButton.onClick();
+    EXPECT_EQ (e.toolsStrip.fadeLengthButton.text, "20MS");
+    e.toolsStrip.fadeOutButton.onClick();
+    EXPECT_EQ (e.statusText, "FADE OUT 20 MS");
+    ASSERT_NE (processor->sample, original);
+
+    editor.reset();
+    auto& reopened = openAndTick();
+    EXPECT_EQ (reopened.toolsStrip.fadeLengthButton.text, "20MS");
+    EXPECT_TRUE (reopened.toolsStrip.undo());
+    EXPECT_EQ (processor->sample, original);
+    EXPECT_EQ (reopened.statusText, "UNDONE: FADE OUT");
+
+    // And a session reloaded into a fresh instance keeps the fade length.
+    auto fresh = testing_helpers::makeProcessor();
+    testing_helpers::restoreState (*fresh, testing_helpers::saveState (*processor));
+    EXPECT_EQ (fresh->tools.fadeLengthMs.load(), 20);
+}
+
+// RECORD and a drop over an unsaved take say how to get it back, and UNDO does.
+TEST_F (EditorTest, RecordAndADropOverAnUnsavedTakeKeepItForUndo)
+{
+    giveSample (4000);
+    auto& e = openAndTick();
+    const auto original = processor->currentTake();
+
+    e.recordButton.onClick();
+    feed (4410);
+    e.recordButton.onClick();
+    EXPECT_EQ (e.statusText, "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (processor->sample, original.values);
+    EXPECT_EQ (processor->playStart.load(), original.playStart);
+
+    const auto dropped = test_audio::writeWav (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vexel-drop.wav"),
+                                               44100, 1, 8000, [] (int c, long i) { return 0.4f * test_audio::busy (c, i, 44100); });
+    e.filesDropped ({ dropped.getFullPathName() }, 0, 0);
+    dropped.deleteFile();
+    ASSERT_NE (processor->sample, original.values);
+    EXPECT_EQ (e.statusText, "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (processor->sample, original.values);
+    EXPECT_EQ (e.statusText, "UNDONE: DROP");
 }

@@ -40,9 +40,7 @@ protected:
         std::vector<int8_t> values ((size_t) count);
         for (int i = 0; i < count; ++i)
             values[(size_t) i] = (int8_t) ((i * 7) % 200 - 100);
-        testing_helpers::setSample (*processor, values, rateForNote (12, true));
-        processor->sampleNoteIndex = 12;
-        processor->samplePal = true;
+        testing_helpers::setSample (*processor, values, rateForNote (12, true), 12, true);
     }
 
     void feed (int numSamples) { editor_snapshot::feedBusySignal (*processor, numSamples, signalPhase); }

@@ -85,13 +85,16 @@ TEST_F (EditorTest, EditsApplyToStartToEndAndUndoRestoresTheOriginalBytes)
     ASSERT_EQ (take_edits::normalise (expected, 100, 500), juce::String());
     EXPECT_EQ (processor->sample, expected);
     EXPECT_FALSE (processor->takeSaved.load());
-    EXPECT_EQ (e.statusText, "NORMALISED");
+    // The part's peak is 25 (-100 / 4): 127 / 25 is +14.1 dB.
+    EXPECT_EQ (e.statusText, "NORMALISED: +14.1 DB");
 
     e.toolsStrip.fadeInButton.onClick();
     EXPECT_EQ (processor->sample[100], 0);
+    EXPECT_EQ (e.statusText, "FADE IN 10 MS");
     const auto faded = processor->sample;
 
     EXPECT_TRUE (e.keyPressed (undoKey));
+    EXPECT_EQ (e.statusText, "UNDONE: FADE IN");
     EXPECT_TRUE (e.keyPressed (undoKey));
     EXPECT_EQ (processor->sample, original);
     e.keyPressed (undoKey);
@@ -100,14 +103,13 @@ TEST_F (EditorTest, EditsApplyToStartToEndAndUndoRestoresTheOriginalBytes)
     EXPECT_TRUE (e.keyPressed (redoKey));
     EXPECT_EQ (processor->sample, faded);
 
-    // A new take has no history: undo cannot bring back the old take's values.
-    EXPECT_TRUE (e.keyPressed (undoKey));
-    giveSample (1000);
-    const auto fresh = processor->sample;
-    processor->takeChanged();
+    // A new take replaces the edited one, which UNDO brings back whole, with its END.
+    giveSample (2000);
+    EXPECT_EQ (processor->tools.endFor (2000), 2000) << "a new take starts with END at its end";
     e.keyPressed (undoKey);
-    EXPECT_EQ (processor->sample, fresh);
-    EXPECT_EQ (e.statusText, "NOTHING TO UNDO");
+    EXPECT_EQ (processor->sample, faded);
+    EXPECT_EQ (processor->tools.endFor (1000), 500);
+    EXPECT_EQ (e.statusText, "UNDONE: NEW TAKE");
     e.toolsStrip.fadeInButton.onClick();
     const auto fadedAgain = processor->sample;
 

@@ -73,11 +73,16 @@ inline void restoreState (VexelSamplerAudioProcessor& processor, const juce::Mem
     processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 
-/** Puts a finished recording into the processor, as stopRecording leaves it. */
-inline void setSample (VexelSamplerAudioProcessor& processor, const std::vector<int8_t>& values, float rateHz)
+/** Makes these values the processor's take, as a finished recording or a drop does:
+    a new take with fresh markers, the one before kept for UNDO. */
+inline void setSample (VexelSamplerAudioProcessor& processor, const std::vector<int8_t>& values, float rateHz,
+                       int noteIndex = 12, bool pal = true)
 {
-    processor.sample.assign (values.begin(), values.end());
-    processor.sampleRateHz = rateHz;
-    processor.takeChanged();
+    auto take = processor.freshTake();
+    take.values = values;
+    take.rateHz = rateHz;
+    take.noteIndex = noteIndex;
+    take.pal = pal;
+    processor.setTake (std::move (take));
 }
 } // namespace testing_helpers

@@ -167,17 +167,37 @@ TEST (TakeKeeping, TheTakeTravelsWithTheStateAndTheXmlPartIsUnchanged)
     EXPECT_EQ (saveState (*fresh), blob);
 }
 
-TEST (TakeKeeping, AStateWithoutATakeLeavesTheCurrentTake)
+TEST (TakeKeeping, AStateFromBeforeEmptyTakesWereKeptLeavesTheCurrentTake)
 {
     auto withoutTake = makeProcessor();
     setParameter (*withoutTake, kParamNoteIdx, 3.0f);
-    const auto blob = saveState (*withoutTake);
+    auto blob = saveState (*withoutTake);
+    const auto xmlEnd = TakeChunk::offsetInState (blob.getData(), blob.getSize());
+    ASSERT_EQ (blob.getSize(), xmlEnd + TakeChunk::headerSize) << "an empty take part: a header, no values";
+    blob.setSize (xmlEnd);
 
     auto p = processorWithTake (5000);
     const auto before = p->sample;
     restoreState (*p, blob);
 
     EXPECT_EQ (rawParameter (*p, kParamNoteIdx), 3.0f) << "the rest of the state applies";
+    EXPECT_EQ (p->sample, before);
+    EXPECT_EQ (p->sampleNoteIndex, 11);
+}
+
+// An "empty" preset, an A/B compare or a host's undo to before the first take.
+TEST (TakeKeeping, AStateSavedWithNoTakeEmptiesTheTakeAndUndoBringsItBack)
+{
+    auto p = processorWithTake (5000);
+    const auto before = p->sample;
+    p->clearSample();
+    const auto emptied = saveState (*p);
+    ASSERT_NE (p->undoTake(), juce::String());
+    ASSERT_EQ (p->sample, before);
+
+    restoreState (*p, emptied);
+    EXPECT_TRUE (p->sample.empty());
+    EXPECT_EQ (p->undoTake(), "RESTORE");
     EXPECT_EQ (p->sample, before);
     EXPECT_EQ (p->sampleNoteIndex, 11);
 }

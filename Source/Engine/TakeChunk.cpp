@@ -101,11 +101,17 @@ void TakeChunk::setTake (const int8_t* newValues, int newCount, int newNoteIndex
     valuesCrc = crc32Of (values.getData(), (size_t) count);
 }
 
+void Take::clampMarkers() noexcept
+{
+    const auto size = (int) values.size();
+    playStart = juce::jlimit (0, juce::jmax (0, size - 1), playStart);
+    end = end < 0 || end >= size ? -1 : end;
+    loopStart = juce::jlimit (0, juce::jmax (0, size - 1), loopStart);
+    zoom = juce::jlimit (1, 16, zoom);
+}
+
 void TakeChunk::appendTo (juce::MemoryBlock& destination, int playStart, int zoom, bool saved) const
 {
-    if (count == 0)
-        return;
-
     uint8_t header[headerSize] {};
     writeWord (header, magicWord, magic);
     writeWord (header, versionWord, version);
@@ -160,6 +166,10 @@ std::optional<Take> TakeChunk::read (const void* data, size_t size)
     const auto noteIndex = (int) readWord (header, noteWord);
     const auto rateHz = floatFromBits (readWord (header, rateWord));
     const auto* values = header + headerSize;
+
+    // An emptied take: no values, nothing else to trust.
+    if (count == 0 && readWord (header, valuesCrcWord) == crc32Of (values, 0))
+        return Take {};
 
     // Bytes after the values are a wrapper's own (the VST3 wrapper appends its private data).
     if (count < 2 || count > (uint32_t) kRecordBufferSize || size - headerSize < count

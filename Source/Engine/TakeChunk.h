@@ -6,7 +6,9 @@
 #include <optional>
 #include <vector>
 
-/** A finished recording with what it was taken at: what the plug-in state keeps of it. */
+/** A finished recording whole: its values, what they were taken at, its markers and
+    switches and whether it is in a file. What the undo history and the plug-in state keep
+    of it. An empty take is the one CLEAR leaves. */
 struct Take
 {
     std::vector<int8_t> values;
@@ -16,6 +18,16 @@ struct Take
     int playStart = 0;
     int zoom = 1;
     bool saved = false;
+    /** One past the last value played and saved; -1 for the take's end. */
+    int end = -1;
+    bool loopOn = false;
+    int loopStart = 0;
+    bool safeStart = false;
+    bool milkyTracker = false;
+
+    /** Brings START, END and the loop start inside the values: markers read from outside
+        (a state, an older take's settings) may lie anywhere. */
+    void clampMarkers() noexcept;
 };
 
 /** The take as a binary part appended to the state blob, behind the framework's XML part.
@@ -34,14 +46,17 @@ public:
     /** Keeps an encoded copy of these values and what they were taken at. */
     void setTake (const int8_t* values, int count, int noteIndex, float rateHz, bool pal);
 
-    /** Appends header and values to a state blob; appends nothing for an empty take. */
+    /** Appends header and values to a state blob. An empty take is written as a part
+        that holds no values, so that restoring the state empties the take. */
     void appendTo (juce::MemoryBlock& destination, int playStart, int zoom, bool saved) const;
 
     /** Where the take part of a whole state blob begins: right after the framework's XML
         part (magic, length, text, one zero byte); 0 when the blob is too short to say. */
     static size_t offsetInState (const void* data, size_t size);
 
-    /** The take part of a whole state blob, if it has one and it is sound. */
+    /** The take part of a whole state blob, if it has one and it is sound; an empty
+        take for a part that holds no values. The markers and switches are not in the part:
+        they are the state's XML attributes. */
     static std::optional<Take> readFromState (const void* data, size_t size);
 
     /** The take part alone, as appendTo writes it. */

@@ -1,5 +1,8 @@
 #include "TakeTools.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
 const juce::Identifier openAttribute ("editTools");
@@ -8,6 +11,8 @@ const juce::Identifier loopOnAttribute ("editLoop");
 const juce::Identifier loopStartAttribute ("editLoopStart");
 const juce::Identifier safeStartAttribute ("editSafeStart");
 const juce::Identifier milkyTrackerAttribute ("editMilkyTracker");
+const juce::Identifier fadeLengthAttribute ("editFadeMs");
+constexpr int defaultFadeLengthMs = 10;
 } // namespace
 
 int TakeTools::endFor (int size) const
@@ -21,7 +26,25 @@ int TakeTools::activeLoopStart() const
     return open.load() && loopOn.load() ? loopStart.load() : -1;
 }
 
-void TakeTools::writeTo (juce::XmlElement& state) const
+void TakeTools::copyTo (Take& take) const
+{
+    take.end = end.load();
+    take.loopOn = loopOn.load();
+    take.loopStart = loopStart.load();
+    take.safeStart = safeStart.load();
+    take.milkyTracker = milkyTracker.load();
+}
+
+void TakeTools::copyFrom (const Take& take)
+{
+    end.store (take.end);
+    loopOn.store (take.loopOn);
+    loopStart.store (take.loopStart);
+    safeStart.store (take.safeStart);
+    milkyTracker.store (take.milkyTracker);
+}
+
+void TakeTools::writeTo (juce::XmlElement& state, const Take& markers) const
 {
     // A restored state's attributes live on in the parameter tree: a default one is
     // removed, not only left unwritten.
@@ -33,19 +56,28 @@ void TakeTools::writeTo (juce::XmlElement& state) const
     };
 
     setIf (openAttribute, open.load(), 1);
-    setIf (endAttribute, end.load() >= 0, end.load());
-    setIf (loopOnAttribute, loopOn.load(), 1);
-    setIf (loopStartAttribute, loopStart.load() != 0, loopStart.load());
-    setIf (safeStartAttribute, safeStart.load(), 1);
-    setIf (milkyTrackerAttribute, milkyTracker.load(), 1);
+    setIf (endAttribute, markers.end >= 0, markers.end);
+    setIf (loopOnAttribute, markers.loopOn, 1);
+    setIf (loopStartAttribute, markers.loopStart != 0, markers.loopStart);
+    setIf (safeStartAttribute, markers.safeStart, 1);
+    setIf (milkyTrackerAttribute, markers.milkyTracker, 1);
+    setIf (fadeLengthAttribute, fadeLengthMs.load() != defaultFadeLengthMs, fadeLengthMs.load());
 }
 
 void TakeTools::readFrom (const juce::XmlElement& state)
 {
     open.store (state.getIntAttribute (openAttribute, 0) == 1);
-    end.store (juce::jmax (-1, state.getIntAttribute (endAttribute, -1)));
-    loopOn.store (state.getIntAttribute (loopOnAttribute, 0) == 1);
-    loopStart.store (juce::jmax (0, state.getIntAttribute (loopStartAttribute, 0)));
-    safeStart.store (state.getIntAttribute (safeStartAttribute, 0) == 1);
-    milkyTracker.store (state.getIntAttribute (milkyTrackerAttribute, 0) == 1);
+
+    const auto fade = state.getIntAttribute (fadeLengthAttribute, defaultFadeLengthMs);
+    const auto known = std::find (std::begin (fadeLengthsMs), std::end (fadeLengthsMs), fade) != std::end (fadeLengthsMs);
+    fadeLengthMs.store (known ? fade : defaultFadeLengthMs);
+}
+
+void TakeTools::readMarkers (const juce::XmlElement& state, Take& take)
+{
+    take.end = juce::jmax (-1, state.getIntAttribute (endAttribute, -1));
+    take.loopOn = state.getIntAttribute (loopOnAttribute, 0) == 1;
+    take.loopStart = juce::jmax (0, state.getIntAttribute (loopStartAttribute, 0));
+    take.safeStart = state.getIntAttribute (safeStartAttribute, 0) == 1;
+    take.milkyTracker = state.getIntAttribute (milkyTrackerAttribute, 0) == 1;
 }

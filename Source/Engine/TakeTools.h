@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TakeChunk.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -23,14 +25,27 @@ public:
     std::atomic<int> loopStart { 0 };
     std::atomic<bool> safeStart { false };
     std::atomic<bool> milkyTracker { false };
+    /** The length of FADE IN and FADE OUT, one of fadeLengthsMs. */
+    std::atomic<int> fadeLengthMs { 10 };
+
+    static constexpr int fadeLengthsMs[] = { 5, 10, 20, 50, 100 };
 
     /** END for a take of `size` values: the take's end while the tools are closed. */
     int endFor (int size) const;
     /** The loop start PLAY and SAVE IFF use, or -1 for none (tools closed or loop off). */
     int activeLoopStart() const;
 
-    void writeTo (juce::XmlElement& state) const;
+    /** The markers and switches into a take, and back. */
+    void copyTo (Take& take) const;
+    void copyFrom (const Take& take);
+
+    /** Writes the window's settings (open, the fade length) and a take's markers and
+        switches as the state's attributes. */
+    void writeTo (juce::XmlElement& state, const Take& markers) const;
+    /** Reads the window's settings. */
     void readFrom (const juce::XmlElement& state);
+    /** Reads a take's markers and switches into `take`. */
+    static void readMarkers (const juce::XmlElement& state, Take& take);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TakeTools)

@@ -15,10 +15,6 @@ const juce::String kParamOutGain { "outGain" };
 
 namespace
 {
-const juce::Identifier zoomedAttribute { "zoomed" };
-const juce::Identifier monitorAttribute { "monitor" };
-const juce::Identifier recLimitAttribute { "recLimit" };
-
 // A raw parameter value truncated to int. Values from a restored state are not trusted
 // to be finite, and a cast of NaN or of a huge float to int is undefined.
 int truncateToInt (float value) noexcept
@@ -52,6 +48,7 @@ VexelSamplerAudioProcessor::VexelSamplerAudioProcessor()
 
 VexelSamplerAudioProcessor::~VexelSamplerAudioProcessor()
 {
+    stopTimer();
     cancelPendingUpdate();
 }
 
@@ -225,6 +222,10 @@ void VexelSamplerAudioProcessor::startRecording()
 
     requestReset (startRecordingRequest);
     mode.store ((int) EngineMode::Recording);
+
+    // The limit is seen by the audio thread; the take is made here, window or not.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (50);
 }
 
 void VexelSamplerAudioProcessor::stopRecording()
@@ -242,18 +243,32 @@ void VexelSamplerAudioProcessor::stopRecording()
     resetRequests.fetch_and (~startRecordingRequest);
     limitReached.store (false);
 
-    // Without a recording started, the settings in force now.
-    const auto started = recordRateHz.load (std::memory_order_relaxed) > 0.0f;
-    sampleNoteIndex = started ? recordNoteIndex : truncateToInt (rawParameter (noteIdxValue));
-    sampleRateHz = started ? recordRateHz.load (std::memory_order_relaxed) : getCurrentRateHz();
-    samplePal = started ? recordPal : rawParameter (palModeValue) > 0.5f;
-
-    const auto count = recordBuffer != nullptr ? juce::jmin (recordedCount.load (std::memory_order_acquire), recordCapacity) : 0;
-    sample.assign (recordBuffer.get(), recordBuffer.get() + count);
-    takeSaved.store (false);
-    takeChanged();
+    // A state restored during the recording came first; the recording replaces it.
+    auto recorded = makeRecordedTake();
+    applyPendingRestore();
+    replaceKeepingHistory (std::move (recorded), "RECORD");
 
     applyRestoredMonitorFlag();
+}
+
+// A new take: fresh markers, the values and what the recording was started at.
+Take VexelSamplerAudioProcessor::makeRecordedTake() const
+{
+    auto take = freshTake();
+
+    // Without a recording started, the settings in force now.
+    const auto started = recordRateHz.load (std::memory_order_relaxed) > 0.0f;
+    take.noteIndex = started ? recordNoteIndex : truncateToInt (rawParameter (noteIdxValue));
+    take.rateHz = started ? recordRateHz.load (std::memory_order_relaxed) : getCurrentRateHz();
+    take.pal = started ? recordPal : rawParameter (palModeValue) > 0.5f;
+
+    const auto count = recordBuffer != nullptr ? juce::jmin (recordedCount.load (std::memory_order_acquire), recordCapacity) : 0;
+
+    // Fewer than two values is nothing a tracker could use: the take is empty.
+    if (count >= 2)
+        take.values.assign (recordBuffer.get(), recordBuffer.get() + count);
+
+    return take;
 }
 
 // The recording is copied into the play buffer the audio thread is not reading, which
@@ -298,38 +313,6 @@ void VexelSamplerAudioProcessor::stopPlayback()
     playPosition.store (0);
 }
 
-void VexelSamplerAudioProcessor::clearSample()
-{
-    // Playback plays its own copy, so the recording can go at once.
-    stopPlayback();
-    sample.clear();
-    sample.reserve ((size_t) kSampleReserve);
-    recordedCount.store (0);
-    takeSaved.store (false);
-    takeChanged();
-}
-
-void VexelSamplerAudioProcessor::setTake (Take take)
-{
-    // Playback plays its own copy; the old take must not go on sounding under the new one.
-    stopPlayback();
-    sample.assign (take.values.begin(), take.values.end());
-    sampleNoteIndex = take.noteIndex;
-    sampleRateHz = take.rateHz;
-    samplePal = take.pal;
-    playStart.store (juce::jlimit (0, juce::jmax (0, (int) sample.size() - 1), take.playStart));
-    waveformZoom.store (juce::jlimit (1, 16, take.zoom));
-    takeSaved.store (take.saved);
-    takeChanged();
-}
-
-void VexelSamplerAudioProcessor::takeChanged()
-{
-    ++takeGeneration;
-    const juce::ScopedLock lock (takeLock);
-    takeChunk.setTake (sample.data(), (int) sample.size(), sampleNoteIndex, sampleRateHz, samplePal);
-}
-
 void VexelSamplerAudioProcessor::applyRestoredMonitorFlag()
 {
     const auto flag = pendingMonitorFlag.exchange (-1);
@@ -338,106 +321,6 @@ void VexelSamplerAudioProcessor::applyRestoredMonitorFlag()
         startMonitoring();
     else if (flag == 0 && mode.load() == (int) EngineMode::Monitoring)
         stopMonitoring();
-}
-
-//==============================================================================
-void VexelSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const auto state = apvts.copyState();
-    const auto xml = state.createXml();
-
-    if (xml == nullptr)
-        return;
-
-    xml->setAttribute (zoomedAttribute, zoomed.load() ? 1 : 0);
-    xml->setAttribute (monitorAttribute, monitorOn.load() ? 1 : 0);
-    xml->setAttribute (recLimitAttribute, recLimit.load());
-    tools.writeTo (*xml);
-    copyXmlToBinary (*xml, destData);
-
-    // A take restored on another thread and not yet handed over is the one to keep.
-    const juce::ScopedLock lock (takeLock);
-
-    if (pendingTake != nullptr)
-        takeChunk.appendTo (destData, pendingTake->playStart, pendingTake->zoom, pendingTake->saved);
-    else
-        takeChunk.appendTo (destData, playStart.load(), waveformZoom.load(), takeSaved.load());
-}
-
-void VexelSamplerAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    // hasTagName ignores case; a wrong root would then be written back by every save.
-    if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString())
-        return;
-
-    zoomed.store (xml->getIntAttribute (zoomedAttribute, 0) == 1);
-    monitorOn.store (xml->getIntAttribute (monitorAttribute, 0) == 1);
-    recLimit.store (xml->getIntAttribute (recLimitAttribute, 1));
-    tools.readFrom (*xml);
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
-
-    // The flag applies both ways, but never ends a recording: then it waits for its end.
-    pendingMonitorFlag.store (monitorOn.load() ? 1 : 0);
-
-    if (mode.load() != (int) EngineMode::Recording)
-        applyRestoredMonitorFlag();
-
-    // A state without a take leaves the current one as it is.
-    if (auto take = TakeChunk::readFromState (data, (size_t) sizeInBytes))
-        restoreTake (std::move (*take));
-
-    ++stateGeneration;
-}
-
-// The take is the message thread's: a restore on another thread hands it over.
-void VexelSamplerAudioProcessor::restoreTake (Take take)
-{
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
-    {
-        applyRestoredTake (std::move (take));
-        return;
-    }
-
-    {
-        const juce::ScopedLock lock (takeLock);
-        takeChunk.setTake (take.values.data(), (int) take.values.size(), take.noteIndex, take.rateHz, take.pal);
-        pendingTake = std::make_unique<Take> (std::move (take));
-    }
-
-    triggerAsyncUpdate();
-}
-
-void VexelSamplerAudioProcessor::handleAsyncUpdate()
-{
-    std::unique_ptr<Take> take;
-
-    {
-        const juce::ScopedLock lock (takeLock);
-        take = std::move (pendingTake);
-    }
-
-    if (take != nullptr)
-        applyRestoredTake (std::move (*take));
-}
-
-void VexelSamplerAudioProcessor::applyRestoredTake (Take take)
-{
-    // A recording in progress wins: it is what the user is making now.
-    if (mode.load() == (int) EngineMode::Recording)
-    {
-        takeChanged();
-        return;
-    }
-
-    setTake (std::move (take));
-    ++stateGeneration;
 }
 
 juce::File VexelSamplerAudioProcessor::getLastExportDirectory() const

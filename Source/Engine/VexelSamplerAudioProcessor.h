@@ -3,6 +3,7 @@
 #include "EngineTypes.h"
 #include "SamplerTables.h"
 #include "TakeChunk.h"
+#include "TakeHistory.h"
 #include "TakeTools.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -39,15 +40,37 @@ private:
     copy of the recording, handed over when PLAY is pressed, so `sample` is the message
     thread's alone. The message thread waits only for a block that is being processed at
     that moment, and only where it must read what that block writes.
-    The finished recording travels with the plug-in state (TakeChunk); a state restored on
-    another thread hands its take to the message thread.
-    (Engine operations are in VexelSamplerAudioProcessor.cpp, the audio thread's side in
-    AudioCallback.cpp.)
+    The processor owns the take on the message thread: it finishes every recording itself
+    (STOP REC, or the tracker limit seen by its own timer, with or without a window), and
+    every take it replaces (a recording, a drop, a restore, CLEAR, an edit) goes onto its
+    undo history. The take travels with the plug-in state (TakeChunk); a state restored on
+    another thread hands its take over, and until then is the take a saved state holds.
+    (Engine operations are in VexelSamplerAudioProcessor.cpp, the take's owner in
+    ProcessorTakes.cpp, the audio thread's side in AudioCallback.cpp.)
 */
 class VexelSamplerAudioProcessor final : public juce::AudioProcessor,
-                                         private juce::AsyncUpdater
+                                         private juce::AsyncUpdater,
+                                         private juce::Timer
 {
 public:
+    /** How a recording ended. */
+    struct RecordingOutcome
+    {
+        /** Fewer than two values: the take is empty. */
+        bool nothingRecorded = false;
+        /** It replaced a take that was in no file; UNDO brings that back. */
+        bool previousKept = false;
+    };
+
+    /** Follows the take on the message thread. */
+    class TakeListener
+    {
+    public:
+        virtual ~TakeListener() = default;
+        /** A recording ended and is the take now (or the take is empty). */
+        virtual void recordingFinished (const RecordingOutcome& outcome) = 0;
+    };
+
     VexelSamplerAudioProcessor();
     ~VexelSamplerAudioProcessor() override;
 
@@ -86,9 +109,40 @@ public:
         started. Outside a recording, the current rate. */
     float getRecordingRateHz() const;
 
-    /** Replaces the finished recording (a dropped file, a restored state) and shows it
-        as the take to keep with the state. Message thread. */
-    void setTake (Take take);
+    /** Replaces the take whole (a dropped file): the one it replaces goes onto the undo
+        history as `what`. Returns whether that one was in no file. Message thread. */
+    bool setTake (Take take, const juce::String& what = "NEW TAKE");
+
+    /** The take whole: values, labels, markers and switches. Message thread. */
+    Take currentTake() const;
+
+    /** A new take's markers and switches: START 0, END at its end, no loop, no safe start;
+        MILKY is the user's choice for the tracker, not the take's, so it stays. */
+    Take freshTake() const;
+
+    /** An edit made on the current take: it becomes the take, unsaved, and the one
+        before goes onto the undo history as `what`. Message thread. */
+    void commitEdit (Take edited, const juce::String& what);
+
+    /** Brings back the take before the last change (or the one undone last) and says
+        what it took back; an empty string when there is nothing. Message thread. */
+    juce::String undoTake();
+    juce::String redoTake();
+    bool canUndo() const noexcept { return history.undoSteps() > 0; }
+    bool canRedo() const noexcept { return history.redoSteps() > 0; }
+
+    /** Ends the current recording and makes it the take. The window's STOP REC and the
+        processor's own timer (at the limit) both end here. Message thread. */
+    RecordingOutcome finishRecording();
+
+    /** Finishes a recording the tracker limit has ended; false when none has. */
+    bool takeOverPendingLimit();
+
+    /** A save wrote the whole take, as it is now, into a file. */
+    void markSaved() { takeSaved.store (true); }
+
+    void addTakeListener (TakeListener* listener) { takeListeners.add (listener); }
+    void removeTakeListener (TakeListener* listener) { takeListeners.remove (listener); }
 
     /** Re-encodes the take the state keeps after `sample` or its labels were changed
         directly. Message thread. */
@@ -211,8 +265,14 @@ private:
     void publishPlaySource();
     void applyRestoredMonitorFlag();
     void restoreTake (Take take);
-    void applyRestoredTake (Take take);
+    void applyPendingRestore();
     void handleAsyncUpdate() override;
+    void timerCallback() override;
+    Take makeRecordedTake() const;
+    bool replaceKeepingHistory (Take take, const juce::String& what);
+    juce::String stepThroughHistory (bool forward);
+    void makeCurrent (Take take);
+    void writeTakeState (juce::MemoryBlock& destData);
 
     float rawParameter (const std::atomic<float>* parameter) const noexcept;
 
@@ -243,11 +303,15 @@ private:
     int recordNoteIndex = 12;
     bool recordPal = true;
 
-    // The encoded take and a take restored on another thread. Taken by the message thread
-    // and the threads a host saves and restores state on; never by the audio thread.
+    // The encoded take and a take restored while it could not be made current (on another
+    // thread, or during a recording). Taken by the message thread and the threads a host
+    // saves and restores state on; never by the audio thread. A take becomes current
+    // under it whole, so a saved state never mixes two takes.
     juce::CriticalSection takeLock;
     TakeChunk takeChunk;
     std::unique_ptr<Take> pendingTake;
+    TakeHistory history;
+    juce::ListenerList<TakeListener> takeListeners;
 
     std::unique_ptr<TerminateSignalWatcher> terminateWatcher;
 

@@ -7,6 +7,8 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace
@@ -61,7 +63,7 @@ void EditToolsStrip::setup (PixelFont& small)
     for (const auto& [button, label] : edits)
         button->setup (&small, label, offText, editOn);
 
-    fadeLengthButton.setup (&small, juce::String (fadeLengthsMs[fadeLengthIndex]) + "MS", offText, editOn);
+    fadeLengthButton.setup (&small, fadeLengthLabel(), offText, editOn);
     loopButton.setup (&small, "LOOP", offText, switchOn);
     safeStartButton.setup (&small, "SAFE START", offText, switchOn);
     milkyButton.setup (&small, "MILKY", offText, switchOn);
@@ -70,18 +72,14 @@ void EditToolsStrip::setup (PixelFont& small)
 
 void EditToolsStrip::installHandlers()
 {
-    normaliseButton.onClick = [this] { applyEdit (take_edits::normalise, "NORMALISED"); };
+    normaliseButton.onClick = [this] { applyEdit (take_edits::normalise, "NORMALISE", normaliseReport()); };
     fadeInButton.onClick = [this] {
-        applyEdit ([this] (auto& v, int s, int e) { return take_edits::fadeIn (v, s, e, fadeLengthValues()); }, "FADED IN");
+        applyEdit ([this] (auto& v, int s, int e) { return take_edits::fadeIn (v, s, e, fadeLengthValues()); }, "FADE IN", "FADE IN " + fadeLengthLabel (" "));
     };
     fadeOutButton.onClick = [this] {
-        applyEdit ([this] (auto& v, int s, int e) { return take_edits::fadeOut (v, s, e, fadeLengthValues()); }, "FADED OUT");
+        applyEdit ([this] (auto& v, int s, int e) { return take_edits::fadeOut (v, s, e, fadeLengthValues()); }, "FADE OUT", "FADE OUT " + fadeLengthLabel (" "));
     };
-    fadeLengthButton.onClick = [this] {
-        fadeLengthIndex = (fadeLengthIndex + 1) % (int) std::size (fadeLengthsMs);
-        fadeLengthButton.text = juce::String (fadeLengthsMs[fadeLengthIndex]) + "MS";
-        fadeLengthButton.repaint();
-    };
+    fadeLengthButton.onClick = [this] { nextFadeLength(); };
     undoButton.onClick = [this] { undo(); };
     redoButton.onClick = [this] { redo(); };
     loopButton.onClick = [this] { toggle (processor.tools.loopOn); };
@@ -117,83 +115,87 @@ void EditToolsStrip::resized()
 
 int EditToolsStrip::fadeLengthValues() const
 {
-    return juce::roundToInt (fadeLengthsMs[fadeLengthIndex] / 1000.0 * (double) processor.sampleRateHz);
+    return juce::roundToInt (processor.tools.fadeLengthMs.load() / 1000.0 * (double) processor.sampleRateHz);
 }
 
-// A take that came since the last edit (a recording, a drop, CLEAR, a restore) has no
-// history.
-void EditToolsStrip::forgetOtherTakes()
+juce::String EditToolsStrip::fadeLengthLabel (const char* gap) const
 {
-    if (historyGeneration == processor.takeGeneration.load())
-        return;
-
-    undoHistory.clear();
-    redoHistory.clear();
-    historyGeneration = processor.takeGeneration.load();
+    return juce::String (processor.tools.fadeLengthMs.load()) + gap + "MS";
 }
 
-void EditToolsStrip::applyEdit (const Edit& edit, const juce::String& done)
+// The choice is the processor's, so that the state and a reopened window keep it.
+void EditToolsStrip::nextFadeLength()
 {
-    forgetOtherTakes();
+    const auto& lengths = TakeTools::fadeLengthsMs;
+    const auto current = std::find (std::begin (lengths), std::end (lengths), processor.tools.fadeLengthMs.load());
+    const auto index = current == std::end (lengths) ? 0 : (int) (current - std::begin (lengths)) + 1;
+    processor.tools.fadeLengthMs.store (lengths[index % (int) std::size (lengths)]);
+    fadeLengthButton.text = fadeLengthLabel();
+    fadeLengthButton.repaint();
+}
 
+// The gain NORMALISE is about to apply to the part, in dB as the faders show gains.
+juce::String EditToolsStrip::normaliseReport() const
+{
+    const auto& values = processor.sample;
+    const auto start = juce::jlimit (0, (int) values.size(), processor.playStart.load());
+    const auto end = juce::jlimit (start, (int) values.size(), take_edits::writtenEnd (start, processor.tools.endFor ((int) values.size())));
+    auto peak = 0;
+
+    for (auto i = start; i < end; ++i)
+        peak = juce::jmax (peak, std::abs ((int) values[(size_t) i]));
+
+    if (peak == 0)
+        return "NORMALISED";
+
+    const auto tenths = juce::roundToInt (200.0 * std::log10 (127.0 / peak));
+    return "NORMALISED: " + juce::String (tenths > 0 ? "+" : "") + juce::String (tenths / 10.0, 1) + " DB";
+}
+
+void EditToolsStrip::applyEdit (const Edit& edit, const juce::String& what, const juce::String& report)
+{
     if (processor.mode.load() == (int) EngineMode::Recording)
         return onStatus ("NOT WHILE RECORDING", true);
 
-    auto values = processor.sample;
-    const auto start = processor.playStart.load();
-    const auto end = processor.tools.endFor ((int) values.size());
+    auto take = processor.currentTake();
+    const auto start = take.playStart;
+    const auto end = processor.tools.endFor ((int) take.values.size());
 
     if (start > end)
         return onStatus ("CANNOT EDIT: START IS AFTER END", true);
 
-    if (const auto why = edit (values, start, take_edits::writtenEnd (start, end)); why.isNotEmpty())
+    if (const auto why = edit (take.values, start, take_edits::writtenEnd (start, end)); why.isNotEmpty())
         return onStatus ("CANNOT EDIT: " + why.toUpperCase(), true);
 
-    undoHistory.push_back (processor.sample);
-    if (undoHistory.size() > historySize)
-        undoHistory.erase (undoHistory.begin());
-    redoHistory.clear();
-    replaceTake (std::move (values));
-    onStatus (done, false);
+    processor.commitEdit (std::move (take), what);
+    onTakeEdited();
+    onReport (report);
 }
 
 bool EditToolsStrip::undo()
 {
-    return step (undoHistory, redoHistory, "NOTHING TO UNDO", "UNDONE");
+    return step (false);
 }
 
 bool EditToolsStrip::redo()
 {
-    return step (redoHistory, undoHistory, "NOTHING TO REDO", "REDONE");
+    return step (true);
 }
 
-// Takes the take from one history, keeping the current one in the other.
-bool EditToolsStrip::step (std::vector<std::vector<int8_t>>& from, std::vector<std::vector<int8_t>>& to, const char* empty, const char* done)
+// UNDO and REDO bring back a whole take, which may be another take than this one.
+bool EditToolsStrip::step (bool forward)
 {
-    forgetOtherTakes();
+    if (processor.mode.load() == (int) EngineMode::Recording)
+        return onStatus (forward ? "NOTHING TO REDO" : "NOTHING TO UNDO", true), false;
 
-    if (from.empty() || processor.mode.load() == (int) EngineMode::Recording)
-        return onStatus (empty, true), false;
+    const auto what = forward ? processor.redoTake() : processor.undoTake();
 
-    to.push_back (processor.sample);
-    auto values = std::move (from.back());
-    from.pop_back();
-    replaceTake (std::move (values));
-    onStatus (done, false);
-    return true;
-}
+    if (what.isEmpty())
+        return onStatus (forward ? "NOTHING TO REDO" : "NOTHING TO UNDO", true), false;
 
-// Same length, new values: the markers stay, the take is unsaved and the state keeps it.
-void EditToolsStrip::replaceTake (std::vector<int8_t> values)
-{
-    if (processor.playing.load())
-        processor.stopPlayback();
-
-    processor.sample = std::move (values);
-    processor.takeSaved.store (false);
-    processor.takeChanged();
-    historyGeneration = processor.takeGeneration.load();
     onTakeEdited();
+    onReport ((forward ? "REDONE: " : "UNDONE: ") + what);
+    return true;
 }
 
 void EditToolsStrip::endChanged()
@@ -221,6 +223,12 @@ void EditToolsStrip::refresh()
 {
     const auto size = (int) processor.sample.size();
     const auto& tools = processor.tools;
+
+    if (smallFont != nullptr && fadeLengthButton.text != fadeLengthLabel())
+    {
+        fadeLengthButton.text = fadeLengthLabel();
+        fadeLengthButton.repaint();
+    }
 
     if (size > 0)
     {

@@ -23,8 +23,8 @@ constexpr juce::uint32 loop = 0xff33ccff;
     over a length picked from a short list, UNDO and REDO, and the LOOP, SAFE START and
     MILKYTRACKER switches; with PROTRACKER chosen, the markers' 9xx sample offsets.
 
-    Edits change the processor's take through the same functions vexel-sample uses. The
-    history is bounded; it belongs to this window. */
+    Edits change the processor's take through the same functions vexel-sample uses; the
+    processor keeps the history, so UNDO outlives this window. */
 class EditToolsStrip final : public juce::Component
 {
 public:
@@ -46,15 +46,16 @@ public:
 
     /** A status text for the editor's strip; alert texts are red. */
     std::function<void (const juce::String&, bool)> onStatus;
-    /** The take's values changed: the waveform, its markers and the facts follow. */
+    /** What an edit, UNDO or REDO did, for the editor's strip. */
+    std::function<void (const juce::String&)> onReport;
+    /** The take changed (an edit, or UNDO and REDO, which may bring back another take
+        whole): the sample view follows. */
     std::function<void()> onTakeEdited;
     /** A marker or a switch moved, the values did not: the markers and the facts follow. */
     std::function<void()> onMarkersMoved;
 
     /** The strip's pixel height, added to the window's while the tools are open. */
     static constexpr int stripHeight = 56;
-    static constexpr size_t historySize = 32;
-    static constexpr int fadeLengthsMs[] = { 5, 10, 20, 50, 100 };
 
     PixelSlider endSlider;
     PixelSlider loopSlider;
@@ -67,19 +68,17 @@ public:
     PixelButton loopButton;
     PixelButton safeStartButton;
     PixelButton milkyButton;
-    int fadeLengthIndex = 1;
-    std::vector<std::vector<int8_t>> undoHistory;
-    std::vector<std::vector<int8_t>> redoHistory;
 
 private:
     using Edit = std::function<juce::String (std::vector<int8_t>&, int, int)>;
 
     std::array<PixelButton*, 9> buttonRow();
     void installHandlers();
-    void applyEdit (const Edit& edit, const juce::String& done);
-    bool step (std::vector<std::vector<int8_t>>& from, std::vector<std::vector<int8_t>>& to, const char* empty, const char* done);
-    void replaceTake (std::vector<int8_t> values);
-    void forgetOtherTakes();
+    void applyEdit (const Edit& edit, const juce::String& what, const juce::String& report);
+    bool step (bool forward);
+    void nextFadeLength();
+    juce::String fadeLengthLabel (const char* gap = "") const;
+    juce::String normaliseReport() const;
     void endChanged();
     void loopChanged();
     void toggle (std::atomic<bool>& flag);
@@ -88,7 +87,6 @@ private:
 
     VexelSamplerAudioProcessor& processor;
     PixelFont* smallFont = nullptr;
-    int historyGeneration = -1;
     juce::Image artwork;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditToolsStrip)

@@ -75,12 +75,12 @@ void VexelSamplerAudioProcessorEditor::monitorClicked()
 
 void VexelSamplerAudioProcessorEditor::recordClicked()
 {
-    // A STOP REC pressed after the limit ended the recording but before the tick took it
-    // over: the take is finished here, not replaced by a new recording.
+    // A STOP REC pressed after the limit ended the recording but before the processor
+    // took it over: the take is finished here, not replaced by a new recording.
     if (takeOverPendingLimit() || processor.mode.load() == (int) EngineMode::Recording)
     {
         if (processor.mode.load() == (int) EngineMode::Recording)
-            finishRecording();
+            processor.finishRecording();
 
         resumePausedMonitoring();
 
@@ -100,9 +100,8 @@ void VexelSamplerAudioProcessorEditor::recordClicked()
         processor.stopMonitoring();
     }
 
+    // The take stays the processor's, with its markers, until the recording replaces it.
     hideSampleView();
-    processor.playStart.store (0);
-    processor.waveformZoom.store (1);
     processor.startRecording();
     setStatus ("RECORDING...", true);
 }
@@ -117,30 +116,29 @@ void VexelSamplerAudioProcessorEditor::resumePausedMonitoring()
     }
 }
 
-void VexelSamplerAudioProcessorEditor::finishRecording()
+// The processor finished a recording: from STOP REC, or at the limit from its own
+// timer or from this window's tick, whichever came first.
+void VexelSamplerAudioProcessorEditor::recordingFinished (const VexelSamplerAudioProcessor::RecordingOutcome& outcome)
 {
-    processor.stopRecording();
-
     // Nothing a tracker could use: no sample view with every button in it disabled.
-    if (processor.sample.size() < 2)
+    if (outcome.nothingRecorded)
     {
-        processor.clearSample();
         hideSampleView();
         setStatus ("NOTHING RECORDED", true);
         return;
     }
 
-    setStatus (recordedStatus(), false);
+    if (outcome.previousKept)
+        showNotice (previousTakeKeptText);
+    else
+        setStatus (recordedStatus(), false);
+
     showSampleView();
 }
 
 bool VexelSamplerAudioProcessorEditor::takeOverPendingLimit()
 {
-    if (! processor.limitReached.exchange (false))
-        return false;
-
-    finishRecording();
-    return true;
+    return processor.takeOverPendingLimit();
 }
 
 void VexelSamplerAudioProcessorEditor::playClicked()
@@ -177,9 +175,10 @@ void VexelSamplerAudioProcessorEditor::clearClicked()
     }
 
     clearConfirmTicksLeft = 0;
+    const auto unsaved = ! processor.takeSaved.load() && ! processor.sample.empty();
     processor.clearSample();
     hideSampleView();
-    setStatus ("SYSTEM READY.", false);
+    setStatus (unsaved ? previousTakeKeptText : "SYSTEM READY.", false);
 }
 
 void VexelSamplerAudioProcessorEditor::zoomClicked()

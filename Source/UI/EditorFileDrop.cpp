@@ -57,16 +57,21 @@ bool VexelSamplerAudioProcessorEditor::sampleFile (const juce::File& file)
             break;
     }
 
-    // Playback plays its own copy, so the recording can be replaced here at once.
+    // Playback plays its own copy, so the recording can be replaced here at once. A new
+    // take starts with its own markers.
     const auto& result = sampler.finish();
-    Take take;
+    auto take = processor.freshTake();
     take.values = result.sample;
     take.noteIndex = result.sampleNoteIndex;
     take.rateHz = result.sampleRateHz;
     take.pal = result.samplePal;
-    processor.setTake (std::move (take));
+    const auto previousKept = processor.setTake (std::move (take), "DROP");
 
-    setStatus (recordedStatus(), false);
+    if (previousKept)
+        showNotice (previousTakeKeptText);
+    else
+        setStatus (recordedStatus(), false);
+
     showSampleView();
     return true;
 }

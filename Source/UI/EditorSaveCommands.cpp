@@ -61,14 +61,18 @@ void VexelSamplerAudioProcessorEditor::completeExport (ExportFormat format, cons
     processor.setLastExportDirectory (target.getParentDirectory());
 
     // Nothing left to export from the marker, or the write failed: the user must know.
-    if (written)
-    {
-        processor.takeSaved.store (true);
-        const auto loopLeftOut = format == ExportFormat::raw && options.loopStart >= 0;
-        setStatus (fitFileName (loopLeftOut ? "SAVED WITHOUT LOOP (RAW): " : "SAVED: ", target.getFileName()), false);
-    }
-    else
-    {
-        setStatus (fitFileName ("SAVE FAILED: ", target.getFileName()), true);
-    }
+    if (! written)
+        return setStatus (fitFileName ("SAVE FAILED: ", target.getFileName()), true);
+
+    // SAVED means the whole take is in a file: a part leaves it as it was, so that CLEAR
+    // still asks before throwing the rest away.
+    const auto loopLeftOut = format == ExportFormat::raw && options.loopStart >= 0;
+    const auto size = (int) processor.sample.size();
+    const auto wholeTake = processor.playStart.load() == 0 && (options.end < 0 || options.end >= size) && ! loopLeftOut;
+
+    if (wholeTake)
+        processor.markSaved();
+
+    const auto* prefix = wholeTake ? "SAVED: " : (loopLeftOut ? "SAVED WITHOUT LOOP (RAW): " : "SAVED PART: ");
+    showNotice (fitFileName (prefix, target.getFileName()));
 }

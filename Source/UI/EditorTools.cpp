@@ -14,7 +14,9 @@ bool VexelSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     if (code == 'E' && ! mods.isAnyModifierKeyDown())
         return setToolsOpen (! processor.tools.open.load()), true;
 
-    if (code == 'Z' && mods.isCommandDown() && processor.tools.open.load())
+    // The history is the processor's: a take CLEAR or RECORD replaced comes back with the
+    // tools closed too.
+    if (code == 'Z' && mods.isCommandDown())
         return mods.isShiftDown() ? toolsStrip.redo() : toolsStrip.undo(), true;
 
     return false;
@@ -43,8 +45,16 @@ void VexelSamplerAudioProcessorEditor::setToolsOpen (bool open)
 
 void VexelSamplerAudioProcessorEditor::takeEdited()
 {
-    waveform.rebuild();
-    markersMoved();
+    showCurrentTake();
+}
+
+// UNDO may bring back another take whole, or the empty take CLEAR left.
+void VexelSamplerAudioProcessorEditor::showCurrentTake()
+{
+    if (processor.sample.size() >= 2)
+        showSampleView();
+    else if (sampleViewShown)
+        hideSampleView();
 }
 
 // The overview stays: only the markers, the strip and the facts change.

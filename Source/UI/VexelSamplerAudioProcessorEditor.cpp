@@ -68,6 +68,7 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     addChildComponent (toolsStrip);
     toolsStrip.onStatus = [this] (const juce::String& text, bool alert) { setStatus (text, alert); };
     toolsStrip.onTakeEdited = [this] { takeEdited(); };
+    toolsStrip.onReport = [this] (const juce::String& text) { showNotice (text); };
     toolsStrip.onMarkersMoved = [this] { markersMoved(); };
     // E and the undo keys reach the window once it has been clicked; the keys it does not
     // use go on to the host.
@@ -84,10 +85,12 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     seenStateGeneration = processor.stateGeneration.load();
     lastBlockCount = processor.getProcessedBlockCount();
     restoreFromProcessor();
+    processor.addTakeListener (this);
 }
 
 VexelSamplerAudioProcessorEditor::~VexelSamplerAudioProcessorEditor()
 {
+    processor.removeTakeListener (this);
     stopTimer();
 }
 
@@ -321,34 +324,35 @@ void VexelSamplerAudioProcessorEditor::paintStrips (juce::Graphics& g)
         const juce::String takeState (saved ? "SAVED" : "UNSAVED");
         smallFont.drawText (g, takeState, w - 54 - takeState.length() * smallFont.cellWidth, infoY + 1, saved ? greenText : unsavedText);
 
-        // A failure, a warning and a finished save must be seen even while the sample
-        // facts take the strips.
-        if (statusAlert || statusText.startsWith ("SAVED"))
+        // A failure, a warning and what a save or an edit did must be seen even while the
+        // sample facts take the strips.
+        if (statusAlert || statusNotice)
             smallFont.drawText (g, statusText, 54, statusY + 1, statusAlert ? alertText : greenText);
     }
 }
 
-void VexelSamplerAudioProcessorEditor::setStatus (const juce::String& text, bool alert)
+void VexelSamplerAudioProcessorEditor::setStatus (const juce::String& text, bool alert, bool notice)
 {
     const auto upper = text.toUpperCase();
 
-    if (upper == statusText && alert == statusAlert)
+    if (upper == statusText && alert == statusAlert && notice == statusNotice)
         return;
 
     statusText = upper;
     statusAlert = alert;
+    statusNotice = notice;
     repaintStrips();
 }
 
 bool VexelSamplerAudioProcessorEditor::StripContents::operator== (const StripContents& other) const
 {
     return status == other.status && info == other.info && sampleInfo == other.sampleInfo && alert == other.alert
-           && takeSaved == other.takeSaved && sampleView == other.sampleView;
+           && notice == other.notice && takeSaved == other.takeSaved && sampleView == other.sampleView;
 }
 
 VexelSamplerAudioProcessorEditor::StripContents VexelSamplerAudioProcessorEditor::stripContents() const
 {
-    return { statusText, infoText, sampleInfoText, statusAlert, processor.takeSaved.load(), sampleViewShown };
+    return { statusText, infoText, sampleInfoText, statusAlert, statusNotice, processor.takeSaved.load(), sampleViewShown };
 }
 
 // Only the strips: the rest of the window repaints where it changes.

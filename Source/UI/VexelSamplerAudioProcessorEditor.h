@@ -6,11 +6,11 @@
 #include "VexelScope.h"
 #include "WaveformPlayer.h"
 
+#include "Engine/VexelSamplerAudioProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
-
-class VexelSamplerAudioProcessor;
 
 /** The sampler's window: background artwork, scope, note grid, buttons, faders, two text
     strips and the sample view that opens below them once a recording exists.
@@ -22,7 +22,8 @@ class VexelSamplerAudioProcessor;
 */
 class VexelSamplerAudioProcessorEditor final : public juce::AudioProcessorEditor,
                                                public juce::Timer,
-                                               public juce::FileDragAndDropTarget
+                                               public juce::FileDragAndDropTarget,
+                                               private VexelSamplerAudioProcessor::TakeListener
 {
 public:
     explicit VexelSamplerAudioProcessorEditor (VexelSamplerAudioProcessor& processorToControl);
@@ -35,8 +36,13 @@ public:
     /** A host's display scale; X2 multiplies it rather than replacing it. */
     void setScaleFactor (float newScale) override;
 
-    /** Puts a text into the status strip, in capitals; alert texts are red. */
-    void setStatus (const juce::String& text, bool alert);
+    /** Puts a text into the status strip, in capitals; alert texts are red. A notice
+        (what a save, an edit or UNDO did) shows even while the sample facts take the strips. */
+    void setStatus (const juce::String& text, bool alert, bool notice = false);
+    void showNotice (const juce::String& text) { setStatus (text, false, true); }
+
+    /** What the first strip says when RECORD, a drop or CLEAR replaced an unsaved take. */
+    static constexpr const char* previousTakeKeptText = "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO";
 
     /** A status text naming a file, the name shortened (start, ellipsis, extension) so
         that the text ends before the PAL/NTSC buttons. */
@@ -60,7 +66,7 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     /** Opens or closes the edit tools' strip below the sample view; kept in the state. */
     void setToolsOpen (bool open);
-    /** After an edit: the waveform, its markers and the facts follow. */
+    /** After an edit, UNDO or REDO: the sample view shows the take as it is now. */
     void takeEdited();
     /** After START, END, the loop or a switch moved: the markers and the facts follow. */
     void markersMoved();
@@ -98,6 +104,7 @@ public:
     juce::String infoText;
     juce::String sampleInfoText;
     bool statusAlert = false;
+    bool statusNotice = false;
     bool sampleViewShown = false;
     int statusY = 0;
     int infoY = 0;
@@ -137,7 +144,7 @@ private:
     struct StripContents
     {
         juce::String status, info, sampleInfo;
-        bool alert = false, takeSaved = false, sampleView = false;
+        bool alert = false, notice = false, takeSaved = false, sampleView = false;
 
         bool operator== (const StripContents& other) const;
         bool operator!= (const StripContents& other) const { return ! operator== (other); }
@@ -163,8 +170,9 @@ private:
     void zoomClicked();
     void startSliderChanged();
     void zoomSliderChanged();
-    void finishRecording();
+    void recordingFinished (const VexelSamplerAudioProcessor::RecordingOutcome& outcome) override;
     bool takeOverPendingLimit();
+    void showCurrentTake();
     void followProcessor();
     void followGainParameter (PixelSlider& slider, const juce::String& id, double factor);
     void followZoom();

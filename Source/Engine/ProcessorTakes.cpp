@@ -1,0 +1,279 @@
+// The processor as the take's one owner, on the message thread: what becomes the current
+// take (a finished recording, a drop, a restore, CLEAR, an edit, UNDO), the history that
+// keeps every take replaced, and the take's part of the plug-in state.
+
+#include "VexelSamplerAudioProcessor.h"
+
+namespace
+{
+const juce::Identifier zoomedAttribute { "zoomed" };
+const juce::Identifier monitorAttribute { "monitor" };
+const juce::Identifier recLimitAttribute { "recLimit" };
+
+bool onMessageThread()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread();
+}
+} // namespace
+
+Take VexelSamplerAudioProcessor::freshTake() const
+{
+    Take take;
+    take.milkyTracker = tools.milkyTracker.load();
+    return take;
+}
+
+Take VexelSamplerAudioProcessor::currentTake() const
+{
+    Take take;
+    take.values = sample;
+    take.noteIndex = sampleNoteIndex;
+    take.rateHz = sampleRateHz;
+    take.pal = samplePal;
+    take.playStart = playStart.load();
+    take.zoom = waveformZoom.load();
+    take.saved = takeSaved.load();
+    tools.copyTo (take);
+    return take;
+}
+
+// Every take becomes current here, whole and under the lock, so that a state saved on
+// another thread sees either the take before or this one.
+void VexelSamplerAudioProcessor::makeCurrent (Take take)
+{
+    // Playback plays its own copy; the old take must not go on sounding under the new one.
+    stopPlayback();
+    take.clampMarkers();
+
+    const juce::ScopedLock lock (takeLock);
+    // The reserve stays: a take grows into it without moving.
+    sample.assign (take.values.begin(), take.values.end());
+    sampleNoteIndex = take.noteIndex;
+    sampleRateHz = take.rateHz;
+    samplePal = take.pal;
+    playStart.store (take.playStart);
+    waveformZoom.store (take.zoom);
+    takeSaved.store (take.saved);
+    tools.copyFrom (take);
+
+    if (sample.empty())
+        recordedCount.store (0);
+
+    takeChanged();
+}
+
+bool VexelSamplerAudioProcessor::replaceKeepingHistory (Take take, const juce::String& what)
+{
+    const auto unsaved = ! sample.empty() && ! takeSaved.load();
+
+    if (! sample.empty())
+        history.push (currentTake(), what);
+
+    makeCurrent (std::move (take));
+    return unsaved;
+}
+
+bool VexelSamplerAudioProcessor::setTake (Take take, const juce::String& what)
+{
+    applyPendingRestore();
+    return replaceKeepingHistory (std::move (take), what);
+}
+
+void VexelSamplerAudioProcessor::clearSample()
+{
+    applyPendingRestore();
+    auto empty = freshTake();
+    empty.saved = false;
+    replaceKeepingHistory (std::move (empty), "CLEAR");
+}
+
+void VexelSamplerAudioProcessor::commitEdit (Take edited, const juce::String& what)
+{
+    applyPendingRestore();
+    edited.saved = false;
+    history.push (currentTake(), what);
+    makeCurrent (std::move (edited));
+}
+
+juce::String VexelSamplerAudioProcessor::undoTake()
+{
+    return stepThroughHistory (false);
+}
+
+juce::String VexelSamplerAudioProcessor::redoTake()
+{
+    return stepThroughHistory (true);
+}
+
+juce::String VexelSamplerAudioProcessor::stepThroughHistory (bool forward)
+{
+    applyPendingRestore();
+    auto step = forward ? history.redo (currentTake()) : history.undo (currentTake());
+
+    if (! step)
+        return {};
+
+    makeCurrent (std::move (step->take));
+    return step->what;
+}
+
+VexelSamplerAudioProcessor::RecordingOutcome VexelSamplerAudioProcessor::finishRecording()
+{
+    const auto unsavedBefore = ! sample.empty() && ! takeSaved.load();
+    stopTimer();
+    stopRecording();
+
+    RecordingOutcome outcome;
+    outcome.nothingRecorded = sample.size() < 2;
+    outcome.previousKept = unsavedBefore;
+    takeListeners.call ([&outcome] (TakeListener& l) { l.recordingFinished (outcome); });
+    return outcome;
+}
+
+bool VexelSamplerAudioProcessor::takeOverPendingLimit()
+{
+    if (! limitReached.exchange (false))
+        return false;
+
+    finishRecording();
+    return true;
+}
+
+void VexelSamplerAudioProcessor::timerCallback()
+{
+    if (! takeOverPendingLimit() && mode.load() != (int) EngineMode::Recording)
+        stopTimer();
+}
+
+void VexelSamplerAudioProcessor::takeChanged()
+{
+    ++takeGeneration;
+    const juce::ScopedLock lock (takeLock);
+    takeChunk.setTake (sample.data(), (int) sample.size(), sampleNoteIndex, sampleRateHz, samplePal);
+}
+
+//==============================================================================
+void VexelSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // A recording the limit has ended is the take, whether or not its timer ran yet.
+    if (onMessageThread())
+        takeOverPendingLimit();
+
+    const auto state = apvts.copyState();
+    const auto xml = state.createXml();
+
+    if (xml == nullptr)
+        return;
+
+    xml->setAttribute (zoomedAttribute, zoomed.load() ? 1 : 0);
+    xml->setAttribute (monitorAttribute, monitorOn.load() ? 1 : 0);
+    xml->setAttribute (recLimitAttribute, recLimit.load());
+
+    // The markers, the header and the values all come from one take.
+    const juce::ScopedLock lock (takeLock);
+    Take markers;
+
+    if (pendingTake != nullptr)
+        markers = *pendingTake;
+    else
+        tools.copyTo (markers);
+
+    tools.writeTo (*xml, markers);
+    copyXmlToBinary (*xml, destData);
+    writeTakeState (destData);
+}
+
+// Called with takeLock held. A take restored and not yet made current is the newest.
+void VexelSamplerAudioProcessor::writeTakeState (juce::MemoryBlock& destData)
+{
+    if (pendingTake == nullptr)
+        return takeChunk.appendTo (destData, playStart.load(), waveformZoom.load(), takeSaved.load());
+
+    TakeChunk pending;
+    const auto& take = *pendingTake;
+    pending.setTake (take.values.data(), (int) take.values.size(), take.noteIndex, take.rateHz, take.pal);
+    pending.appendTo (destData, take.playStart, take.zoom, take.saved);
+}
+
+void VexelSamplerAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    // hasTagName ignores case; a wrong root would then be written back by every save.
+    if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString())
+        return;
+
+    zoomed.store (xml->getIntAttribute (zoomedAttribute, 0) == 1);
+    monitorOn.store (xml->getIntAttribute (monitorAttribute, 0) == 1);
+    recLimit.store (xml->getIntAttribute (recLimitAttribute, 1));
+    tools.readFrom (*xml);
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+
+    // The flag applies both ways, but never ends a recording: then it waits for its end.
+    pendingMonitorFlag.store (monitorOn.load() ? 1 : 0);
+
+    if (mode.load() != (int) EngineMode::Recording)
+        applyRestoredMonitorFlag();
+
+    auto take = TakeChunk::readFromState (data, (size_t) sizeInBytes);
+
+    // A state from before emptied takes were kept has no take part: the current take
+    // stays, with the markers the state gives it.
+    if (! take.has_value())
+    {
+        Take markers;
+        TakeTools::readMarkers (*xml, markers);
+        tools.copyFrom (markers);
+        ++stateGeneration;
+        return;
+    }
+
+    TakeTools::readMarkers (*xml, *take);
+    restoreTake (std::move (*take));
+    ++stateGeneration;
+}
+
+// The take is the message thread's: a restore on another thread, or during a recording,
+// waits as the pending take; a newer restore replaces it.
+void VexelSamplerAudioProcessor::restoreTake (Take take)
+{
+    take.clampMarkers();
+    const auto recording = mode.load() == (int) EngineMode::Recording;
+
+    {
+        const juce::ScopedLock lock (takeLock);
+        pendingTake = std::make_unique<Take> (std::move (take));
+    }
+
+    if (! onMessageThread())
+        triggerAsyncUpdate();
+    else if (! recording)
+        applyPendingRestore();
+}
+
+void VexelSamplerAudioProcessor::handleAsyncUpdate()
+{
+    // A recording in progress is what the user is making now: the restored take waits
+    // for its end and goes onto the history then.
+    if (mode.load() != (int) EngineMode::Recording)
+        applyPendingRestore();
+}
+
+// The lock is held throughout, so that a state saved meanwhile holds the restored take,
+// whether still pending or already current.
+void VexelSamplerAudioProcessor::applyPendingRestore()
+{
+    const juce::ScopedLock lock (takeLock);
+
+    if (pendingTake == nullptr)
+        return;
+
+    auto take = std::move (*pendingTake);
+    replaceKeepingHistory (std::move (take), "RESTORE");
+    pendingTake.reset();
+    ++stateGeneration;
+}

@@ -1,0 +1,264 @@
+// The processor owns the take: it finishes recordings without a window, every take it
+// replaces comes back with UNDO whole, and a saved state never mixes two takes.
+
+#include "EngineTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+using namespace testing_helpers;
+
+namespace
+{
+/** A take whose values, label and markers are all its own. */
+Take makeTake (int count, int noteIndex, int8_t base)
+{
+    Take take;
+    take.values.resize ((size_t) count);
+
+    for (int i = 0; i < count; ++i)
+        take.values[(size_t) i] = (int8_t) ((base + i) % 120);
+
+    take.noteIndex = noteIndex;
+    take.rateHz = rateForNote (noteIndex, true);
+    take.playStart = count / 4;
+    take.end = count / 2;
+    take.loopOn = true;
+    take.loopStart = count / 3;
+    take.zoom = 3;
+    return take;
+}
+
+void expectSameTake (const Take& a, const Take& b)
+{
+    EXPECT_EQ (a.values, b.values);
+    EXPECT_EQ (a.noteIndex, b.noteIndex);
+    EXPECT_EQ (a.playStart, b.playStart);
+    EXPECT_EQ (a.end, b.end);
+    EXPECT_EQ (a.loopOn, b.loopOn);
+    EXPECT_EQ (a.loopStart, b.loopStart);
+    EXPECT_EQ (a.zoom, b.zoom);
+    EXPECT_EQ (a.saved, b.saved);
+}
+
+/** The take a state blob carries, markers and all, as a fresh processor restores it. */
+Take takeInState (const juce::MemoryBlock& blob)
+{
+    auto fresh = makeProcessor();
+    restoreState (*fresh, blob);
+    return fresh->currentTake();
+}
+
+void recordFor (VexelSamplerAudioProcessor& p, int deviceSamples)
+{
+    p.startRecording();
+    runConstantSamples (p, 0.25f, deviceSamples);
+    p.stopRecording();
+}
+
+juce::MemoryBlock stateHolding (const Take& take)
+{
+    auto source = makeProcessor();
+    source->setTake (take);
+    return saveState (*source);
+}
+} // namespace
+
+TEST (TakeOwner, ARecordingTheLimitEndsIsInTheStateWithNoWindowOpen)
+{
+    auto p = makeProcessor (false);
+    p->prepareToPlay (44100.0, 512);
+    p->setTake (makeTake (3000, 20, 5));
+    p->recLimit = (int) TrackerLimit::Protracker;
+    p->startRecording();
+    runConstantSamples (*p, 0.25f, 44100 * 16);
+    ASSERT_TRUE (p->limitReached.load());
+
+    // The host saves its project a moment later; no window ever saw the recording end.
+    const auto blob = saveState (*p);
+    const auto restored = takeInState (blob);
+    ASSERT_EQ (restored.values.size(), (size_t) kProtrackerMaxSamples);
+    EXPECT_EQ (restored.values.front(), 32);
+    EXPECT_EQ (restored.end, -1) << "a new take's END is at its end";
+    EXPECT_FALSE (restored.loopOn);
+    EXPECT_EQ (p->undoTake(), "RECORD") << "the take it replaced is kept";
+    EXPECT_EQ (p->sample.size(), 3000u);
+}
+
+TEST (TakeOwner, TheProcessorsOwnTimerFinishesARecordingAtTheLimit)
+{
+    auto p = makeProcessor (false);
+    p->prepareToPlay (44100.0, 512);
+    p->recLimit = (int) TrackerLimit::Protracker;
+    p->startRecording();
+    runConstantSamples (*p, 0.25f, 44100 * 16);
+    ASSERT_TRUE (p->sample.empty());
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (p->sample.size(), (size_t) kProtrackerMaxSamples);
+    EXPECT_FALSE (p->limitReached.load());
+}
+
+// Each way a take is replaced, then UNDO: the take is back byte for byte with its markers.
+TEST (TakeOwner, WhatReplacesATakeIsUndoneWholeWithItsMarkers)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (VexelSamplerAudioProcessor&)> replace;
+    };
+
+    const Case cases[] = {
+        { "RECORD", [] (auto& p) { recordFor (p, 4410); } },
+        { "DROP", [] (auto& p) { p.setTake (makeTake (900, 3, 70), "DROP"); } },
+        { "CLEAR", [] (auto& p) { p.clearSample(); } },
+        { "RESTORE", [] (auto& p) { restoreState (p, stateHolding (makeTake (700, 30, 9))); } },
+        { "NORMALISE", [] (auto& p) { p.commitEdit (makeTake (5000, 12, 1), "NORMALISE"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = makeProcessor();
+        p->prepareToPlay (44100.0, 512);
+        const auto original = makeTake (5000, 12, 0);
+        p->setTake (original);
+        const auto before = p->currentTake();
+        expectSameTake (before, original);
+
+        c.replace (*p);
+        EXPECT_NE (p->sample, original.values);
+        EXPECT_EQ (p->undoTake(), c.what);
+        expectSameTake (p->currentTake(), original);
+
+        EXPECT_EQ (p->redoTake(), c.what);
+        EXPECT_NE (p->sample, original.values);
+    }
+}
+
+TEST (TakeOwner, ANewRecordingStartsWithItsOwnMarkersAndKeepsTheMilkySwitch)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (44100.0, 512);
+    auto old = makeTake (20000, 12, 0);
+    old.milkyTracker = true;
+    old.safeStart = true;
+    p->setTake (old);
+
+    recordFor (*p, 2000);
+    const auto take = p->currentTake();
+    ASSERT_GE (take.values.size(), 2u);
+    EXPECT_EQ (take.end, -1);
+    EXPECT_FALSE (take.loopOn);
+    EXPECT_EQ (take.loopStart, 0);
+    EXPECT_EQ (take.playStart, 0);
+    EXPECT_FALSE (take.safeStart);
+    EXPECT_TRUE (take.milkyTracker) << "MILKY is the user's tracker, not the take's";
+}
+
+TEST (TakeOwner, TheHistoryKeepsTheLastTakesAndDropsTheOldest)
+{
+    auto p = makeProcessor();
+
+    for (int i = 0; i < (int) TakeHistory::limit + 5; ++i)
+        p->setTake (makeTake (100 + i, 12, 0));
+
+    auto steps = 0;
+    while (p->undoTake().isNotEmpty())
+        ++steps;
+
+    EXPECT_EQ (steps, (int) TakeHistory::limit);
+    EXPECT_EQ (p->sample.size(), 104u) << "the oldest five went";
+}
+
+// A state restored on a host thread waits for the message thread; whatever the message
+// thread does before the hand-over, every state saved holds one take, header and values.
+TEST (TakeOwner, ARestoreOnAHostThreadNeverMixesWithWhatTheMessageThreadDoes)
+{
+    const auto restored = makeTake (3000, 20, 40);
+    const auto blob = stateHolding (restored);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (VexelSamplerAudioProcessor&)> act;
+        size_t expectedSize;
+    };
+
+    const Case cases[] = {
+        // The edit was made on the take the window showed: it is the newest, the
+        // restored take one UNDO back.
+        { "an edit", [] (auto& p) { auto t = p.currentTake(); t.values[0] = 1; p.commitEdit (t, "NORMALISE"); }, 5000 },
+        { "CLEAR", [] (auto& p) { p.clearSample(); }, 0 },
+        { "STOP REC", [] (auto& p) { runConstantSamples (p, 0.25f, 4410); p.stopRecording(); }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = makeProcessor();
+        p->prepareToPlay (44100.0, 512);
+        p->setTake (makeTake (5000, 11, 0));
+
+        if (juce::String (c.what) == "STOP REC")
+            p->startRecording();
+
+        std::thread host ([&] { restoreState (*p, blob); });
+        host.join();
+
+        const auto pending = takeInState (saveState (*p));
+        EXPECT_EQ (pending.values, restored.values) << "a save before the hand-over keeps the restored take";
+        EXPECT_EQ (pending.playStart, restored.playStart);
+        EXPECT_EQ (pending.end, restored.end);
+
+        c.act (*p);
+        const auto saved = takeInState (saveState (*p));
+        expectSameTake (saved, p->currentTake());
+
+        if (c.expectedSize > 0)
+            EXPECT_EQ (saved.values.size(), c.expectedSize);
+
+        // Nothing lost: the restored take is one UNDO back.
+        p->undoTake();
+        EXPECT_EQ (p->sample, restored.values);
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (p->sample, restored.values) << "the hand-over does not come again";
+    }
+}
+
+TEST (TakeOwner, ALaterRestoreWinsOverAnOlderOneStillWaiting)
+{
+    auto p = makeProcessor();
+    const auto older = makeTake (3000, 20, 40);
+    const auto newer = makeTake (2000, 25, 80);
+
+    std::thread host ([&] { restoreState (*p, stateHolding (older)); });
+    host.join();
+    restoreState (*p, stateHolding (newer));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_EQ (p->sample, newer.values);
+    EXPECT_EQ (takeInState (saveState (*p)).values, newer.values);
+}
+
+TEST (TakeOwner, RestoredMarkersFarOutsideTheTakeAreBroughtInside)
+{
+    auto p = makeProcessor();
+    auto blob = stateHolding (makeTake (1000, 12, 0));
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("editEnd", 2000000000);
+    xml->setAttribute ("editLoopStart", 2000000000);
+    juce::MemoryBlock damaged;
+    juce::AudioProcessor::copyXmlToBinary (*xml, damaged);
+    const auto takeOffset = TakeChunk::offsetInState (blob.getData(), blob.getSize());
+    damaged.append (static_cast<const char*> (blob.getData()) + takeOffset, blob.getSize() - takeOffset);
+
+    restoreState (*p, damaged);
+    ASSERT_EQ (p->sample.size(), 1000u);
+    EXPECT_EQ (p->tools.end.load(), -1);
+    EXPECT_EQ (p->tools.loopStart.load(), 999);
+}
