@@ -353,7 +353,9 @@ void checkTakeRestored (juce::AudioPluginInstance& p, juce::AudioPluginInstance&
         return true;
     });
 
-    check (! takeIn (fresh).has_value(), "a fresh instance already has a take");
+    // A fresh instance saves an empty take part, so that restoring its state empties a take.
+    const auto freshTake = takeIn (fresh);
+    check (freshTake.has_value() && freshTake->values.empty(), "a fresh instance's state does not carry an empty take");
     setState (fresh, withTake);
     const auto restored = takeIn (fresh);
     check (restored.has_value() && restored->values == values, "the take does not restore into a fresh instance");
