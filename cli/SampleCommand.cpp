@@ -1,6 +1,5 @@
 #include "SampleCommand.h"
 
-#include "AudioFileInput.h"
 #include "Export/SampleFileWriters.h"
 #include "Export/TakeEdits.h"
 
@@ -297,36 +296,17 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
     if (output.exists() && ! options.force)
         return (error = output.getFullPathName() + " exists (use --force to replace it)"), false;
 
-    AudioFileInput file;
-    if (! file.open (input))
-        return (error = file.error), false;
+    const auto sampler = OfflineSampler::sampleFile (input, options.settings, error, progress);
+    if (sampler == nullptr)
+        return false;
 
-    OfflineSampler sampler (options.settings, file.sampleRate);
-    std::vector<float> channels[2];
-    juce::int64 done = 0;
-
-    for (int n; (n = file.read (channels, OfflineSampler::blockSize)) > 0;)
-    {
-        const float* pointers[2] = { channels[0].data(), channels[file.numChannels - 1].data() };
-
-        done += n;
-        if (progress)
-            progress (file.numFrames > 0 ? (double) done / (double) file.numFrames : 0.0);
-        if (! sampler.process (pointers, file.numChannels, n))
-            break;
-    }
-
-    if (file.error.isNotEmpty())
-        return (error = file.error), false;
-
-    auto& result = sampler.finish();
+    auto& result = sampler->finish();
+    const auto cutShort = sampler->limitReached() || sampler->framesFed < sampler->inputFrames;
     report.noteIndex = result.sampleNoteIndex;
     report.rateHz = result.sampleRateHz;
     report.samples = (int) result.sample.size();
     const auto recordedSeconds = result.sampleRateHz > 0.0f ? report.samples / (double) result.sampleRateHz : 0.0;
-    report.droppedSeconds = sampler.limitReached() || done < file.numFrames
-                                ? juce::jmax (0.0, (double) file.numFrames / file.sampleRate - recordedSeconds)
-                                : 0.0;
+    report.droppedSeconds = cutShort ? juce::jmax (0.0, (double) sampler->inputFrames / sampler->inputRate - recordedSeconds) : 0.0;
 
     if (report.samples < 2)
         return (error = "too short: it gives fewer than 2 samples at this note"), false;

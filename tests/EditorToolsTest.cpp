@@ -26,6 +26,24 @@ std::vector<uint8_t> bytesOf (const juce::File& file)
     return { data, data + block.getSize() };
 }
 
+/** A file of the given side's folder ("window" or "cli"), its folder made. */
+juce::File sideFile (const char* side, const char* name)
+{
+    const auto file = toolsFolder().getChildFile (side).getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    return file;
+}
+
+/** vexel-sample's exit code for these arguments, writing to `output`. */
+int runCli (juce::StringArray args, const juce::File& output, const juce::File& input, std::string& errors)
+{
+    args.addArray ({ "--force", "--output", output.getFullPathName(), input.getFullPathName() });
+    std::ostringstream out, err;
+    const auto code = runSampleCommand (args, out, err);
+    errors = err.str();
+    return code;
+}
+
 const juce::KeyPress keyE ('e');
 const juce::KeyPress undoKey ('z', juce::ModifierKeys::commandModifier, 0);
 const juce::KeyPress redoKey ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
@@ -140,19 +158,35 @@ TEST_F (EditorTest, TheWindowAndTheCommandLineWriteTheSameFile)
     e.toolsStrip.fadeInButton.onClick(); // 10 ms, the second of the list
     processor->tools.loopStart = juce::roundToInt (0.3 * rate);
     e.toolsStrip.loopButton.onClick();
-    const auto windowFile = toolsFolder().getChildFile ("window").getChildFile ("pad.iff");
-    windowFile.getParentDirectory().createDirectory();
+    const auto windowFile = sideFile ("window", "pad.iff");
     e.completeExport (Format::iff, windowFile);
     ASSERT_TRUE (windowFile.existsAsFile()) << e.statusText;
 
-    const auto cliFile = toolsFolder().getChildFile ("cli").getChildFile ("pad.iff");
-    cliFile.getParentDirectory().createDirectory();
-    std::ostringstream out, err;
-    ASSERT_EQ (runSampleCommand ({ "--trim", "0.1:0.5", "--normalise", "--fade-in", "10", "--loop", "0.3", "--force", "--output",
-                                   cliFile.getFullPathName(), input.getFullPathName() },
-                                 out, err),
-               0)
-        << err.str();
+    const auto cliFile = sideFile ("cli", "pad.iff");
+    std::string errors;
+    ASSERT_EQ (runCli ({ "--trim", "0.1:0.5", "--normalise", "--fade-in", "10", "--loop", "0.3" }, cliFile, input, errors), 0) << errors;
+
+    EXPECT_EQ (bytesOf (windowFile), bytesOf (cliFile));
+}
+
+// One reader for both: a FLAC dropped on the window and given to vexel-sample makes the
+// same take, so the same file.
+TEST_F (EditorTest, TheSameFlacGivesTheSameBytesFromADropAndFromTheCommandLine)
+{
+    const auto input = test_audio::writeFlac (toolsFolder().getChildFile ("pad.flac"), 48000, 2, 24000,
+                                              [] (int c, long i) { return 0.4f * test_audio::busy (c, i, 48000); });
+    auto& e = openAndTick();
+    e.filesDropped ({ input.getFullPathName() }, 0, 0);
+    ASSERT_FALSE (e.statusAlert) << e.statusText;
+    ASSERT_GT (processor->sample.size(), 2000u);
+
+    const auto windowFile = sideFile ("window", "pad.iff");
+    e.completeExport (Format::iff, windowFile);
+    ASSERT_TRUE (windowFile.existsAsFile()) << e.statusText;
+
+    const auto cliFile = sideFile ("cli", "pad.iff");
+    std::string errors;
+    ASSERT_EQ (runCli ({}, cliFile, input, errors), 0) << errors;
 
     EXPECT_EQ (bytesOf (windowFile), bytesOf (cliFile));
 }

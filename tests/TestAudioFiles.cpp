@@ -15,12 +15,14 @@ float busy (int channel, long frame, double rate)
     return (float) (0.5 * std::sin (twoPi * (220.0 + 110.0 * channel) * t) + 0.3 * std::sin (twoPi * 1330.0 * t)) + noise;
 }
 
-juce::File writeWav (const juce::File& file, int rate, int channels, long frames, const Signal& signal)
+namespace
+{
+juce::File writeAudio (const juce::File& file, int format, int rate, int channels, long frames, const Signal& signal)
 {
     SF_INFO info {};
     info.samplerate = rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    info.format = format;
     auto* out = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
     std::vector<float> frame ((size_t) channels);
 
@@ -35,5 +37,16 @@ juce::File writeWav (const juce::File& file, int rate, int channels, long frames
         sf_close (out);
 
     return file;
+}
+} // namespace
+
+juce::File writeWav (const juce::File& file, int rate, int channels, long frames, const Signal& signal)
+{
+    return writeAudio (file, SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, channels, frames, signal);
+}
+
+juce::File writeFlac (const juce::File& file, int rate, int channels, long frames, const Signal& signal)
+{
+    return writeAudio (file, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, rate, channels, frames, signal);
 }
 } // namespace test_audio

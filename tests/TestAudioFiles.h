@@ -13,4 +13,7 @@ float busy (int channel, long frame, double rate);
 
 /** Writes a 32-bit float WAV, so that the file holds exactly the signal's values. */
 juce::File writeWav (const juce::File& file, int rate, int channels, long frames, const Signal& signal);
+
+/** Writes a 16-bit FLAC file of the signal. */
+juce::File writeFlac (const juce::File& file, int rate, int channels, long frames, const Signal& signal);
 } // namespace test_audio

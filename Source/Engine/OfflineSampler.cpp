@@ -1,5 +1,7 @@
 #include "OfflineSampler.h"
 
+#include "AudioFileInput.h"
+
 namespace
 {
 void setRawValue (VexelSamplerAudioProcessor& processor, const juce::String& id, float value)
@@ -52,4 +54,35 @@ VexelSamplerAudioProcessor& OfflineSampler::finish()
     processor->limitReached.store (false);
     processor->stopRecording();
     return *processor;
+}
+
+std::unique_ptr<OfflineSampler> OfflineSampler::sampleFile (const juce::File& file, const Settings& settings, juce::String& error,
+                                                            const std::function<void (double)>& progress)
+{
+    AudioFileInput input;
+
+    if (! input.open (file))
+        return (error = input.error), nullptr;
+
+    auto sampler = std::make_unique<OfflineSampler> (settings, input.sampleRate);
+    sampler->inputFrames = input.numFrames;
+    sampler->inputRate = input.sampleRate;
+    std::vector<float> channels[2];
+
+    for (int n; (n = input.read (channels, blockSize)) > 0;)
+    {
+        const float* pointers[2] = { channels[0].data(), channels[input.numChannels - 1].data() };
+        sampler->framesFed += n;
+
+        if (progress)
+            progress (input.numFrames > 0 ? (double) sampler->framesFed / (double) input.numFrames : 0.0);
+
+        if (! sampler->process (pointers, input.numChannels, n))
+            break;
+    }
+
+    if (input.error.isNotEmpty())
+        return (error = input.error), nullptr;
+
+    return sampler;
 }

@@ -2,6 +2,7 @@
 
 #include "VexelSamplerAudioProcessor.h"
 
+#include <functional>
 #include <memory>
 
 /** Samples audio that is already there (a file) exactly as the live sampler would have
@@ -35,6 +36,19 @@ public:
 
     /** True once the tracker limit (or the full buffer) has ended what can be recorded. */
     bool limitReached() const;
+
+    /** Samples a whole audio file, read through libsndfile (WAV, AIFF, FLAC, Ogg, MP3
+        where it reads them), from its first frame. The one reader for a file dropped on
+        the window and for vexel-sample, so both make the same take of the same file.
+        Returns the sampler, not yet finished; nullptr with `error` set when the file
+        cannot be read. `progress` hears the part of the file read so far. */
+    static std::unique_ptr<OfflineSampler> sampleFile (const juce::File& file, const Settings& settings, juce::String& error,
+                                                       const std::function<void (double)>& progress = {});
+
+    /** Of the file sampleFile read: its length, and how much of it was fed. */
+    juce::int64 inputFrames = 0;
+    juce::int64 framesFed = 0;
+    double inputRate = 0.0;
 
     static constexpr int blockSize = 4096;
 

@@ -5,8 +5,6 @@
 
 #include "Engine/OfflineSampler.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 bool VexelSamplerAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
     return files.size() == 1;
@@ -28,38 +26,22 @@ void VexelSamplerAudioProcessorEditor::filesDropped (const juce::StringArray& fi
 
 bool VexelSamplerAudioProcessorEditor::sampleFile (const juce::File& file)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > 2 || ! (reader->sampleRate > 0.0))
-        return false;
-
     OfflineSampler::Settings settings;
     settings.noteIndex = clampNoteIndex (selectedNoteIndex());
     settings.pal = processor.apvts.getRawParameterValue (kParamPalMode)->load() > 0.5f;
     settings.inputGainDb = processor.apvts.getRawParameterValue (kParamMicGain)->load();
     settings.recLimit = processor.recLimit.load();
 
-    OfflineSampler sampler (settings, reader->sampleRate);
-    juce::AudioBuffer<float> block ((int) reader->numChannels, OfflineSampler::blockSize);
+    // The reader vexel-sample uses: the same file makes the same take in both.
+    juce::String error;
+    const auto sampler = OfflineSampler::sampleFile (file, settings, error);
 
-    for (juce::int64 position = 0; position < reader->lengthInSamples;)
-    {
-        const auto n = (int) juce::jmin ((juce::int64) OfflineSampler::blockSize, reader->lengthInSamples - position);
-
-        if (! reader->read (&block, 0, n, position, true, true))
-            return false;
-
-        position += n;
-
-        if (! sampler.process (block.getArrayOfReadPointers(), block.getNumChannels(), n))
-            break;
-    }
+    if (sampler == nullptr)
+        return false;
 
     // Playback plays its own copy, so the recording can be replaced here at once. A new
     // take starts with its own markers.
-    const auto& result = sampler.finish();
+    const auto& result = sampler->finish();
     auto take = processor.freshTake();
     take.values = result.sample;
     take.noteIndex = result.sampleNoteIndex;
