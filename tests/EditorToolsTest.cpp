@@ -175,6 +175,12 @@ TEST_F (EditorTest, TheSameFlacGivesTheSameBytesFromADropAndFromTheCommandLine)
 {
     const auto input = test_audio::writeFlac (toolsFolder().getChildFile ("pad.flac"), 48000, 2, 24000,
                                               [] (int c, long i) { return 0.4f * test_audio::busy (c, i, 48000); });
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "the Windows build's libsndfile is built without FLAC";
+#endif
+    if (! test_audio::canWriteFlac())
+        GTEST_SKIP() << "this libsndfile writes no FLAC";
+
     auto& e = openAndTick();
     e.filesDropped ({ input.getFullPathName() }, 0, 0);
     ASSERT_FALSE (e.statusAlert) << e.statusText;

@@ -45,6 +45,15 @@ juce::File writeWav (const juce::File& file, int rate, int channels, long frames
     return writeAudio (file, SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, channels, frames, signal);
 }
 
+bool canWriteFlac()
+{
+    SF_INFO info {};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    return sf_format_check (&info) != 0;
+}
+
 juce::File writeFlac (const juce::File& file, int rate, int channels, long frames, const Signal& signal)
 {
     return writeAudio (file, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, rate, channels, frames, signal);
