@@ -306,7 +306,7 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
     report.rateHz = result.sampleRateHz;
     report.samples = (int) result.sample.size();
     const auto recordedSeconds = result.sampleRateHz > 0.0f ? report.samples / (double) result.sampleRateHz : 0.0;
-    report.droppedSeconds = cutShort ? juce::jmax (0.0, (double) sampler->inputFrames / sampler->inputRate - recordedSeconds) : 0.0;
+    report.droppedSeconds = cutShort ? juce::jmax (0.0, (double) sampler->inputFrames / sampler->inputSampleRate - recordedSeconds) : 0.0;
 
     if (report.samples < 2)
         return (error = "too short: it gives fewer than 2 samples at this note"), false;

@@ -66,7 +66,7 @@ std::unique_ptr<OfflineSampler> OfflineSampler::sampleFile (const juce::File& fi
 
     auto sampler = std::make_unique<OfflineSampler> (settings, input.sampleRate);
     sampler->inputFrames = input.numFrames;
-    sampler->inputRate = input.sampleRate;
+    sampler->inputSampleRate = input.sampleRate;
     std::vector<float> channels[2];
 
     for (int n; (n = input.read (channels, blockSize)) > 0;)

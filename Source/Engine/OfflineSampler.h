@@ -48,7 +48,7 @@ public:
     /** Of the file sampleFile read: its length, and how much of it was fed. */
     juce::int64 inputFrames = 0;
     juce::int64 framesFed = 0;
-    double inputRate = 0.0;
+    double inputSampleRate = 0.0;
 
     static constexpr int blockSize = 4096;
 

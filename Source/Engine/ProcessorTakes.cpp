@@ -65,7 +65,7 @@ void VexelSamplerAudioProcessor::makeCurrent (Take take)
 
 bool VexelSamplerAudioProcessor::replaceKeepingHistory (Take take, const juce::String& what)
 {
-    const auto unsaved = ! sample.empty() && ! takeSaved.load();
+    const auto unsaved = hasUnsavedTake();
 
     if (! sample.empty())
         history.push (currentTake(), what);
@@ -120,13 +120,11 @@ juce::String VexelSamplerAudioProcessor::stepThroughHistory (bool forward)
 
 VexelSamplerAudioProcessor::RecordingOutcome VexelSamplerAudioProcessor::finishRecording()
 {
-    const auto unsavedBefore = ! sample.empty() && ! takeSaved.load();
     stopTimer();
-    stopRecording();
 
     RecordingOutcome outcome;
+    outcome.previousKept = endRecordingIntoTake();
     outcome.nothingRecorded = sample.size() < 2;
-    outcome.previousKept = unsavedBefore;
     takeListeners.call ([&outcome] (TakeListener& l) { l.recordingFinished (outcome); });
     return outcome;
 }
@@ -148,7 +146,6 @@ void VexelSamplerAudioProcessor::timerCallback()
 
 void VexelSamplerAudioProcessor::takeChanged()
 {
-    ++takeGeneration;
     const juce::ScopedLock lock (takeLock);
     takeChunk.setTake (sample.data(), (int) sample.size(), sampleNoteIndex, sampleRateHz, samplePal);
 }
@@ -172,14 +169,9 @@ void VexelSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
     // The markers, the header and the values all come from one take.
     const juce::ScopedLock lock (takeLock);
-    Take markers;
-
-    if (pendingTake != nullptr)
-        markers = *pendingTake;
-    else
-        tools.copyTo (markers);
-
-    tools.writeTo (*xml, markers);
+    Take liveMarkers;
+    tools.copyTo (liveMarkers);
+    tools.writeTo (*xml, pendingTake != nullptr ? *pendingTake : liveMarkers);
     copyXmlToBinary (*xml, destData);
     writeTakeState (destData);
 }

@@ -32,9 +32,6 @@ public:
     /** The take undone last, `current` kept for undo; none when there is nothing to redo. */
     std::optional<Step> redo (Take current);
 
-    size_t undoSteps() const noexcept { return done.size(); }
-    size_t redoSteps() const noexcept { return undone.size(); }
-
     static constexpr size_t limit = 32;
 
 private:

@@ -230,6 +230,12 @@ void VexelSamplerAudioProcessor::startRecording()
 
 void VexelSamplerAudioProcessor::stopRecording()
 {
+    endRecordingIntoTake();
+}
+
+// Returns whether the take the recording replaced was unsaved.
+bool VexelSamplerAudioProcessor::endRecordingIntoTake()
+{
     // Monitoring restored at the limit by the audio thread goes on.
     auto expected = (int) EngineMode::Recording;
     if (! mode.compare_exchange_strong (expected, (int) EngineMode::Idle) && expected != (int) EngineMode::Monitoring)
@@ -246,9 +252,10 @@ void VexelSamplerAudioProcessor::stopRecording()
     // A state restored during the recording came first; the recording replaces it.
     auto recorded = makeRecordedTake();
     applyPendingRestore();
-    replaceKeepingHistory (std::move (recorded), "RECORD");
+    const auto replacedUnsaved = replaceKeepingHistory (std::move (recorded), "RECORD");
 
     applyRestoredMonitorFlag();
+    return replacedUnsaved;
 }
 
 // A new take: fresh markers, the values and what the recording was started at.

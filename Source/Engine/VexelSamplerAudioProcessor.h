@@ -128,8 +128,6 @@ public:
         what it took back; an empty string when there is nothing. Message thread. */
     juce::String undoTake();
     juce::String redoTake();
-    bool canUndo() const noexcept { return history.undoSteps() > 0; }
-    bool canRedo() const noexcept { return history.redoSteps() > 0; }
 
     /** Ends the current recording and makes it the take. The window's STOP REC and the
         processor's own timer (at the limit) both end here. Message thread. */
@@ -140,6 +138,9 @@ public:
 
     /** A save wrote the whole take, as it is now, into a file. */
     void markSaved() { takeSaved.store (true); }
+
+    /** There is a take and no file holds the whole of it: replacing it warns or hints. */
+    bool hasUnsavedTake() const { return ! sample.empty() && ! takeSaved.load(); }
 
     void addTakeListener (TakeListener* listener) { takeListeners.add (listener); }
     void removeTakeListener (TakeListener* listener) { takeListeners.remove (listener); }
@@ -193,9 +194,6 @@ public:
     std::atomic<bool> inputSilent { false };
     /** Counts restored states, so that an open editor can bring itself in line. */
     std::atomic<int> stateGeneration { 0 };
-    /** Counts the takes' changes (new takes and edits alike); the edit history is only
-        for the take it was made on. */
-    std::atomic<int> takeGeneration { 0 };
     /** The edit tools' markers and switches; closed, they change nothing. */
     TakeTools tools;
 
@@ -269,6 +267,7 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
     Take makeRecordedTake() const;
+    bool endRecordingIntoTake();
     bool replaceKeepingHistory (Take take, const juce::String& what);
     juce::String stepThroughHistory (bool forward);
     void makeCurrent (Take take);

@@ -32,20 +32,27 @@ juce::String checkPart (int size, int start, int end)
     return {};
 }
 
+int peak (const std::vector<int8_t>& values, int start, int end)
+{
+    auto largest = 0;
+
+    for (int i = juce::jmax (0, start); i < juce::jmin (end, (int) values.size()); ++i)
+        largest = juce::jmax (largest, std::abs ((int) values[(size_t) i]));
+
+    return largest;
+}
+
 juce::String normalise (std::vector<int8_t>& values, int start, int end)
 {
     if (auto why = checkPart ((int) values.size(), start, end); why.isNotEmpty())
         return why;
 
-    auto peak = 0;
+    const auto largest = peak (values, start, end);
 
-    for (int i = start; i < end; ++i)
-        peak = juce::jmax (peak, std::abs ((int) values[(size_t) i]));
-
-    if (peak == 0)
+    if (largest == 0)
         return "the part is silent: nothing to normalise";
 
-    const auto gain = 127.0 / peak;
+    const auto gain = 127.0 / largest;
 
     for (int i = start; i < end; ++i)
         values[(size_t) i] = scaled (values[(size_t) i], gain);

@@ -11,6 +11,9 @@
     string when it changed the values, or says why it refused and changed nothing. */
 namespace take_edits
 {
+/** The largest magnitude in the part [start, end); 0 for an empty or silent part. */
+int peak (const std::vector<int8_t>& values, int start, int end);
+
 /** Scales the part so that its largest magnitude becomes 127. */
 juce::String normalise (std::vector<int8_t>& values, int start, int end);
 

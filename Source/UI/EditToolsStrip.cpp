@@ -20,6 +20,16 @@ const juce::Colour& switchOn = standardOn;
 const juce::Colour& editOn = saveOn;
 const juce::Colour& hintText = unsavedText;
 
+// What NORMALISE did to a part of this peak: the gain in dB, as the faders show gains.
+juce::String normalisedText (int peak)
+{
+    if (peak == 0)
+        return "NORMALISED";
+
+    const auto tenths = juce::roundToInt (200.0 * std::log10 (127.0 / peak));
+    return "NORMALISED: " + juce::String (tenths > 0 ? "+" : "") + juce::String (tenths / 10.0, 1) + " DB";
+}
+
 void configureMarkerSlider (PixelSlider& slider, juce::Colour fill)
 {
     slider.minimum = 0.0;
@@ -72,7 +82,15 @@ void EditToolsStrip::setup (PixelFont& small)
 
 void EditToolsStrip::installHandlers()
 {
-    normaliseButton.onClick = [this] { applyEdit (take_edits::normalise, "NORMALISE", normaliseReport()); };
+    normaliseButton.onClick = [this] {
+        // Filled by the edit, which knows the part, before applyEdit reports it.
+        juce::String report;
+        applyEdit ([&report] (auto& v, int s, int e) {
+            report = normalisedText (take_edits::peak (v, s, e));
+            return take_edits::normalise (v, s, e);
+        },
+                   "NORMALISE", report);
+    };
     fadeInButton.onClick = [this] {
         applyEdit ([this] (auto& v, int s, int e) { return take_edits::fadeIn (v, s, e, fadeLengthValues()); }, "FADE IN", "FADE IN " + fadeLengthLabel (" "));
     };
@@ -132,24 +150,6 @@ void EditToolsStrip::nextFadeLength()
     processor.tools.fadeLengthMs.store (lengths[index % (int) std::size (lengths)]);
     fadeLengthButton.text = fadeLengthLabel();
     fadeLengthButton.repaint();
-}
-
-// The gain NORMALISE is about to apply to the part, in dB as the faders show gains.
-juce::String EditToolsStrip::normaliseReport() const
-{
-    const auto& values = processor.sample;
-    const auto start = juce::jlimit (0, (int) values.size(), processor.playStart.load());
-    const auto end = juce::jlimit (start, (int) values.size(), take_edits::writtenEnd (start, processor.tools.endFor ((int) values.size())));
-    auto peak = 0;
-
-    for (auto i = start; i < end; ++i)
-        peak = juce::jmax (peak, std::abs ((int) values[(size_t) i]));
-
-    if (peak == 0)
-        return "NORMALISED";
-
-    const auto tenths = juce::roundToInt (200.0 * std::log10 (127.0 / peak));
-    return "NORMALISED: " + juce::String (tenths > 0 ? "+" : "") + juce::String (tenths / 10.0, 1) + " DB";
 }
 
 void EditToolsStrip::applyEdit (const Edit& edit, const juce::String& what, const juce::String& report)

@@ -78,7 +78,6 @@ private:
     bool step (bool forward);
     void nextFadeLength();
     juce::String fadeLengthLabel (const char* gap = "") const;
-    juce::String normaliseReport() const;
     void endChanged();
     void loopChanged();
     void toggle (std::atomic<bool>& flag);

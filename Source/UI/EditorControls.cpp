@@ -77,7 +77,7 @@ void VexelSamplerAudioProcessorEditor::recordClicked()
 {
     // A STOP REC pressed after the limit ended the recording but before the processor
     // took it over: the take is finished here, not replaced by a new recording.
-    if (takeOverPendingLimit() || processor.mode.load() == (int) EngineMode::Recording)
+    if (processor.takeOverPendingLimit() || processor.mode.load() == (int) EngineMode::Recording)
     {
         if (processor.mode.load() == (int) EngineMode::Recording)
             processor.finishRecording();
@@ -136,11 +136,6 @@ void VexelSamplerAudioProcessorEditor::recordingFinished (const VexelSamplerAudi
     showSampleView();
 }
 
-bool VexelSamplerAudioProcessorEditor::takeOverPendingLimit()
-{
-    return processor.takeOverPendingLimit();
-}
-
 void VexelSamplerAudioProcessorEditor::playClicked()
 {
     if (processor.playing.load())
@@ -167,7 +162,7 @@ void VexelSamplerAudioProcessorEditor::playClicked()
 void VexelSamplerAudioProcessorEditor::clearClicked()
 {
     // An unsaved take is only thrown away by a second press while the warning shows.
-    if (! processor.takeSaved.load() && ! processor.sample.empty() && clearConfirmTicksLeft == 0)
+    if (processor.hasUnsavedTake() && clearConfirmTicksLeft == 0)
     {
         clearConfirmTicksLeft = clearConfirmTicks;
         setStatus ("UNSAVED TAKE: CLICK CLEAR AGAIN TO DISCARD IT", true);
@@ -175,7 +170,7 @@ void VexelSamplerAudioProcessorEditor::clearClicked()
     }
 
     clearConfirmTicksLeft = 0;
-    const auto unsaved = ! processor.takeSaved.load() && ! processor.sample.empty();
+    const auto unsaved = processor.hasUnsavedTake();
     processor.clearSample();
     hideSampleView();
     setStatus (unsaved ? previousTakeKeptText : "SYSTEM READY.", false);
@@ -272,7 +267,7 @@ void VexelSamplerAudioProcessorEditor::timerCallback()
         applyZoomTransform();
     }
 
-    takeOverPendingLimit();
+    processor.takeOverPendingLimit();
 
     if (! smallFont.image.isValid())
         loadPixelAssets();

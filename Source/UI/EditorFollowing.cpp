@@ -73,16 +73,12 @@ void VexelSamplerAudioProcessorEditor::followRestoredState()
     if (mode == (int) EngineMode::Recording)
         return;
 
-    if (processor.sample.size() >= 2)
-    {
+    const auto wasShown = sampleViewShown;
+
+    if (showCurrentTake())
         setStatus (recordedStatus(), false);
-        showSampleView();
-    }
-    else if (sampleViewShown)
-    {
-        hideSampleView();
+    else if (wasShown)
         setStatus ("SYSTEM READY.", false);
-    }
 
     if (mode == (int) EngineMode::Monitoring)
         setStatus (monitoringText, false);

@@ -49,12 +49,14 @@ void VexelSamplerAudioProcessorEditor::takeEdited()
 }
 
 // UNDO may bring back another take whole, or the empty take CLEAR left.
-void VexelSamplerAudioProcessorEditor::showCurrentTake()
+bool VexelSamplerAudioProcessorEditor::showCurrentTake()
 {
     if (processor.sample.size() >= 2)
         showSampleView();
     else if (sampleViewShown)
         hideSampleView();
+
+    return sampleViewShown;
 }
 
 // The overview stays: only the markers, the strip and the facts change.

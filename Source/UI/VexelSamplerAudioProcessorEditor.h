@@ -171,8 +171,9 @@ private:
     void startSliderChanged();
     void zoomSliderChanged();
     void recordingFinished (const VexelSamplerAudioProcessor::RecordingOutcome& outcome) override;
-    bool takeOverPendingLimit();
-    void showCurrentTake();
+    /** Shows the sample view for a take a tracker could use, hides it otherwise; returns
+        whether it is shown. */
+    bool showCurrentTake();
     void followProcessor();
     void followGainParameter (PixelSlider& slider, const juce::String& id, double factor);
     void followZoom();
