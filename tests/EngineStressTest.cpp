@@ -278,3 +278,38 @@ TEST (EngineStress, NoBlockIsLostOrAlteredByTheMessageThread)
     EXPECT_GT (counts[(int) BlockKind::stream].load(), 100);
     EXPECT_GT (counts[(int) BlockKind::playback].load(), 10);
 }
+
+// A host may delete the processor on its own thread while the message thread hands a
+// take restored on that thread over (the LV2 wrapper does both): no hand-over may reach
+// a processor that is gone or going.
+TEST (EngineStress, AProcessorDeletedOnAHostThreadIsNotReachedByItsHandOver)
+{
+    juce::MemoryBlock blob;
+    {
+        auto source = makeProcessor();
+        setSample (*source, std::vector<int8_t> (3000, 40), 8287.0f);
+        blob = saveState (*source);
+    }
+
+    std::atomic<bool> done { false };
+    std::atomic<int> kept { 0 };
+
+    std::thread host ([&] {
+        for (int i = 0; i < 50; ++i)
+        {
+            auto p = makeProcessor (false);
+            restoreState (*p, blob);
+            kept += saveState (*p).getSize() > 3000 ? 1 : 0;
+            p.reset();
+        }
+
+        done = true;
+    });
+
+    while (! done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+    host.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (kept.load(), 50) << "each processor saved the take restored into it";
+}

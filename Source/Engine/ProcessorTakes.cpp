@@ -241,13 +241,23 @@ void VexelSamplerAudioProcessor::restoreTake (Take take)
         pendingTake = std::make_unique<Take> (std::move (take));
     }
 
-    if (! onMessageThread())
-        triggerAsyncUpdate();
-    else if (! recording)
-        applyPendingRestore();
+    if (onMessageThread())
+    {
+        if (! recording)
+            applyPendingRestore();
+
+        return;
+    }
+
+    juce::MessageManager::callAsync ([handOverNow = handOver] {
+        const juce::ScopedLock lock (handOverNow->lock);
+
+        if (handOverNow->owner != nullptr)
+            handOverNow->owner->handOverRestoredTake();
+    });
 }
 
-void VexelSamplerAudioProcessor::handleAsyncUpdate()
+void VexelSamplerAudioProcessor::handOverRestoredTake()
 {
     // A recording in progress is what the user is making now: the restored take waits
     // for its end and goes onto the history then.

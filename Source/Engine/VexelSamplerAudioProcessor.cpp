@@ -41,6 +41,7 @@ VexelSamplerAudioProcessor::VexelSamplerAudioProcessor()
     outGainValue = apvts.getRawParameterValue (kParamOutGain);
 
     sample.reserve ((size_t) kSampleReserve);
+    handOver->owner = this;
 
     if (wrapperType == wrapperType_Standalone && juce::JUCEApplicationBase::isStandaloneApp())
         terminateWatcher = std::make_unique<TerminateSignalWatcher>();
@@ -49,7 +50,8 @@ VexelSamplerAudioProcessor::VexelSamplerAudioProcessor()
 VexelSamplerAudioProcessor::~VexelSamplerAudioProcessor()
 {
     stopTimer();
-    cancelPendingUpdate();
+    const juce::ScopedLock lock (handOver->lock);
+    handOver->owner = nullptr;
 }
 
 // What hosts show in their generic views and automation lanes, and read back when a

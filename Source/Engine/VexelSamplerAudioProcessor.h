@@ -49,7 +49,6 @@ private:
     ProcessorTakes.cpp, the audio thread's side in AudioCallback.cpp.)
 */
 class VexelSamplerAudioProcessor final : public juce::AudioProcessor,
-                                         private juce::AsyncUpdater,
                                          private juce::Timer
 {
 public:
@@ -264,7 +263,7 @@ private:
     void applyRestoredMonitorFlag();
     void restoreTake (Take take);
     void applyPendingRestore();
-    void handleAsyncUpdate() override;
+    void handOverRestoredTake();
     void timerCallback() override;
     Take makeRecordedTake() const;
     bool endRecordingIntoTake();
@@ -310,6 +309,18 @@ private:
     TakeChunk takeChunk;
     std::unique_ptr<Take> pendingTake;
     TakeHistory history;
+
+    // What a hand-over queued on the message thread reaches the processor through. A host
+    // may delete the processor on its own thread (the LV2 wrapper does) while the message
+    // thread runs a hand-over: the destructor clears `owner` under `lock`, so it waits for
+    // one in progress and no later one touches the processor.
+    struct HandOver
+    {
+        juce::CriticalSection lock;
+        VexelSamplerAudioProcessor* owner = nullptr;
+    };
+
+    std::shared_ptr<HandOver> handOver = std::make_shared<HandOver>();
     juce::ListenerList<TakeListener> takeListeners;
 
     std::unique_ptr<TerminateSignalWatcher> terminateWatcher;
