@@ -27,12 +27,16 @@ void enterMode (VexelSamplerAudioProcessor& p, Mode mode)
             p.startRecording();
             break;
         case Mode::playback:
-            p.sample.assign ((size_t) kRecordBufferSize, 0);
-            for (size_t i = 0; i < p.sample.size(); ++i)
-                p.sample[i] = (int8_t) ((int) (i % 255) - 127);
-            p.sampleRateHz = 8287.1377f;
+        {
+            Take take;
+            take.sample.resize ((size_t) kRecordBufferSize);
+            for (size_t i = 0; i < take.sample.size(); ++i)
+                take.sample[i] = (int8_t) ((int) (i % 255) - 127);
+            take.sampleRateHz = 8287.1377f;
+            p.setTake (std::move (take));
             p.startPlayback();
-            break;
+        }
+        break;
     }
 }
 

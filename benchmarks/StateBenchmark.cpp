@@ -9,10 +9,10 @@ std::unique_ptr<VexelSamplerAudioProcessor> processorWithLargestTake()
 {
     auto p = std::make_unique<VexelSamplerAudioProcessor>();
     Take take;
-    take.values.resize ((size_t) kRecordBufferSize);
-    for (size_t i = 0; i < take.values.size(); ++i)
-        take.values[i] = (int8_t) ((int) (i % 255) - 127);
-    take.rateHz = rateForNote (12, true);
+    take.sample.resize ((size_t) kRecordBufferSize);
+    for (size_t i = 0; i < take.sample.size(); ++i)
+        take.sample[i] = (int8_t) ((int) (i % 255) - 127);
+    take.sampleRateHz = rateForNote (12, true);
     p->setTake (std::move (take));
     return p;
 }
@@ -42,10 +42,10 @@ void setStateWithLargestTake (benchmark::State& state)
     for (auto _ : state)
     {
         p.setStateInformation (block.getData(), (int) block.getSize());
-        benchmark::DoNotOptimize (p.sample.data());
+        benchmark::DoNotOptimize (p.getTake().sample.data());
     }
 
-    if (p.sample.size() != (size_t) kRecordBufferSize)
+    if (p.getTake().sample.size() != (size_t) kRecordBufferSize)
         state.SkipWithError ("the take was not restored");
 }
 } // namespace

@@ -53,10 +53,13 @@ void scopeUpdateAndPaint (benchmark::State& state)
 void waveformPaint (benchmark::State& state)
 {
     VexelSamplerAudioProcessor processor;
-    processor.sample.resize (131070);
-    for (size_t i = 0; i < processor.sample.size(); ++i)
-        processor.sample[i] = (int8_t) (100.0 * std::sin ((double) i * 0.01));
-    processor.playStart = 60000;
+    Take take;
+    take.sample.resize (131070);
+    for (size_t i = 0; i < take.sample.size(); ++i)
+        take.sample[i] = (int8_t) (100.0 * std::sin ((double) i * 0.01));
+    take.sampleRateHz = 8287.1377f;
+    take.playStart = 60000;
+    processor.setTake (std::move (take));
 
     WaveformPlayer view (processor);
     view.setBounds (0, 0, 498, 40);

@@ -6,11 +6,11 @@
 namespace
 {
 // The largest possible recording, written over and over to a temporary file.
-template <bool (*writer) (const VexelSamplerAudioProcessor&, const juce::File&, const ExportOptions&)>
+template <bool (*writer) (const Take&, const juce::File&, const ExportOptions&)>
 void writeLargestRecording (benchmark::State& state)
 {
-    VexelSamplerAudioProcessor p;
-    p.sample.assign ((size_t) kRecordBufferSize, 0);
+    Take p;
+    p.sample.resize ((size_t) kRecordBufferSize);
     for (size_t i = 0; i < p.sample.size(); ++i)
         p.sample[i] = (int8_t) ((int) (i % 255) - 127);
     p.sampleRateHz = 8287.1377f;

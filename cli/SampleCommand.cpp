@@ -183,7 +183,7 @@ int valuesAt (double seconds, float rateHz)
 // The take's edits in their fixed order, through the same functions as the window's, and
 // what the save then needs (END, the loop, safe start). Empty when all could be made;
 // otherwise why not, with the take unchanged.
-juce::String applyEdits (VexelSamplerAudioProcessor& take, const SampleOptions& options, ExportOptions& exportOptions)
+juce::String applyEdits (Take& take, const SampleOptions& options, ExportOptions& exportOptions)
 {
     const auto& edits = options.edits;
     const auto rate = take.sampleRateHz;
@@ -219,7 +219,7 @@ juce::String applyEdits (VexelSamplerAudioProcessor& take, const SampleOptions& 
     exportOptions.safeStart = edits.safeStart;
     exportOptions.milkyTracker = edits.milkyTracker;
     take.sample = std::move (values);
-    take.playStart.store (start);
+    take.playStart = start;
 
     if (auto why = checkExport (take, exportOptions); why.isNotEmpty())
         return (exportOptions.loopStart >= 0 ? "--loop: " : "--trim: ") + why;
@@ -300,7 +300,7 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
     if (sampler == nullptr)
         return false;
 
-    auto& result = sampler->finish();
+    auto result = sampler->finish();
     const auto cutShort = sampler->limitReached() || sampler->framesFed < sampler->inputFrames;
     report.noteIndex = result.sampleNoteIndex;
     report.rateHz = result.sampleRateHz;

@@ -60,7 +60,7 @@ TEST (Allocation, ProcessBlockNeverAllocatesInAnyMode)
         EXPECT_TRUE (p->limitReached.load());
         p->stopRecording();
 
-        p->playStart = (int) p->sample.size() - 20000;
+        testing_helpers::setPlayStart (*p, (int) p->getTake().sample.size() - 20000);
         p->startPlayback();
         EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 20), 0u) << "playback";
         EXPECT_TRUE (p->playing.load());

@@ -199,8 +199,8 @@ TEST_F (AudioCallback, TrackerLimitsEndRecordingsAtExactCounts)
         EXPECT_EQ (processor->mode.load(), (int) (c.ends ? EngineMode::Idle : EngineMode::Recording));
 
         processor->stopRecording();
-        EXPECT_EQ ((int) processor->sample.size(), c.expectedCount);
-        EXPECT_EQ (processor->sample.back(), 64);
+        EXPECT_EQ ((int) processor->getTake().sample.size(), c.expectedCount);
+        EXPECT_EQ (processor->getTake().sample.back(), 64);
     }
 }
 
@@ -223,13 +223,13 @@ TEST_F (AudioCallback, ARecordingAboveTheDeviceRateHoldsEveryTickOfItsRate)
     }
 
     processor->stopRecording();
-    ASSERT_EQ (processor->sample.size(), 31388u);
-    EXPECT_FLOAT_EQ (processor->sampleRateHz, 31388.451f);
+    ASSERT_EQ (processor->getTake().sample.size(), 31388u);
+    EXPECT_FLOAT_EQ (processor->getTake().sampleRateHz, 31388.451f);
 
     // A device sample held for several ticks is repeated; the ramp still rises throughout.
-    EXPECT_EQ (processor->sample.front(), -64); // the first device sample, -0.5: -63.5 rounds to even
-    EXPECT_EQ (processor->sample.back(), 63);
-    EXPECT_TRUE (std::is_sorted (processor->sample.begin(), processor->sample.end()));
+    EXPECT_EQ (processor->getTake().sample.front(), -64); // the first device sample, -0.5: -63.5 rounds to even
+    EXPECT_EQ (processor->getTake().sample.back(), 63);
+    EXPECT_TRUE (std::is_sorted (processor->getTake().sample.begin(), processor->getTake().sample.end()));
 
     // The monitored stream stays one value per device sample.
     runConstantSamples (*processor, 0.25f, 441, 441);
@@ -285,14 +285,14 @@ TEST_F (AudioCallback, PlaybackInterpolatesAtTheSampleRateAndStops)
         { "from the last value, half rate", { 127, -127, 0 }, 22050.0f, 2, { 0.0f, 0.0f } },
         { "from the middle", { 127, -127, 0 }, 44100.0f, 1, { -1.0f, 0.0f } },
         { "the last value alone, a quarter rate", { 0, 0, 0, 127 }, 11025.0f, 3, { 1.0f, 1.0f, 1.0f, 1.0f } },
-        { "from past the end: stops at the first sample", { 10, 20, 30 }, 8000.0f, 3, {} },
+        { "a START past the end is kept on the last value", { 10, 20, 30 }, 8000.0f, 3, { 30 / 127.0f, 30 / 127.0f, 30 / 127.0f, 30 / 127.0f, 30 / 127.0f, 30 / 127.0f } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         setSample (*processor, c.values, c.rateHz);
-        processor->playStart = c.playStart;
+        testing_helpers::setPlayStart (*processor, c.playStart);
         processor->startPlayback();
         EXPECT_TRUE (processor->playing.load());
         const auto out = playChannel (16, 1);
@@ -323,7 +323,7 @@ TEST_F (AudioCallback, PlaybackAppliesOutputGainAndHostKeepsInputAfterTheEnd)
 TEST_F (AudioCallback, MonitoringFreezesPlayback)
 {
     setSample (*processor, std::vector<int8_t> (1000, 50), 22050.0f);
-    processor->playStart = 10;
+    testing_helpers::setPlayStart (*processor, 10);
     processor->startPlayback();
     processor->startMonitoring();
     runConstantSamples (*processor, 0.1f, 2048);
@@ -380,9 +380,9 @@ TEST_F (AudioCallback, DeviceRestartKeepsTheRecordingSoFar)
 
     runConstantSamples (*processor, -0.5f, 2560, 256);
     processor->stopRecording();
-    ASSERT_GT ((int) processor->sample.size(), before + 400);
-    EXPECT_EQ (processor->sample[(size_t) before - 1], 64);
-    EXPECT_EQ (processor->sample[(size_t) before], -64);
+    ASSERT_GT ((int) processor->getTake().sample.size(), before + 400);
+    EXPECT_EQ (processor->getTake().sample[(size_t) before - 1], 64);
+    EXPECT_EQ (processor->getTake().sample[(size_t) before], -64);
 }
 
 TEST_F (AudioCallback, DeviceRestartKeepsARecordingEndedAtTheLimit)
@@ -396,5 +396,5 @@ TEST_F (AudioCallback, DeviceRestartKeepsARecordingEndedAtTheLimit)
     processor->prepareToPlay (44100.0, 512);
     ASSERT_TRUE (processor->limitReached.exchange (false));
     processor->stopRecording();
-    EXPECT_EQ (processor->sample.size(), 131070u);
+    EXPECT_EQ (processor->getTake().sample.size(), 131070u);
 }

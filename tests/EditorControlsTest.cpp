@@ -28,7 +28,7 @@ TEST_F (EditorTest, RecordWhileMonitoringPausesMonitoringAndStopRecResumesIt)
     EXPECT_FALSE (e.resumeMonitoring);
     EXPECT_TRUE (e.sampleViewShown);
     EXPECT_EQ (e.getHeight(), 311);
-    EXPECT_EQ (e.statusText, "RECORDED: " + juce::String ((int) processor->sample.size()) + " SAMPLES @ 8287 HZ");
+    EXPECT_EQ (e.statusText, "RECORDED: " + juce::String ((int) processor->getTake().sample.size()) + " SAMPLES @ 8287 HZ");
     EXPECT_FALSE (e.statusAlert);
 
     e.timerCallback();
@@ -52,7 +52,7 @@ TEST_F (EditorTest, LimitReachedBetweenTicksIsTakenOverOnceAndMonitoringResumes)
 
     e.timerCallback();
     EXPECT_FALSE (processor->limitReached.load());
-    EXPECT_EQ (processor->sample.size(), 131070u);
+    EXPECT_EQ (processor->getTake().sample.size(), 131070u);
     EXPECT_TRUE (e.sampleViewShown);
     EXPECT_EQ (mode(), monitoring) << "resumed by the same tick";
     EXPECT_FALSE (e.resumeMonitoring);
@@ -61,7 +61,7 @@ TEST_F (EditorTest, LimitReachedBetweenTicksIsTakenOverOnceAndMonitoringResumes)
     // A later tick finds nothing to take over: a cleared sample stays cleared.
     processor->clearSample();
     e.timerCallback();
-    EXPECT_TRUE (processor->sample.empty());
+    EXPECT_TRUE (processor->getTake().sample.empty());
 }
 
 TEST_F (EditorTest, PlayWhileMonitoringPausesItAndWhateverEndsPlayBringsItBack)
@@ -117,12 +117,12 @@ TEST_F (EditorTest, PlayWhileMonitoringPausesItAndWhateverEndsPlayBringsItBack)
 TEST_F (EditorTest, ClearWhileMonitoringClosesTheSampleViewAndSaysReadyUntilTheTick)
 {
     giveSample (4143);
-    processor->takeSaved = true; // a saved take goes at the first press
+    processor->markSaved(); // a saved take goes at the first press
     processor->startMonitoring();
     auto& e = openAndTick();
 
     e.clearButton.onClick();
-    EXPECT_TRUE (processor->sample.empty());
+    EXPECT_TRUE (processor->getTake().sample.empty());
     EXPECT_FALSE (e.sampleViewShown);
     EXPECT_EQ (e.getHeight(), 231);
     EXPECT_EQ (e.statusText, "SYSTEM READY.");
@@ -155,7 +155,7 @@ TEST_F (EditorTest, DisabledButtonsCallNothing)
     e.monitorButton.mouseDown (ui_testing::mouseEventAt (e.monitorButton, 5, 5));
     EXPECT_EQ (mode(), recording);
     EXPECT_FALSE (processor->playing.load());
-    EXPECT_EQ (processor->sample.size(), 500u) << "CLEAR did not run";
+    EXPECT_EQ (processor->getTake().sample.size(), 500u) << "CLEAR did not run";
 }
 
 TEST_F (EditorTest, StartSliderSetsTheMarkerFromItsShareOfTheRecording)
@@ -168,7 +168,7 @@ TEST_F (EditorTest, StartSliderSetsTheMarkerFromItsShareOfTheRecording)
     {
         e.startSlider.setValue (value);
         e.startSlider.onValueChange();
-        EXPECT_EQ (processor->playStart.load(), marker) << value;
+        EXPECT_EQ (processor->getTake().playStart, marker) << value;
     }
 }
 
@@ -179,17 +179,17 @@ TEST_F (EditorTest, ZoomSliderSetsTheViewAndANewRecordingResetsIt)
     e.zoomSlider.setValue (3.0);
     e.zoomSlider.onValueChange();
     EXPECT_EQ (e.waveform.zoom, 3.0f);
-    EXPECT_EQ (processor->waveformZoom.load(), 3);
+    EXPECT_EQ (processor->getTake().zoom, 3);
     e.startSlider.setValue (0.5);
     e.startSlider.onValueChange();
-    ASSERT_EQ (processor->playStart.load(), 2500) << "a marker for RECORD to move back";
+    ASSERT_EQ (processor->getTake().playStart, 2500) << "a marker for RECORD to move back";
 
     // The markers are the old take's until the recording replaces it.
     e.recordButton.onClick();
     feed (4410);
     e.recordButton.onClick();
-    EXPECT_EQ (processor->waveformZoom.load(), 1);
-    EXPECT_EQ (processor->playStart.load(), 0);
+    EXPECT_EQ (processor->getTake().zoom, 1);
+    EXPECT_EQ (processor->getTake().playStart, 0);
     EXPECT_EQ (e.zoomSlider.value, 1.0);
     EXPECT_EQ (e.waveform.zoom, 1.0f);
 }
@@ -289,7 +289,7 @@ TEST_F (EditorTest, TwoRecordPressesWithinOneTickStartAndStopARecording)
     e.recordButton.onClick();
     EXPECT_EQ (mode(), idle);
     EXPECT_TRUE (e.sampleViewShown);
-    EXPECT_FALSE (processor->sample.empty());
+    EXPECT_FALSE (processor->getTake().sample.empty());
 
     // The second press stopped the recording, so the next tick still shows RECORD.
     e.timerCallback();

@@ -26,7 +26,7 @@ TEST_F (EditorTest, ADroppedFileBecomesTheRecordingAtTheCurrentSettings)
     e.ntscButton.onClick();
     e.octamedButton.onClick();
     testing_helpers::setParameter (*processor, kParamMicGain, 6.0f);
-    processor->playStart = 77;
+    testing_helpers::setPlayStart (*processor, 77);
     const auto file = makeWav ("loop.wav", 48000, 2, 48000);
 
     ASSERT_TRUE (e.isInterestedInFileDrag ({ file.getFullPathName() }));
@@ -42,11 +42,11 @@ TEST_F (EditorTest, ADroppedFileBecomesTheRecordingAtTheCurrentSettings)
     reference.process (signal.getArrayOfReadPointers(), 2, 48000);
     const auto& expected = reference.finish();
 
-    EXPECT_EQ (processor->sample, expected.sample);
-    EXPECT_EQ (processor->sampleNoteIndex, 20);
-    EXPECT_FALSE (processor->samplePal);
-    EXPECT_FLOAT_EQ (processor->sampleRateHz, rateForNote (20, false));
-    EXPECT_EQ (processor->playStart.load(), 0);
+    EXPECT_EQ (processor->getTake().sample, expected.sample);
+    EXPECT_EQ (processor->getTake().sampleNoteIndex, 20);
+    EXPECT_FALSE (processor->getTake().samplePal);
+    EXPECT_FLOAT_EQ (processor->getTake().sampleRateHz, rateForNote (20, false));
+    EXPECT_EQ (processor->getTake().playStart, 0);
     EXPECT_TRUE (e.sampleViewShown);
     EXPECT_EQ (e.statusText, "RECORDED: " + juce::String ((int) expected.sample.size()) + " SAMPLES @ 13306 HZ");
     EXPECT_FALSE (e.statusAlert);
@@ -60,26 +60,26 @@ TEST_F (EditorTest, DropsAreRefusedWhileRecordingOrPlaying)
 {
     giveSample (3000);
     auto& e = openAndTick();
-    const auto original = processor->sample;
+    const auto original = processor->getTake().sample;
     const auto file = makeWav ("other.wav", 44100, 1, 20000);
 
     e.playButton.onClick();
     e.filesDropped ({ file.getFullPathName() }, 0, 0);
-    EXPECT_EQ (processor->sample, original);
+    EXPECT_EQ (processor->getTake().sample, original);
     e.playButton.onClick();
 
     e.recordButton.onClick();
     e.filesDropped ({ file.getFullPathName() }, 0, 0);
     EXPECT_EQ (mode(), recording);
     EXPECT_FALSE (e.sampleViewShown);
-    EXPECT_EQ (processor->sample, original);
+    EXPECT_EQ (processor->getTake().sample, original);
 }
 
 TEST_F (EditorTest, AFileThatCannotBeReadIsNamedInRedAndChangesNothing)
 {
     giveSample (3000);
     auto& e = openAndTick();
-    const auto original = processor->sample;
+    const auto original = processor->getTake().sample;
     const auto junk = dropFolder().getChildFile ("notes.txt");
     junk.replaceWithText ("shopping list");
     const auto surround = makeWav ("surround.wav", 44100, 3, 1000);
@@ -89,7 +89,7 @@ TEST_F (EditorTest, AFileThatCannotBeReadIsNamedInRedAndChangesNothing)
         e.filesDropped ({ file.getFullPathName() }, 0, 0);
         EXPECT_EQ (e.statusText, "CANNOT READ: " + file.getFileName().toUpperCase());
         EXPECT_TRUE (e.statusAlert);
-        EXPECT_EQ (processor->sample, original);
+        EXPECT_EQ (processor->getTake().sample, original);
         EXPECT_TRUE (e.sampleViewShown);
     }
 }
@@ -103,6 +103,6 @@ TEST_F (EditorTest, ADroppedFileIsCutAtTheChosenTrackerLimit)
     const auto file = makeWav ("long.wav", 22050, 1, 22050 * 20);
     e.filesDropped ({ file.getFullPathName() }, 0, 0);
 
-    EXPECT_EQ (processor->sample.size(), (size_t) kProtrackerMaxSamples);
+    EXPECT_EQ (processor->getTake().sample.size(), (size_t) kProtrackerMaxSamples);
     EXPECT_TRUE (e.sampleViewShown);
 }

@@ -195,7 +195,7 @@ TEST_F (EditorTest, AnEditorBuiltOnAStateShowsThatState)
 TEST_F (EditorTest, StartSliderShowsAMarkerBeyondTheEndAsTheLastValue)
 {
     giveSample (1000);
-    processor->playStart = 5000;
+    testing_helpers::setPlayStart (*processor, 5000);
     auto& e = open();
     EXPECT_NEAR (e.startSlider.value, 0.999, 1e-9);
 }

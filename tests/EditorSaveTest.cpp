@@ -22,7 +22,7 @@ protected:
         folder.deleteRecursively();
         ASSERT_TRUE (folder.createDirectory());
         giveSample (4143);
-        processor->sampleNoteIndex = 13;
+        testing_helpers::changeTake (*processor, [] (Take& t) { t.sampleNoteIndex = 13; });
     }
 
     void TearDown() override
@@ -96,7 +96,7 @@ TEST_F (EditorSave, AFailedSaveIsShownInRedOverTheSampleViewAndKeepsTheOldFile)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.why);
-        processor->playStart = c.playStart;
+        testing_helpers::setPlayStart (*processor, c.playStart);
         auto& e = openAndTick();
         ASSERT_TRUE (e.sampleViewShown);
 
@@ -116,7 +116,7 @@ TEST_F (EditorSave, AFailedSaveIsShownInRedOverTheSampleViewAndKeepsTheOldFile)
         EXPECT_GT (redPixels, 50);
 
         // The next successful save turns it back to the sample facts.
-        processor->playStart = 0;
+        testing_helpers::setPlayStart (*processor, 0);
         e.completeExport (Format::raw, folder.getChildFile ("ok.raw"));
         EXPECT_FALSE (e.statusAlert);
         editor = nullptr;
@@ -140,7 +140,7 @@ TEST_F (EditorSave, TheDialogOpensInTheStoredFolderElseOnTheDesktopWithTheRecord
 
 TEST_F (EditorSave, NoRecordingOpensNoDialog)
 {
-    processor->sample.clear();
+    processor->clearSample();
     auto& e = openAndTick();
     e.saveIff();
     e.saveRaw();
@@ -172,17 +172,17 @@ TEST_F (EditorSave, APartSavedLeavesTheTakeUnsavedSoOneClearKeepsIt)
         giveSample (4143);
         auto& e = openAndTick();
         e.setToolsOpen (true);
-        processor->playStart = c.start;
-        processor->tools.end = c.end;
-        processor->tools.loopOn = c.loopOn;
-        processor->tools.loopStart = 1000;
+        testing_helpers::setPlayStart (*processor, c.start);
+        testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.end = c.end; });
+        testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.loopOn = c.loopOn; });
+        testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.loopStart = 1000; });
         e.completeExport (c.format, folder.getChildFile ("part.iff"));
         EXPECT_EQ (e.statusText, c.status);
 
         const auto whole = juce::String (c.status).startsWith ("SAVED:");
-        EXPECT_EQ (processor->takeSaved.load(), whole);
+        EXPECT_EQ (processor->getTake().saved, whole);
         e.clearButton.onClick();
-        EXPECT_EQ (processor->sample.empty(), whole) << "one CLEAR discards only a take saved whole";
+        EXPECT_EQ (processor->getTake().sample.empty(), whole) << "one CLEAR discards only a take saved whole";
         e.setToolsOpen (false);
     }
 }

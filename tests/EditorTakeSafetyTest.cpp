@@ -63,7 +63,7 @@ TEST_F (EditorTest, StopRecOrADropAfterTheLimitButBeforeTheTickKeepsTheWholeTake
         act (e);
         e.timerCallback();
 
-        EXPECT_EQ (processor->sample.size(), 131070u);
+        EXPECT_EQ (processor->getTake().sample.size(), 131070u);
         EXPECT_EQ (mode(), idle);
         EXPECT_TRUE (e.sampleViewShown);
         EXPECT_EQ (e.statusText, "RECORDED: 131070 SAMPLES @ 8287 HZ");
@@ -107,7 +107,7 @@ TEST_F (EditorTest, AnUnsavedTakeIsClearedOnlyByASecondPressWithinThreeSeconds)
     auto& e = openAndTick();
 
     e.clearButton.onClick();
-    EXPECT_EQ (processor->sample.size(), 4143u);
+    EXPECT_EQ (processor->getTake().sample.size(), 4143u);
     EXPECT_TRUE (e.statusAlert);
     EXPECT_TRUE (e.statusText.contains ("CLEAR AGAIN"));
 
@@ -119,24 +119,24 @@ TEST_F (EditorTest, AnUnsavedTakeIsClearedOnlyByASecondPressWithinThreeSeconds)
         e.timerCallback();
     EXPECT_FALSE (e.statusAlert) << "the warning ends by itself";
     e.clearButton.onClick();
-    EXPECT_EQ (processor->sample.size(), 4143u) << "a press after the warning ended only warns again";
+    EXPECT_EQ (processor->getTake().sample.size(), 4143u) << "a press after the warning ended only warns again";
 
-    const auto before = processor->sample;
+    const auto before = processor->getTake().sample;
     e.clearButton.onClick();
-    EXPECT_TRUE (processor->sample.empty());
+    EXPECT_TRUE (processor->getTake().sample.empty());
     EXPECT_FALSE (e.sampleViewShown);
     EXPECT_EQ (e.statusText, "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
 
     // With the tools closed, Ctrl+Z brings the discarded take back with its view.
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
-    EXPECT_EQ (processor->sample, before);
+    EXPECT_EQ (processor->getTake().sample, before);
     EXPECT_TRUE (e.sampleViewShown);
     EXPECT_EQ (e.statusText, "UNDONE: CLEAR");
 
     // A saved take goes at once, and says nothing about undo.
     processor->markSaved();
     e.clearButton.onClick();
-    EXPECT_TRUE (processor->sample.empty());
+    EXPECT_TRUE (processor->getTake().sample.empty());
     EXPECT_EQ (e.statusText, "SYSTEM READY.");
 }
 
@@ -150,7 +150,7 @@ TEST_F (EditorTest, ASaveShowsOverTheSampleViewAndTheFactsSayTheTakeIsSaved)
     EXPECT_GT (unsavedMarker, 20) << "UNSAVED at the end of the facts";
 
     e.completeExport (VexelSamplerAudioProcessorEditor::ExportFormat::iff, scratchFolder().getChildFile ("kick.iff"));
-    EXPECT_TRUE (processor->takeSaved.load());
+    EXPECT_TRUE (processor->getTake().saved);
     e.timerCallback();
     window = ui_testing::paintComponent (e);
 
@@ -163,7 +163,7 @@ TEST_F (EditorTest, ASaveShowsOverTheSampleViewAndTheFactsSayTheTakeIsSaved)
     e.recordButton.onClick();
     feed (4410);
     e.recordButton.onClick();
-    EXPECT_FALSE (processor->takeSaved.load());
+    EXPECT_FALSE (processor->getTake().saved);
 }
 
 TEST_F (EditorTest, LongFileNamesAreShortenedToEndBeforeTheClockButtons)
@@ -203,7 +203,7 @@ TEST_F (EditorTest, AnEmptyTakeOpensNoSampleViewAndSaysSo)
     EXPECT_EQ (mode(), idle);
     EXPECT_FALSE (e.sampleViewShown);
     EXPECT_EQ (e.getHeight(), 231);
-    EXPECT_TRUE (processor->sample.empty());
+    EXPECT_TRUE (processor->getTake().sample.empty());
     EXPECT_EQ (e.statusText, "NOTHING RECORDED");
     EXPECT_TRUE (e.statusAlert);
 
@@ -278,9 +278,10 @@ TEST_F (EditorTest, AutomationAndARestoreMoveEveryControl)
     auto other = testing_helpers::makeProcessor();
     other->prepareToPlay (44100.0, 512);
     testing_helpers::setSample (*other, std::vector<int8_t> (20000, 40), rateForNote (24, false));
-    other->sampleNoteIndex = 24;
-    other->samplePal = false;
-    other->takeChanged();
+    testing_helpers::changeTake (*other, [] (Take& t) {
+        t.sampleNoteIndex = 24;
+        t.samplePal = false;
+    });
     other->zoomed = true;
     other->monitorOn = true;
     testing_helpers::restoreState (*processor, testing_helpers::saveState (*other));
@@ -314,7 +315,7 @@ TEST_F (EditorTest, ARecordingTheLimitEndsWithTheWindowClosedIsKept)
     const auto blob = testing_helpers::saveState (*processor);
     auto fresh = testing_helpers::makeProcessor();
     testing_helpers::restoreState (*fresh, blob);
-    EXPECT_EQ (fresh->sample.size(), (size_t) kProtrackerMaxSamples);
+    EXPECT_EQ (fresh->getTake().sample.size(), (size_t) kProtrackerMaxSamples);
 
     auto& reopened = openAndTick();
     EXPECT_TRUE (reopened.sampleViewShown);
@@ -326,18 +327,18 @@ TEST_F (EditorTest, UndoAndTheFadeLengthOutliveTheWindow)
     giveSample (4000);
     auto& e = openAndTick();
     e.setToolsOpen (true);
-    const auto original = processor->sample;
+    const auto original = processor->getTake().sample;
     e.toolsStrip.fadeLengthButton.onClick();
     EXPECT_EQ (e.toolsStrip.fadeLengthButton.text, "20MS");
     e.toolsStrip.fadeOutButton.onClick();
     EXPECT_EQ (e.statusText, "FADE OUT 20 MS");
-    ASSERT_NE (processor->sample, original);
+    ASSERT_NE (processor->getTake().sample, original);
 
     editor.reset();
     auto& reopened = openAndTick();
     EXPECT_EQ (reopened.toolsStrip.fadeLengthButton.text, "20MS");
     EXPECT_TRUE (reopened.toolsStrip.undo());
-    EXPECT_EQ (processor->sample, original);
+    EXPECT_EQ (processor->getTake().sample, original);
     EXPECT_EQ (reopened.statusText, "UNDONE: FADE OUT");
 
     // And a session reloaded into a fresh instance keeps the fade length.
@@ -358,16 +359,16 @@ TEST_F (EditorTest, RecordAndADropOverAnUnsavedTakeKeepItForUndo)
     e.recordButton.onClick();
     EXPECT_EQ (e.statusText, "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
-    EXPECT_EQ (processor->sample, original.values);
-    EXPECT_EQ (processor->playStart.load(), original.playStart);
+    EXPECT_EQ (processor->getTake().sample, original.sample);
+    EXPECT_EQ (processor->getTake().playStart, original.playStart);
 
     const auto dropped = test_audio::writeWav (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vexel-drop.wav"),
                                                44100, 1, 8000, [] (int c, long i) { return 0.4f * test_audio::busy (c, i, 44100); });
     e.filesDropped ({ dropped.getFullPathName() }, 0, 0);
     dropped.deleteFile();
-    ASSERT_NE (processor->sample, original.values);
+    ASSERT_NE (processor->getTake().sample, original.sample);
     EXPECT_EQ (e.statusText, "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
-    EXPECT_EQ (processor->sample, original.values);
+    EXPECT_EQ (processor->getTake().sample, original.sample);
     EXPECT_EQ (e.statusText, "UNDONE: DROP");
 }

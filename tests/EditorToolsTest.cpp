@@ -86,55 +86,56 @@ TEST_F (EditorTest, TheEditToolsOpenWithEAndTheStateKeepsThem)
 // NORMALISE and FADE IN on START..END, then undo back to the original bytes and redo.
 TEST_F (EditorTest, EditsApplyToStartToEndAndUndoRestoresTheOriginalBytes)
 {
-    giveSample (1000);
-    for (auto& v : processor->sample)
-        v = (int8_t) (v / 4);
-    processor->takeSaved = true;
+    std::vector<int8_t> quiet (1000);
+    for (int i = 0; i < 1000; ++i)
+        quiet[(size_t) i] = (int8_t) (((i * 7) % 200 - 100) / 4);
+    testing_helpers::setSample (*processor, quiet, rateForNote (12, true));
+    processor->markSaved();
     auto& e = openAndTick();
     e.setToolsOpen (true);
-    processor->playStart = 100;
+    testing_helpers::setPlayStart (*processor, 100);
     e.toolsStrip.endSlider.setValue (0.5);
     e.toolsStrip.endSlider.onValueChange();
-    ASSERT_EQ (processor->tools.endFor (1000), 500);
-    const auto original = processor->sample;
+    ASSERT_EQ (processor->tools.endOf (processor->getTake()), 500);
+    const auto original = processor->getTake().sample;
 
     e.toolsStrip.normaliseButton.onClick();
     auto expected = original;
     ASSERT_EQ (take_edits::normalise (expected, 100, 500), juce::String());
-    EXPECT_EQ (processor->sample, expected);
-    EXPECT_FALSE (processor->takeSaved.load());
+    EXPECT_EQ (processor->getTake().sample, expected);
+    EXPECT_FALSE (processor->getTake().saved);
     // The part's peak is 25 (-100 / 4): 127 / 25 is +14.1 dB.
     EXPECT_EQ (e.statusText, "NORMALISED: +14.1 DB");
 
     e.toolsStrip.fadeInButton.onClick();
-    EXPECT_EQ (processor->sample[100], 0);
+    EXPECT_EQ (processor->getTake().sample[100], 0);
     EXPECT_EQ (e.statusText, "FADE IN 10 MS");
-    const auto faded = processor->sample;
+    const auto faded = processor->getTake().sample;
 
     EXPECT_TRUE (e.keyPressed (undoKey));
     EXPECT_EQ (e.statusText, "UNDONE: FADE IN");
     EXPECT_TRUE (e.keyPressed (undoKey));
-    EXPECT_EQ (processor->sample, original);
+    EXPECT_EQ (processor->getTake().sample, original);
     e.keyPressed (undoKey);
     EXPECT_EQ (e.statusText, "NOTHING TO UNDO");
     EXPECT_TRUE (e.keyPressed (redoKey));
     EXPECT_TRUE (e.keyPressed (redoKey));
-    EXPECT_EQ (processor->sample, faded);
+    EXPECT_EQ (processor->getTake().sample, faded);
 
     // A new take replaces the edited one, which UNDO brings back whole, with its END.
     giveSample (2000);
-    EXPECT_EQ (processor->tools.endFor (2000), 2000) << "a new take starts with END at its end";
+    EXPECT_EQ (processor->tools.endOf (processor->getTake()), 2000) << "a new take starts with END at its end";
     e.keyPressed (undoKey);
-    EXPECT_EQ (processor->sample, faded);
-    EXPECT_EQ (processor->tools.endFor (1000), 500);
+    EXPECT_EQ (processor->getTake().sample, faded);
+    EXPECT_EQ (processor->tools.endOf (processor->getTake()), 500);
     EXPECT_EQ (e.statusText, "UNDONE: NEW TAKE");
     e.toolsStrip.fadeInButton.onClick();
-    const auto fadedAgain = processor->sample;
+    const auto fadedAgain = processor->getTake().sample;
 
     // START after END: refused with the reason, nothing changed.
-    processor->playStart = 600;
+    testing_helpers::setPlayStart (*processor, 600);
     e.toolsStrip.normaliseButton.onClick();
-    EXPECT_EQ (processor->sample, fadedAgain);
+    EXPECT_EQ (processor->getTake().sample, fadedAgain);
     EXPECT_TRUE (e.statusAlert);
     EXPECT_EQ (e.statusText, "CANNOT EDIT: START IS AFTER END");
 }
@@ -147,16 +148,16 @@ TEST_F (EditorTest, TheWindowAndTheCommandLineWriteTheSameFile)
                                              [] (int c, long i) { return 0.4f * test_audio::busy (c, i, 44100); });
     auto& e = openAndTick();
     e.filesDropped ({ input.getFullPathName() }, 0, 0);
-    ASSERT_GT (processor->sample.size(), 5000u);
-    const auto rate = processor->sampleRateHz;
+    ASSERT_GT (processor->getTake().sample.size(), 5000u);
+    const auto rate = processor->getTake().sampleRateHz;
 
     // --trim 0.1:0.5 --normalise --fade-in 10 --loop 0.3 on the same take.
     e.setToolsOpen (true);
-    processor->playStart = juce::roundToInt (0.1 * rate);
-    processor->tools.end = juce::roundToInt (0.5 * rate);
+    testing_helpers::setPlayStart (*processor, juce::roundToInt (0.1 * rate));
+    testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.end = juce::roundToInt (0.5 * rate); });
     e.toolsStrip.normaliseButton.onClick();
     e.toolsStrip.fadeInButton.onClick(); // 10 ms, the second of the list
-    processor->tools.loopStart = juce::roundToInt (0.3 * rate);
+    testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.loopStart = juce::roundToInt (0.3 * rate); });
     e.toolsStrip.loopButton.onClick();
     const auto windowFile = sideFile ("window", "pad.iff");
     e.completeExport (Format::iff, windowFile);
@@ -184,7 +185,7 @@ TEST_F (EditorTest, TheSameFlacGivesTheSameBytesFromADropAndFromTheCommandLine)
     auto& e = openAndTick();
     e.filesDropped ({ input.getFullPathName() }, 0, 0);
     ASSERT_FALSE (e.statusAlert) << e.statusText;
-    ASSERT_GT (processor->sample.size(), 2000u);
+    ASSERT_GT (processor->getTake().sample.size(), 2000u);
 
     const auto windowFile = sideFile ("window", "pad.iff");
     e.completeExport (Format::iff, windowFile);
@@ -203,7 +204,7 @@ TEST_F (EditorTest, PlaybackStopsAtEndOrRepeatsTheLoop)
     giveSample (2000);
     auto& e = openAndTick();
     e.setToolsOpen (true);
-    processor->tools.end = 1000;
+    testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.end = 1000; });
 
     const auto playedFor = [this] (int blocks) {
         auto furthest = 0;
@@ -220,7 +221,7 @@ TEST_F (EditorTest, PlaybackStopsAtEndOrRepeatsTheLoop)
     EXPECT_FALSE (processor->playing.load()) << "playback ends at END";
 
     e.toolsStrip.loopButton.onClick();
-    processor->tools.loopStart = 600;
+    testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.loopStart = 600; });
     processor->startPlayback();
     EXPECT_LE (playedFor (100), 1000);
     EXPECT_TRUE (processor->playing.load()) << "the loop repeats until STOP";

@@ -99,7 +99,7 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
                 break;
             case 3: p->stopRecording(); break;
             case 4:
-                p->playStart = (int) (random() % 2000);
+                testing_helpers::setPlayStart (*p, (int) (random() % 2000));
                 p->startPlayback();
                 break;
             case 5: p->stopPlayback(); break;
@@ -138,8 +138,8 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
 
     EXPECT_GT (blocks.load(), 100);
     EXPECT_GT (actions, 1000);
-    EXPECT_LE (p->sample.size(), (size_t) kRecordBufferSize);
-    for (auto value : p->sample)
+    EXPECT_LE (p->getTake().sample.size(), (size_t) kRecordBufferSize);
+    for (auto value : p->getTake().sample)
         ASSERT_TRUE (value >= -127 && value <= 127);
 }
 
@@ -253,7 +253,7 @@ TEST (EngineStress, NoBlockIsLostOrAlteredByTheMessageThread)
             case 2: p->startRecording(); break;
             case 3: p->stopRecording(); break;
             case 4:
-                p->playStart = (int) (random() % 500);
+                testing_helpers::setPlayStart (*p, (int) (random() % 500));
                 p->startPlayback();
                 break;
             case 5: p->stopPlayback(); break;

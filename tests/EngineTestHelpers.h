@@ -79,10 +79,33 @@ inline void setSample (VexelSamplerAudioProcessor& processor, const std::vector<
                        int noteIndex = 12, bool pal = true)
 {
     auto take = processor.freshTake();
-    take.values = values;
-    take.rateHz = rateHz;
-    take.noteIndex = noteIndex;
-    take.pal = pal;
+    take.sample = values;
+    take.sampleRateHz = rateHz;
+    take.sampleNoteIndex = noteIndex;
+    take.samplePal = pal;
     processor.setTake (std::move (take));
+}
+
+/** Moves the take's markers or switches, as the window does: not an edit. */
+template <typename Change>
+void changeMarkers (VexelSamplerAudioProcessor& processor, Change change)
+{
+    auto markers = processor.getMarkers();
+    change (markers);
+    processor.setMarkers (markers);
+}
+
+inline void setPlayStart (VexelSamplerAudioProcessor& processor, int start)
+{
+    changeMarkers (processor, [start] (Take& t) { t.playStart = start; });
+}
+
+/** Changes the take's values or labels, keeping its markers and saved flag. */
+template <typename Change>
+void changeTake (VexelSamplerAudioProcessor& processor, Change change)
+{
+    auto take = processor.currentTake();
+    change (take);
+    processor.setTake (std::move (take), "TEST");
 }
 } // namespace testing_helpers

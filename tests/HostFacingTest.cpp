@@ -68,7 +68,7 @@ TEST (HostRestore, TheMonitorFlagAppliesBothWaysButNeverEndsARecording)
             runConstantSamples (*p, 0.5f, 2048);
             EXPECT_GT (p->recordedCount.load(), 300) << "the recording went on";
             p->stopRecording();
-            EXPECT_FALSE (p->sample.empty());
+            EXPECT_FALSE (p->getTake().sample.empty());
         }
 
         EXPECT_EQ (p->mode.load(), c.modeWhenTheRecordingEnds);
@@ -90,7 +90,7 @@ TEST (HostRestore, ARestoreWaitingForTheTrackerLimitTakesEffectThere)
 
     // The editor's tick then takes the recording over without ending the monitoring.
     p->stopRecording();
-    EXPECT_EQ (p->sample.size(), (size_t) kProtrackerMaxSamples);
+    EXPECT_EQ (p->getTake().sample.size(), (size_t) kProtrackerMaxSamples);
     EXPECT_EQ (p->mode.load(), monitoring);
 }
 

@@ -69,7 +69,7 @@ void runOne (Fnv1a& hash, Input& input, bool standalone, Run run, int note, bool
         for (size_t i = 0; i < values.size(); ++i)
             values[i] = (int8_t) ((int) (i * 37 % 255) - 127);
         setSample (*p, values, rateForNote (note, pal));
-        p->playStart = 17;
+        testing_helpers::setPlayStart (*p, 17);
         p->startPlayback();
     }
 
@@ -99,7 +99,7 @@ void runOne (Fnv1a& hash, Input& input, bool standalone, Run run, int note, bool
     if (run == Run::recording)
     {
         p->stopRecording();
-        hash.add (p->sample.data(), p->sample.size());
+        hash.add (p->getTake().sample.data(), p->getTake().sample.size());
     }
 }
 } // namespace

@@ -113,9 +113,9 @@ TEST (Pinned, StatesAndSavedFilesKeepTheirBytes)
 
         const auto iff = pinFolder().getChildFile ("pin.iff");
         const auto raw = pinFolder().getChildFile ("pin.raw");
-        const auto options = exportOptionsFor (*p);
-        ASSERT_TRUE (writeIffFile (*p, iff, options));
-        ASSERT_TRUE (writeRawFile (*p, raw, options));
+        const auto options = exportOptionsFor (p->getTake(), p->tools);
+        ASSERT_TRUE (writeIffFile (p->getTake(), iff, options));
+        ASSERT_TRUE (writeRawFile (p->getTake(), raw, options));
         EXPECT_EQ (hashOfFile (iff), juce::String (c.iff));
         EXPECT_EQ (hashOfFile (raw), juce::String (c.raw));
     }

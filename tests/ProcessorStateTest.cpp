@@ -63,14 +63,14 @@ TEST (ProcessorState, FreshProcessorHasSpecifiedDefaults)
     EXPECT_EQ (rawParameter (*p, kParamOutGain), 0.0f);
     EXPECT_EQ (p->recLimit.load(), 1);
     EXPECT_EQ (p->mode.load(), (int) EngineMode::Idle);
-    EXPECT_TRUE (p->sample.empty());
-    EXPECT_EQ (p->sample.capacity(), (size_t) kSampleReserve);
-    EXPECT_EQ (p->sampleNoteIndex, 12);
-    EXPECT_TRUE (p->samplePal);
+    EXPECT_TRUE (p->getTake().sample.empty());
+    EXPECT_EQ (p->getTake().sample.capacity(), (size_t) kSampleReserve);
+    EXPECT_EQ (p->getTake().sampleNoteIndex, 12);
+    EXPECT_TRUE (p->getTake().samplePal);
     EXPECT_EQ (p->hostSampleRate, 44100.0);
     EXPECT_FALSE (p->zoomed.load());
     EXPECT_FALSE (p->monitorOn.load());
-    EXPECT_EQ (p->waveformZoom.load(), 1);
+    EXPECT_EQ (p->getTake().zoom, 1);
     EXPECT_FALSE (p->acceptsMidi());
     EXPECT_FALSE (p->producesMidi());
     EXPECT_EQ (p->getTotalNumInputChannels(), 2);
@@ -288,25 +288,25 @@ TEST (ProcessorState, StopRecordingAndClearSample)
     p->stopRecording();
 
     EXPECT_EQ (p->mode.load(), (int) EngineMode::Idle);
-    ASSERT_EQ (p->sample.size(), 1423u);
-    EXPECT_EQ (p->sample.front(), 32); // 0.25 * 127 = 31.75
-    EXPECT_EQ (p->sampleNoteIndex, 35);
-    EXPECT_TRUE (p->samplePal);
-    EXPECT_FLOAT_EQ (p->sampleRateHz, 3546895.0f / 113.0f);
-    EXPECT_EQ (p->sample.capacity(), (size_t) kSampleReserve);
+    ASSERT_EQ (p->getTake().sample.size(), 1423u);
+    EXPECT_EQ (p->getTake().sample.front(), 32); // 0.25 * 127 = 31.75
+    EXPECT_EQ (p->getTake().sampleNoteIndex, 35);
+    EXPECT_TRUE (p->getTake().samplePal);
+    EXPECT_FLOAT_EQ (p->getTake().sampleRateHz, 3546895.0f / 113.0f);
+    EXPECT_EQ (p->getTake().sample.capacity(), (size_t) kSampleReserve);
 
     p->startPlayback();
     EXPECT_TRUE (p->playing.load());
     p->clearSample();
     EXPECT_FALSE (p->playing.load());
     EXPECT_EQ (p->playPosition.load(), 0);
-    EXPECT_TRUE (p->sample.empty());
-    EXPECT_EQ (p->sample.capacity(), (size_t) kSampleReserve);
+    EXPECT_TRUE (p->getTake().sample.empty());
+    EXPECT_EQ (p->getTake().sample.capacity(), (size_t) kSampleReserve);
     EXPECT_EQ (p->recordedCount.load(), 0);
 
     p->startPlayback();
     EXPECT_FALSE (p->playing.load()) << "nothing to play";
 
     p->stopRecording();
-    EXPECT_TRUE (p->sample.empty()) << "nothing recorded";
+    EXPECT_TRUE (p->getTake().sample.empty()) << "nothing recorded";
 }

@@ -53,7 +53,7 @@ std::vector<int8_t> liveRecording (int rate, int channels, long frames, const Si
     }
 
     p->stopRecording();
-    return p->sample;
+    return p->getTake().sample;
 }
 
 std::vector<int8_t> readRaw (const juce::File& file)

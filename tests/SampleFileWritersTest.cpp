@@ -87,8 +87,8 @@ protected:
     void useRecording (const std::vector<int8_t>& values, int playStart = 0, float rateHz = 8287.1377f, int noteIndex = 12)
     {
         setSample (*processor, values, rateHz);
-        processor->playStart = playStart;
-        processor->sampleNoteIndex = noteIndex;
+        testing_helpers::setPlayStart (*processor, playStart);
+        testing_helpers::changeTake (*processor, [noteIndex] (Take& t) { t.sampleNoteIndex = noteIndex; });
     }
 
     std::unique_ptr<VexelSamplerAudioProcessor> processor;
@@ -105,7 +105,7 @@ std::pair<bool, bool> writeBothFailing (VexelSamplerAudioProcessor& processor, c
     const auto handle = CreateFileW (existing.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE (handle, INVALID_HANDLE_VALUE);
-    const std::pair<bool, bool> written { writeIffFile (processor, existing), writeRawFile (processor, existing) };
+    const std::pair<bool, bool> written { writeIffFile (processor.getTake(), existing), writeRawFile (processor.getTake(), existing) };
     CloseHandle (handle);
     return written;
 #else
@@ -116,7 +116,7 @@ std::pair<bool, bool> writeBothFailing (VexelSamplerAudioProcessor& processor, c
     small.rlim_cur = 64;
     EXPECT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
 
-    const std::pair<bool, bool> written { writeIffFile (processor, existing), writeRawFile (processor, existing) };
+    const std::pair<bool, bool> written { writeIffFile (processor.getTake(), existing), writeRawFile (processor.getTake(), existing) };
 
     setrlimit (RLIMIT_FSIZE, &previousLimit);
     std::signal (SIGXFSZ, previousHandler);
@@ -145,7 +145,7 @@ TEST_F (SampleFileWriters, WorkedExampleByteForByte)
 {
     useRecording ({ 1, -1, 127, -127, 0, 64 });
     const auto file = folder.getChildFile ("SMPL_C2");
-    ASSERT_TRUE (writeIffFile (*processor, file));
+    ASSERT_TRUE (writeIffFile (processor->getTake(), file));
 
     const auto bytes = readBytes (file);
     ASSERT_EQ (bytes.size(), 110u);
@@ -188,14 +188,18 @@ TEST_F (SampleFileWriters, SpanStartsAtTheMarkerAndIsEven)
     {
         SCOPED_TRACE (std::to_string (c.size) + " from " + std::to_string (c.playStart));
         const auto values = ramp (c.size);
-        useRecording (values, c.playStart);
+        // A take as any caller may hand one over, its START not brought inside it.
+        Take take;
+        take.sample = values;
+        take.sampleRateHz = 8287.1377f;
+        take.playStart = c.playStart;
         const auto iff = folder.getChildFile ("span.iff");
         const auto raw = folder.getChildFile ("span.raw");
         iff.deleteFile();
         raw.deleteFile();
 
-        EXPECT_EQ (writeIffFile (*processor, iff), c.expectedCount > 0);
-        EXPECT_EQ (writeRawFile (*processor, raw), c.expectedCount > 0);
+        EXPECT_EQ (writeIffFile (take, iff), c.expectedCount > 0);
+        EXPECT_EQ (writeRawFile (take, raw), c.expectedCount > 0);
 
         if (c.expectedCount == 0)
         {
@@ -225,7 +229,7 @@ TEST_F (SampleFileWriters, SamplesPerSecondIsRoundedAndClamped)
         SCOPED_TRACE (rate);
         useRecording (ramp (4), 0, rate);
         const auto file = folder.getChildFile ("rate.iff");
-        ASSERT_TRUE (writeIffFile (*processor, file));
+        ASSERT_TRUE (writeIffFile (processor->getTake(), file));
         const auto bytes = readBytes (file);
         EXPECT_EQ (bytes[32] << 8 | bytes[33], expected);
     }
@@ -248,7 +252,7 @@ TEST_F (SampleFileWriters, NameFieldTakes19CodePointsAsLatin1)
         SCOPED_TRACE (name);
         useRecording (ramp (8));
         const auto file = folder.getChildFile (name);
-        ASSERT_TRUE (writeIffFile (*processor, file));
+        ASSERT_TRUE (writeIffFile (processor->getTake(), file));
         const auto bytes = readBytes (file);
         auto field = expected;
         field.resize (20, 0);
@@ -262,7 +266,7 @@ TEST_F (SampleFileWriters, LibsndfileReadsBothFormats)
     useRecording (values, 1, 16574.275f, 24);
 
     const auto iff = folder.getChildFile ("SMPL_C3.iff");
-    ASSERT_TRUE (writeIffFile (*processor, iff));
+    ASSERT_TRUE (writeIffFile (processor->getTake(), iff));
     const auto iffContent = readWithSndfile (iff);
     ASSERT_TRUE (iffContent.opened) << sf_strerror (nullptr);
     EXPECT_EQ (iffContent.info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_SVX);
@@ -273,7 +277,7 @@ TEST_F (SampleFileWriters, LibsndfileReadsBothFormats)
     EXPECT_EQ (iffContent.values, std::vector<int8_t> (values.begin() + 1, values.end()));
 
     const auto raw = folder.getChildFile ("SMPL_C3.raw");
-    ASSERT_TRUE (writeRawFile (*processor, raw));
+    ASSERT_TRUE (writeRawFile (processor->getTake(), raw));
     const auto rawContent = readWithSndfile (raw, 16574);
     ASSERT_TRUE (rawContent.opened);
     EXPECT_EQ (rawContent.info.frames, 5000);
@@ -286,9 +290,9 @@ TEST_F (SampleFileWriters, SavingOverALargerFileLeavesOnlyTheNewContent)
     ASSERT_TRUE (file.replaceWithData (std::vector<char> (5000, 'x').data(), 5000));
 
     useRecording (ramp (10));
-    ASSERT_TRUE (writeRawFile (*processor, file));
+    ASSERT_TRUE (writeRawFile (processor->getTake(), file));
     EXPECT_EQ (file.getSize(), 10);
-    ASSERT_TRUE (writeIffFile (*processor, file));
+    ASSERT_TRUE (writeIffFile (processor->getTake(), file));
     EXPECT_EQ (file.getSize(), 114);
 }
 
@@ -307,8 +311,8 @@ TEST_F (SampleFileWriters, FailedWritesReportFalseAndKeepTheOldFile)
     for (const auto& target : { notAFolder.getChildFile ("x.iff"), busyFolder, emptyFolder, juce::File() })
     {
         SCOPED_TRACE (target.getFullPathName());
-        EXPECT_FALSE (writeIffFile (*processor, target));
-        EXPECT_FALSE (writeRawFile (*processor, target));
+        EXPECT_FALSE (writeIffFile (processor->getTake(), target));
+        EXPECT_FALSE (writeRawFile (processor->getTake(), target));
     }
 
     EXPECT_TRUE (emptyFolder.isDirectory());

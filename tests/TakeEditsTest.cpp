@@ -89,7 +89,7 @@ protected:
     {
         const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vexel-export-options.bin");
         file.deleteFile();
-        EXPECT_TRUE (iff ? writeIffFile (*processor, file, options) : writeRawFile (*processor, file, options));
+        EXPECT_TRUE (iff ? writeIffFile (processor->getTake(), file, options) : writeRawFile (processor->getTake(), file, options));
         juce::MemoryBlock block;
         file.loadFileAsData (block);
         file.deleteFile();
@@ -103,7 +103,7 @@ protected:
         for (int i = 0; i < 100; ++i)
             values.push_back ((int8_t) (i - 50));
         testing_helpers::setSample (*processor, values, 8287.1377f);
-        processor->playStart = 10;
+        testing_helpers::setPlayStart (*processor, 10);
     }
 
     std::unique_ptr<VexelSamplerAudioProcessor> processor = testing_helpers::makeProcessor();
@@ -170,8 +170,8 @@ TEST_F (ExportOptionsTest, SavesThatCannotBeMadeAreRefused)
     for (const auto& [options, why] : cases)
     {
         SCOPED_TRACE (why);
-        EXPECT_EQ (checkExport (*processor, options), juce::String (why));
-        EXPECT_FALSE (writeIffFile (*processor, target, options));
+        EXPECT_EQ (checkExport (processor->getTake(), options), juce::String (why));
+        EXPECT_FALSE (writeIffFile (processor->getTake(), target, options));
         EXPECT_EQ (target.loadFileAsString(), "kept");
     }
 

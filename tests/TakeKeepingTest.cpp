@@ -59,10 +59,10 @@ std::unique_ptr<VexelSamplerAudioProcessor> processorWithTake (int count)
         values[(size_t) i] = (int8_t) (i % 255 - 127);
 
     Take take;
-    take.values = values;
-    take.noteIndex = 11;
-    take.rateHz = rateForNote (11, false);
-    take.pal = false;
+    take.sample = values;
+    take.sampleNoteIndex = 11;
+    take.sampleRateHz = rateForNote (11, false);
+    take.samplePal = false;
     take.playStart = count / 3;
     take.zoom = 7;
     p->setTake (take);
@@ -93,8 +93,8 @@ TEST (TakeKeeping, ARecordingStartedBetweenTwoBlocksIsStillTheMonitoredStream)
             feed.run (*p, 480);
         p->stopRecording();
 
-        ASSERT_GT (p->sample.size(), 600u);
-        const std::vector<int> stored (p->sample.begin(), p->sample.end());
+        ASSERT_GT (p->getTake().sample.size(), 600u);
+        const std::vector<int> stored (p->getTake().sample.begin(), p->getTake().sample.end());
         const std::vector<int> heard (feed.held.begin() + (long) firstRecorded, feed.held.end());
         auto heardRuns = runsOf (heard);
         heardRuns.erase (heardRuns.begin());
@@ -116,10 +116,10 @@ TEST (TakeKeeping, ARecordingKeepsTheRateItStartedAt)
     runConstantSamples (*p, 0.5f, 44100, 441);
     p->stopRecording();
 
-    EXPECT_EQ (p->sample.size(), 16574u) << "two seconds at 8287.14 Hz, not one at 31 kHz after the change";
-    EXPECT_EQ (p->sampleNoteIndex, 12);
-    EXPECT_TRUE (p->samplePal);
-    EXPECT_FLOAT_EQ (p->sampleRateHz, rateForNote (12, true));
+    EXPECT_EQ (p->getTake().sample.size(), 16574u) << "two seconds at 8287.14 Hz, not one at 31 kHz after the change";
+    EXPECT_EQ (p->getTake().sampleNoteIndex, 12);
+    EXPECT_TRUE (p->getTake().samplePal);
+    EXPECT_FLOAT_EQ (p->getTake().sampleRateHz, rateForNote (12, true));
 
     // The new note applies from the recording's end on.
     EXPECT_FLOAT_EQ (p->getRecordingRateHz(), rateForNote (35, false));
@@ -136,13 +136,13 @@ TEST (TakeKeeping, StopRecordingClearsALimitThatWouldCutTheNextTakeShort)
 
     p->stopRecording();
     EXPECT_FALSE (p->limitReached.load());
-    EXPECT_EQ (p->sample.size(), (size_t) kProtrackerMaxSamples);
+    EXPECT_EQ (p->getTake().sample.size(), (size_t) kProtrackerMaxSamples);
 }
 
 TEST (TakeKeeping, TheTakeTravelsWithTheStateAndTheXmlPartIsUnchanged)
 {
     auto source = processorWithTake (960000);
-    source->takeSaved = true;
+    source->markSaved();
     const auto blob = saveState (*source);
 
     // The framework's part is what it always was: the root, its attributes, nothing else.
@@ -155,13 +155,13 @@ TEST (TakeKeeping, TheTakeTravelsWithTheStateAndTheXmlPartIsUnchanged)
 
     auto fresh = makeProcessor();
     restoreState (*fresh, blob);
-    EXPECT_EQ (fresh->sample, source->sample);
-    EXPECT_EQ (fresh->sampleNoteIndex, 11);
-    EXPECT_FALSE (fresh->samplePal);
-    EXPECT_FLOAT_EQ (fresh->sampleRateHz, rateForNote (11, false));
-    EXPECT_EQ (fresh->playStart.load(), 320000);
-    EXPECT_EQ (fresh->waveformZoom.load(), 7);
-    EXPECT_TRUE (fresh->takeSaved.load());
+    EXPECT_EQ (fresh->getTake().sample, source->getTake().sample);
+    EXPECT_EQ (fresh->getTake().sampleNoteIndex, 11);
+    EXPECT_FALSE (fresh->getTake().samplePal);
+    EXPECT_FLOAT_EQ (fresh->getTake().sampleRateHz, rateForNote (11, false));
+    EXPECT_EQ (fresh->getTake().playStart, 320000);
+    EXPECT_EQ (fresh->getTake().zoom, 7);
+    EXPECT_TRUE (fresh->getTake().saved);
 
     // Saved again, it is the same blob: nothing was lost on the way.
     EXPECT_EQ (saveState (*fresh), blob);
@@ -177,29 +177,29 @@ TEST (TakeKeeping, AStateFromBeforeEmptyTakesWereKeptLeavesTheCurrentTake)
     blob.setSize (xmlEnd);
 
     auto p = processorWithTake (5000);
-    const auto before = p->sample;
+    const auto before = p->getTake().sample;
     restoreState (*p, blob);
 
     EXPECT_EQ (rawParameter (*p, kParamNoteIdx), 3.0f) << "the rest of the state applies";
-    EXPECT_EQ (p->sample, before);
-    EXPECT_EQ (p->sampleNoteIndex, 11);
+    EXPECT_EQ (p->getTake().sample, before);
+    EXPECT_EQ (p->getTake().sampleNoteIndex, 11);
 }
 
 // An "empty" preset, an A/B compare or a host's undo to before the first take.
 TEST (TakeKeeping, AStateSavedWithNoTakeEmptiesTheTakeAndUndoBringsItBack)
 {
     auto p = processorWithTake (5000);
-    const auto before = p->sample;
+    const auto before = p->getTake().sample;
     p->clearSample();
     const auto emptied = saveState (*p);
     ASSERT_NE (p->undoTake(), juce::String());
-    ASSERT_EQ (p->sample, before);
+    ASSERT_EQ (p->getTake().sample, before);
 
     restoreState (*p, emptied);
-    EXPECT_TRUE (p->sample.empty());
+    EXPECT_TRUE (p->getTake().sample.empty());
     EXPECT_EQ (p->undoTake(), "RESTORE");
-    EXPECT_EQ (p->sample, before);
-    EXPECT_EQ (p->sampleNoteIndex, 11);
+    EXPECT_EQ (p->getTake().sample, before);
+    EXPECT_EQ (p->getTake().sampleNoteIndex, 11);
 }
 
 TEST (TakeKeeping, ADamagedTakePartIsIgnoredAndTheRestOfTheStateApplies)
@@ -241,9 +241,9 @@ TEST (TakeKeeping, ADamagedTakePartIsIgnoredAndTheRestOfTheStateApplies)
     {
         SCOPED_TRACE (c.what);
         auto p = processorWithTake (10);
-        const auto before = p->sample;
+        const auto before = p->getTake().sample;
         restoreState (*p, c.blob);
-        EXPECT_EQ (p->sample, before);
+        EXPECT_EQ (p->getTake().sample, before);
         EXPECT_EQ (rawParameter (*p, kParamMicGain), 9.0f);
     }
 }
@@ -261,14 +261,14 @@ TEST (TakeKeeping, ARecordingInProgressWinsOverARestoredTake)
     EXPECT_EQ (p->mode.load(), (int) EngineMode::Recording);
     runConstantSamples (*p, 0.25f, 4410);
     p->stopRecording();
-    EXPECT_GT (p->sample.size(), 1600u);
-    EXPECT_EQ (p->sample.front(), 32);
-    EXPECT_EQ (p->sampleNoteIndex, 12);
+    EXPECT_GT (p->getTake().sample.size(), 1600u);
+    EXPECT_EQ (p->getTake().sample.front(), 32);
+    EXPECT_EQ (p->getTake().sampleNoteIndex, 12);
 
     // And what the state keeps from then on is the new recording.
     auto fresh = makeProcessor();
     restoreState (*fresh, saveState (*p));
-    EXPECT_EQ (fresh->sample, p->sample);
+    EXPECT_EQ (fresh->getTake().sample, p->getTake().sample);
 }
 
 TEST (TakeKeeping, ARestoreOnAnotherThreadReachesTheTakeThroughTheMessageThread)
@@ -281,11 +281,11 @@ TEST (TakeKeeping, ARestoreOnAnotherThreadReachesTheTakeThroughTheMessageThread)
 
     std::thread host ([&] { restoreState (*p, blob); });
     host.join();
-    EXPECT_EQ (p->sample.size(), 100u) << "the message thread's take is not written from another thread";
+    EXPECT_EQ (p->getTake().sample.size(), 100u) << "the message thread's take is not written from another thread";
     EXPECT_GT (saveState (*p).getSize(), 2000u) << "but a save from then on keeps the restored take";
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (p->sample.size(), 2000u);
-    EXPECT_EQ (p->sampleNoteIndex, 11);
+    EXPECT_EQ (p->getTake().sample.size(), 2000u);
+    EXPECT_EQ (p->getTake().sampleNoteIndex, 11);
     EXPECT_FALSE (p->playing.load()) << "the old take does not sound on under the restored one";
 }

@@ -16,13 +16,13 @@ namespace
 Take makeTake (int count, int noteIndex, int8_t base)
 {
     Take take;
-    take.values.resize ((size_t) count);
+    take.sample.resize ((size_t) count);
 
     for (int i = 0; i < count; ++i)
-        take.values[(size_t) i] = (int8_t) ((base + i) % 120);
+        take.sample[(size_t) i] = (int8_t) ((base + i) % 120);
 
-    take.noteIndex = noteIndex;
-    take.rateHz = rateForNote (noteIndex, true);
+    take.sampleNoteIndex = noteIndex;
+    take.sampleRateHz = rateForNote (noteIndex, true);
     take.playStart = count / 4;
     take.end = count / 2;
     take.loopOn = true;
@@ -33,8 +33,8 @@ Take makeTake (int count, int noteIndex, int8_t base)
 
 void expectSameTake (const Take& a, const Take& b)
 {
-    EXPECT_EQ (a.values, b.values);
-    EXPECT_EQ (a.noteIndex, b.noteIndex);
+    EXPECT_EQ (a.sample, b.sample);
+    EXPECT_EQ (a.sampleNoteIndex, b.sampleNoteIndex);
     EXPECT_EQ (a.playStart, b.playStart);
     EXPECT_EQ (a.end, b.end);
     EXPECT_EQ (a.loopOn, b.loopOn);
@@ -79,12 +79,12 @@ TEST (TakeOwner, ARecordingTheLimitEndsIsInTheStateWithNoWindowOpen)
     // The host saves its project a moment later; no window ever saw the recording end.
     const auto blob = saveState (*p);
     const auto restored = takeInState (blob);
-    ASSERT_EQ (restored.values.size(), (size_t) kProtrackerMaxSamples);
-    EXPECT_EQ (restored.values.front(), 32);
+    ASSERT_EQ (restored.sample.size(), (size_t) kProtrackerMaxSamples);
+    EXPECT_EQ (restored.sample.front(), 32);
     EXPECT_EQ (restored.end, -1) << "a new take's END is at its end";
     EXPECT_FALSE (restored.loopOn);
     EXPECT_EQ (p->undoTake(), "RECORD") << "the take it replaced is kept";
-    EXPECT_EQ (p->sample.size(), 3000u);
+    EXPECT_EQ (p->getTake().sample.size(), 3000u);
 }
 
 TEST (TakeOwner, TheProcessorsOwnTimerFinishesARecordingAtTheLimit)
@@ -94,10 +94,10 @@ TEST (TakeOwner, TheProcessorsOwnTimerFinishesARecordingAtTheLimit)
     p->recLimit = (int) TrackerLimit::Protracker;
     p->startRecording();
     runConstantSamples (*p, 0.25f, 44100 * 16);
-    ASSERT_TRUE (p->sample.empty());
+    ASSERT_TRUE (p->getTake().sample.empty());
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    EXPECT_EQ (p->sample.size(), (size_t) kProtrackerMaxSamples);
+    EXPECT_EQ (p->getTake().sample.size(), (size_t) kProtrackerMaxSamples);
     EXPECT_FALSE (p->limitReached.load());
 }
 
@@ -129,12 +129,12 @@ TEST (TakeOwner, WhatReplacesATakeIsUndoneWholeWithItsMarkers)
         expectSameTake (before, original);
 
         c.replace (*p);
-        EXPECT_NE (p->sample, original.values);
+        EXPECT_NE (p->getTake().sample, original.sample);
         EXPECT_EQ (p->undoTake(), c.what);
         expectSameTake (p->currentTake(), original);
 
         EXPECT_EQ (p->redoTake(), c.what);
-        EXPECT_NE (p->sample, original.values);
+        EXPECT_NE (p->getTake().sample, original.sample);
     }
 }
 
@@ -149,7 +149,7 @@ TEST (TakeOwner, ANewRecordingStartsWithItsOwnMarkersAndKeepsTheMilkySwitch)
 
     recordFor (*p, 2000);
     const auto take = p->currentTake();
-    ASSERT_GE (take.values.size(), 2u);
+    ASSERT_GE (take.sample.size(), 2u);
     EXPECT_EQ (take.end, -1);
     EXPECT_FALSE (take.loopOn);
     EXPECT_EQ (take.loopStart, 0);
@@ -170,7 +170,7 @@ TEST (TakeOwner, TheHistoryKeepsTheLastTakesAndDropsTheOldest)
         ++steps;
 
     EXPECT_EQ (steps, (int) TakeHistory::limit);
-    EXPECT_EQ (p->sample.size(), 104u) << "the oldest five went";
+    EXPECT_EQ (p->getTake().sample.size(), 104u) << "the oldest five went";
 }
 
 // A state restored on a host thread waits for the message thread; whatever the message
@@ -190,7 +190,7 @@ TEST (TakeOwner, ARestoreOnAHostThreadNeverMixesWithWhatTheMessageThreadDoes)
     const Case cases[] = {
         // The edit was made on the take the window showed: it is the newest, the
         // restored take one UNDO back.
-        { "an edit", [] (auto& p) { auto t = p.currentTake(); t.values[0] = 1; p.commitEdit (t, "NORMALISE"); }, 5000 },
+        { "an edit", [] (auto& p) { auto t = p.currentTake(); t.sample[0] = 1; p.commitEdit (t, "NORMALISE"); }, 5000 },
         { "CLEAR", [] (auto& p) { p.clearSample(); }, 0 },
         { "STOP REC", [] (auto& p) { runConstantSamples (p, 0.25f, 4410); p.stopRecording(); }, 0 },
     };
@@ -209,7 +209,7 @@ TEST (TakeOwner, ARestoreOnAHostThreadNeverMixesWithWhatTheMessageThreadDoes)
         host.join();
 
         const auto pending = takeInState (saveState (*p));
-        EXPECT_EQ (pending.values, restored.values) << "a save before the hand-over keeps the restored take";
+        EXPECT_EQ (pending.sample, restored.sample) << "a save before the hand-over keeps the restored take";
         EXPECT_EQ (pending.playStart, restored.playStart);
         EXPECT_EQ (pending.end, restored.end);
 
@@ -218,14 +218,14 @@ TEST (TakeOwner, ARestoreOnAHostThreadNeverMixesWithWhatTheMessageThreadDoes)
         expectSameTake (saved, p->currentTake());
 
         if (c.expectedSize > 0)
-            EXPECT_EQ (saved.values.size(), c.expectedSize);
+            EXPECT_EQ (saved.sample.size(), c.expectedSize);
 
         // Nothing lost: the restored take is one UNDO back.
         p->undoTake();
-        EXPECT_EQ (p->sample, restored.values);
+        EXPECT_EQ (p->getTake().sample, restored.sample);
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        EXPECT_EQ (p->sample, restored.values) << "the hand-over does not come again";
+        EXPECT_EQ (p->getTake().sample, restored.sample) << "the hand-over does not come again";
     }
 }
 
@@ -240,8 +240,8 @@ TEST (TakeOwner, ALaterRestoreWinsOverAnOlderOneStillWaiting)
     restoreState (*p, stateHolding (newer));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
-    EXPECT_EQ (p->sample, newer.values);
-    EXPECT_EQ (takeInState (saveState (*p)).values, newer.values);
+    EXPECT_EQ (p->getTake().sample, newer.sample);
+    EXPECT_EQ (takeInState (saveState (*p)).sample, newer.sample);
 }
 
 TEST (TakeOwner, RestoredMarkersFarOutsideTheTakeAreBroughtInside)
@@ -258,7 +258,7 @@ TEST (TakeOwner, RestoredMarkersFarOutsideTheTakeAreBroughtInside)
     damaged.append (static_cast<const char*> (blob.getData()) + takeOffset, blob.getSize() - takeOffset);
 
     restoreState (*p, damaged);
-    ASSERT_EQ (p->sample.size(), 1000u);
-    EXPECT_EQ (p->tools.end.load(), -1);
-    EXPECT_EQ (p->tools.loopStart.load(), 999);
+    ASSERT_EQ (p->getTake().sample.size(), 1000u);
+    EXPECT_EQ (p->getTake().end, -1);
+    EXPECT_EQ (p->getTake().loopStart, 999);
 }

@@ -31,7 +31,7 @@ protected:
         view.rebuild();
     }
 
-    float valueAt (int index) const { return (float) processor->sample[(size_t) index] / 127.0f; }
+    float valueAt (int index) const { return (float) processor->getTake().sample[(size_t) index] / 127.0f; }
 
     // The marker's column, or -1 when the view draws none.
     int markerColumn()
@@ -132,7 +132,7 @@ TEST_F (WaveformFixture, MarkerFollowsStartAndZoom)
     {
         SCOPED_TRACE (c.zoom);
         view.zoom = c.zoom;
-        processor->playStart = c.playStart;
+        testing_helpers::setPlayStart (*processor, c.playStart);
         EXPECT_EQ (markerColumn(), c.expectedColumn);
     }
 
@@ -143,7 +143,7 @@ TEST_F (WaveformFixture, PartBeforeTheMarkerIsDimmed)
 {
     setSample (*processor, std::vector<int8_t> (1000, 0), 8000.0f); // a flat trace on row 20 only
     view.rebuild();
-    processor->playStart = 500;
+    testing_helpers::setPlayStart (*processor, 500);
     const auto image = paintComponent (view);
     const auto mx = 249;
 
@@ -158,7 +158,7 @@ TEST_F (WaveformFixture, PartBeforeTheMarkerIsDimmed)
 TEST_F (WaveformFixture, ZoomBelowOneShowsTheWholeRecording)
 {
     useRecording (5000);
-    processor->playStart = 2500;
+    testing_helpers::setPlayStart (*processor, 2500);
     view.zoom = 1.0f;
     const auto whole = markerColumn();
 
@@ -172,7 +172,7 @@ TEST_F (WaveformFixture, ZoomBelowOneShowsTheWholeRecording)
 TEST_F (WaveformFixture, TinySizesSkipTheGrid)
 {
     useRecording (1000);
-    processor->playStart = 500;
+    testing_helpers::setPlayStart (*processor, 500);
 
     for (const auto& size : { juce::Rectangle<int> (0, 0, 5, 3), juce::Rectangle<int> (0, 0, 2, 40), juce::Rectangle<int> (0, 0, 498, 2) })
     {

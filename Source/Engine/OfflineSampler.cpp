@@ -49,11 +49,11 @@ bool OfflineSampler::limitReached() const
            || processor->recordedCount.load() >= trackerMaximum (processor->recLimit.load(), processor->recordCapacity);
 }
 
-VexelSamplerAudioProcessor& OfflineSampler::finish()
+Take OfflineSampler::finish()
 {
     processor->limitReached.store (false);
     processor->stopRecording();
-    return *processor;
+    return processor->currentTake();
 }
 
 std::unique_ptr<OfflineSampler> OfflineSampler::sampleFile (const juce::File& file, const Settings& settings, juce::String& error,

@@ -29,10 +29,10 @@ public:
     */
     bool process (const float* const* channels, int numChannels, int numFrames);
 
-    /** Ends the recording: the processor then holds it in `sample` with its note, rate
-        and clock, ready for the writers.
+    /** Ends the recording and gives it as a new take: its values with their note, rate
+        and clock, START at 0, ready for the edits and the writers.
     */
-    VexelSamplerAudioProcessor& finish();
+    Take finish();
 
     /** True once the tracker limit (or the full buffer) has ended what can be recorded. */
     bool limitReached() const;

@@ -20,21 +20,7 @@ bool onMessageThread()
 Take VexelSamplerAudioProcessor::freshTake() const
 {
     Take take;
-    take.milkyTracker = tools.milkyTracker.load();
-    return take;
-}
-
-Take VexelSamplerAudioProcessor::currentTake() const
-{
-    Take take;
-    take.values = sample;
-    take.noteIndex = sampleNoteIndex;
-    take.rateHz = sampleRateHz;
-    take.pal = samplePal;
-    take.playStart = playStart.load();
-    take.zoom = waveformZoom.load();
-    take.saved = takeSaved.load();
-    tools.copyTo (take);
+    take.milkyTracker = liveTake.milkyTracker;
     return take;
 }
 
@@ -47,27 +33,45 @@ void VexelSamplerAudioProcessor::makeCurrent (Take take)
     take.clampMarkers();
 
     const juce::ScopedLock lock (takeLock);
-    // The reserve stays: a take grows into it without moving.
-    sample.assign (take.values.begin(), take.values.end());
-    sampleNoteIndex = take.noteIndex;
-    sampleRateHz = take.rateHz;
-    samplePal = take.pal;
-    playStart.store (take.playStart);
-    waveformZoom.store (take.zoom);
-    takeSaved.store (take.saved);
-    tools.copyFrom (take);
+    // The values' reserve stays: a take grows into it without moving.
+    auto values = std::move (liveTake.sample);
+    values.assign (take.sample.begin(), take.sample.end());
+    take.sample = std::move (values);
+    liveTake = std::move (take);
 
-    if (sample.empty())
+    if (liveTake.sample.empty())
         recordedCount.store (0);
 
-    takeChanged();
+    encodeTake();
+}
+
+void VexelSamplerAudioProcessor::setMarkers (const Take& markers)
+{
+    applyPendingRestore();
+
+    const juce::ScopedLock lock (takeLock);
+    liveTake.copyMarkersFrom (markers);
+    liveTake.clampMarkers();
+}
+
+Take VexelSamplerAudioProcessor::getMarkers() const
+{
+    Take markers;
+    markers.copyMarkersFrom (liveTake);
+    return markers;
+}
+
+void VexelSamplerAudioProcessor::markSaved()
+{
+    const juce::ScopedLock lock (takeLock);
+    liveTake.saved = true;
 }
 
 bool VexelSamplerAudioProcessor::replaceKeepingHistory (Take take, const juce::String& what)
 {
     const auto unsaved = hasUnsavedTake();
 
-    if (! sample.empty())
+    if (! liveTake.sample.empty())
         history.push (currentTake(), what);
 
     makeCurrent (std::move (take));
@@ -124,7 +128,7 @@ VexelSamplerAudioProcessor::RecordingOutcome VexelSamplerAudioProcessor::finishR
 
     RecordingOutcome outcome;
     outcome.previousKept = endRecordingIntoTake();
-    outcome.nothingRecorded = sample.size() < 2;
+    outcome.nothingRecorded = liveTake.sample.size() < 2;
     takeListeners.call ([&outcome] (TakeListener& l) { l.recordingFinished (outcome); });
     return outcome;
 }
@@ -144,10 +148,12 @@ void VexelSamplerAudioProcessor::timerCallback()
         stopTimer();
 }
 
-void VexelSamplerAudioProcessor::takeChanged()
+// Called with takeLock held, whenever the values or their labels change: a state save
+// then only writes a header in front of them.
+void VexelSamplerAudioProcessor::encodeTake()
 {
-    const juce::ScopedLock lock (takeLock);
-    takeChunk.setTake (sample.data(), (int) sample.size(), sampleNoteIndex, sampleRateHz, samplePal);
+    takeChunk.setTake (liveTake.sample.data(), (int) liveTake.sample.size(), liveTake.sampleNoteIndex, liveTake.sampleRateHz,
+                       liveTake.samplePal);
 }
 
 //==============================================================================
@@ -169,9 +175,7 @@ void VexelSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
     // The markers, the header and the values all come from one take.
     const juce::ScopedLock lock (takeLock);
-    Take liveMarkers;
-    tools.copyTo (liveMarkers);
-    tools.writeTo (*xml, pendingTake != nullptr ? *pendingTake : liveMarkers);
+    tools.writeTo (*xml, pendingTake != nullptr ? *pendingTake : liveTake);
     copyXmlToBinary (*xml, destData);
     writeTakeState (destData);
 }
@@ -179,12 +183,12 @@ void VexelSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 // Called with takeLock held. A take restored and not yet made current is the newest.
 void VexelSamplerAudioProcessor::writeTakeState (juce::MemoryBlock& destData)
 {
-    if (pendingTake == nullptr)
-        return takeChunk.appendTo (destData, playStart.load(), waveformZoom.load(), takeSaved.load());
+    if (pendingTake == nullptr || pendingMarkersOnly)
+        return takeChunk.appendTo (destData, liveTake.playStart, liveTake.zoom, liveTake.saved);
 
     TakeChunk pending;
     const auto& take = *pendingTake;
-    pending.setTake (take.values.data(), (int) take.values.size(), take.noteIndex, take.rateHz, take.pal);
+    pending.setTake (take.sample.data(), (int) take.sample.size(), take.sampleNoteIndex, take.sampleRateHz, take.samplePal);
     pending.appendTo (destData, take.playStart, take.zoom, take.saved);
 }
 
@@ -219,31 +223,36 @@ void VexelSamplerAudioProcessor::setStateInformation (const void* data, int size
     {
         Take markers;
         TakeTools::readMarkers (*xml, markers);
-        tools.copyFrom (markers);
+        restoreTake (std::move (markers), true);
         ++stateGeneration;
         return;
     }
 
     TakeTools::readMarkers (*xml, *take);
-    restoreTake (std::move (*take));
+    restoreTake (std::move (*take), false);
     ++stateGeneration;
 }
 
 // The take is the message thread's: a restore on another thread, or during a recording,
-// waits as the pending take; a newer restore replaces it.
-void VexelSamplerAudioProcessor::restoreTake (Take take)
+// waits as the pending take; a newer restore replaces it. An older state's markers alone
+// (END, the loop, the switches) go onto the current take as soon as the message thread
+// has them, recording or not.
+void VexelSamplerAudioProcessor::restoreTake (Take take, bool markersOnly)
 {
-    take.clampMarkers();
+    if (! markersOnly)
+        take.clampMarkers();
+
     const auto recording = mode.load() == (int) EngineMode::Recording;
 
     {
         const juce::ScopedLock lock (takeLock);
         pendingTake = std::make_unique<Take> (std::move (take));
+        pendingMarkersOnly = markersOnly;
     }
 
     if (onMessageThread())
     {
-        if (! recording)
+        if (! recording || markersOnly)
             applyPendingRestore();
 
         return;
@@ -261,7 +270,7 @@ void VexelSamplerAudioProcessor::handOverRestoredTake()
 {
     // A recording in progress is what the user is making now: the restored take waits
     // for its end and goes onto the history then.
-    if (mode.load() != (int) EngineMode::Recording)
+    if (mode.load() != (int) EngineMode::Recording || pendingMarkersOnly)
         applyPendingRestore();
 }
 
@@ -275,7 +284,18 @@ void VexelSamplerAudioProcessor::applyPendingRestore()
         return;
 
     auto take = std::move (*pendingTake);
-    replaceKeepingHistory (std::move (take), "RESTORE");
     pendingTake.reset();
+
+    if (pendingMarkersOnly)
+    {
+        take.playStart = liveTake.playStart;
+        take.zoom = liveTake.zoom;
+        setMarkers (take);
+    }
+    else
+    {
+        replaceKeepingHistory (std::move (take), "RESTORE");
+    }
+
     ++stateGeneration;
 }

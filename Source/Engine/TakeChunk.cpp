@@ -103,11 +103,22 @@ void TakeChunk::setTake (const int8_t* newValues, int newCount, int newNoteIndex
 
 void Take::clampMarkers() noexcept
 {
-    const auto size = (int) values.size();
+    const auto size = (int) sample.size();
     playStart = juce::jlimit (0, juce::jmax (0, size - 1), playStart);
     end = end < 0 || end >= size ? -1 : end;
     loopStart = juce::jlimit (0, juce::jmax (0, size - 1), loopStart);
     zoom = juce::jlimit (1, 16, zoom);
+}
+
+void Take::copyMarkersFrom (const Take& other) noexcept
+{
+    playStart = other.playStart;
+    end = other.end;
+    loopOn = other.loopOn;
+    loopStart = other.loopStart;
+    safeStart = other.safeStart;
+    milkyTracker = other.milkyTracker;
+    zoom = other.zoom;
 }
 
 void TakeChunk::appendTo (juce::MemoryBlock& destination, int playStart, int zoom, bool saved) const
@@ -178,17 +189,17 @@ std::optional<Take> TakeChunk::read (const void* data, size_t size)
         return std::nullopt;
 
     Take take;
-    take.values.assign (reinterpret_cast<const int8_t*> (values), reinterpret_cast<const int8_t*> (values) + count);
+    take.sample.assign (reinterpret_cast<const int8_t*> (values), reinterpret_cast<const int8_t*> (values) + count);
 
     // The sampler never makes -128; a take that holds it was not made by it.
-    for (const auto v : take.values)
+    for (const auto v : take.sample)
         if (v == -128)
             return std::nullopt;
 
     const auto flags = readWord (header, flagsWord);
-    take.noteIndex = noteIndex;
-    take.rateHz = rateHz;
-    take.pal = (flags & palFlag) != 0;
+    take.sampleNoteIndex = noteIndex;
+    take.sampleRateHz = rateHz;
+    take.samplePal = (flags & palFlag) != 0;
     take.saved = (flags & savedFlag) != 0;
     take.playStart = juce::jlimit (0, (int) count - 1, (int) readWord (header, playStartWord));
     take.zoom = juce::jlimit (1, 16, (int) readWord (header, zoomWord));

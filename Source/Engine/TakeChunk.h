@@ -11,10 +11,12 @@
     of it. An empty take is the one CLEAR leaves. */
 struct Take
 {
-    std::vector<int8_t> values;
-    int noteIndex = 12;
-    float rateHz = 0.0f;
-    bool pal = true;
+    /** The 8-bit values, and the note, rate and clock they were taken at. */
+    std::vector<int8_t> sample;
+    int sampleNoteIndex = 12;
+    float sampleRateHz = 0.0f;
+    bool samplePal = true;
+    /** START: where playback and the saves begin. */
     int playStart = 0;
     int zoom = 1;
     bool saved = false;
@@ -28,6 +30,10 @@ struct Take
     /** Brings START, END and the loop start inside the values: markers read from outside
         (a state, an older take's settings) may lie anywhere. */
     void clampMarkers() noexcept;
+
+    /** START, END, the loop, the switches and the zoom of `other`; values, labels and the
+        saved flag stay. */
+    void copyMarkersFrom (const Take& other) noexcept;
 };
 
 /** The take as a binary part appended to the state blob, behind the framework's XML part.

@@ -15,33 +15,15 @@ const juce::Identifier fadeLengthAttribute ("editFadeMs");
 constexpr int defaultFadeLengthMs = 10;
 } // namespace
 
-int TakeTools::endFor (int size) const
+int TakeTools::endOf (const Take& take) const
 {
-    const auto marker = end.load();
-    return open.load() && marker >= 0 ? juce::jmin (marker, size) : size;
+    const auto size = (int) take.sample.size();
+    return open.load() && take.end >= 0 ? juce::jmin (take.end, size) : size;
 }
 
-int TakeTools::activeLoopStart() const
+int TakeTools::loopStartOf (const Take& take) const
 {
-    return open.load() && loopOn.load() ? loopStart.load() : -1;
-}
-
-void TakeTools::copyTo (Take& take) const
-{
-    take.end = end.load();
-    take.loopOn = loopOn.load();
-    take.loopStart = loopStart.load();
-    take.safeStart = safeStart.load();
-    take.milkyTracker = milkyTracker.load();
-}
-
-void TakeTools::copyFrom (const Take& take)
-{
-    end.store (take.end);
-    loopOn.store (take.loopOn);
-    loopStart.store (take.loopStart);
-    safeStart.store (take.safeStart);
-    milkyTracker.store (take.milkyTracker);
+    return open.load() && take.loopOn ? take.loopStart : -1;
 }
 
 void TakeTools::writeTo (juce::XmlElement& state, const Take& markers) const

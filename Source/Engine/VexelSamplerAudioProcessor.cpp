@@ -40,7 +40,7 @@ VexelSamplerAudioProcessor::VexelSamplerAudioProcessor()
     micGainValue = apvts.getRawParameterValue (kParamMicGain);
     outGainValue = apvts.getRawParameterValue (kParamOutGain);
 
-    sample.reserve ((size_t) kSampleReserve);
+    liveTake.sample.reserve ((size_t) kSampleReserve);
     handOver->owner = this;
 
     if (wrapperType == wrapperType_Standalone && juce::JUCEApplicationBase::isStandaloneApp())
@@ -267,15 +267,15 @@ Take VexelSamplerAudioProcessor::makeRecordedTake() const
 
     // Without a recording started, the settings in force now.
     const auto started = recordRateHz.load (std::memory_order_relaxed) > 0.0f;
-    take.noteIndex = started ? recordNoteIndex : truncateToInt (rawParameter (noteIdxValue));
-    take.rateHz = started ? recordRateHz.load (std::memory_order_relaxed) : getCurrentRateHz();
-    take.pal = started ? recordPal : rawParameter (palModeValue) > 0.5f;
+    take.sampleNoteIndex = started ? recordNoteIndex : truncateToInt (rawParameter (noteIdxValue));
+    take.sampleRateHz = started ? recordRateHz.load (std::memory_order_relaxed) : getCurrentRateHz();
+    take.samplePal = started ? recordPal : rawParameter (palModeValue) > 0.5f;
 
     const auto count = recordBuffer != nullptr ? juce::jmin (recordedCount.load (std::memory_order_acquire), recordCapacity) : 0;
 
     // Fewer than two values is nothing a tracker could use: the take is empty.
     if (count >= 2)
-        take.values.assign (recordBuffer.get(), recordBuffer.get() + count);
+        take.sample.assign (recordBuffer.get(), recordBuffer.get() + count);
 
     return take;
 }
@@ -286,9 +286,10 @@ void VexelSamplerAudioProcessor::publishPlaySource()
 {
     const auto next = 1 - publishedPlaySource.load();
     auto& source = playSources[next];
-    source.size = juce::jmin (tools.endFor ((int) sample.size()), kRecordBufferSize);
-    source.rateHz = sampleRateHz;
-    const auto loop = tools.activeLoopStart();
+    const auto& sample = liveTake.sample;
+    source.size = juce::jmin (tools.endOf (liveTake), kRecordBufferSize);
+    source.rateHz = liveTake.sampleRateHz;
+    const auto loop = tools.loopStartOf (liveTake);
     source.loopStart = loop >= 0 && loop <= source.size - 2 ? loop : -1;
     auto& values = playBuffers[next];
     values.resize ((size_t) source.size);
@@ -301,13 +302,13 @@ void VexelSamplerAudioProcessor::publishPlaySource()
 
 void VexelSamplerAudioProcessor::startPlayback()
 {
-    if (sample.empty())
+    if (liveTake.sample.empty())
         return;
 
     publishPlaySource();
 
     // A negative marker would read before the recording; the audio thread only checks the end.
-    const auto start = juce::jmax (0, playStart.load());
+    const auto start = juce::jmax (0, liveTake.playStart);
     requestedPlayStart.store (start, std::memory_order_relaxed);
     requestReset (restartPlaybackRequest);
     playPosition.store (start);

@@ -37,7 +37,7 @@ private:
     processBlock. No lock is shared between them. Every value both sides touch is atomic;
     the converter and playback phases belong to the audio thread, and the message thread
     only asks for them to be reset at the start of the next block. Playback reads its own
-    copy of the recording, handed over when PLAY is pressed, so `sample` is the message
+    copy of the recording, handed over when PLAY is pressed, so the take is the message
     thread's alone. The message thread waits only for a block that is being processed at
     that moment, and only where it must read what that block writes.
     The processor owns the take on the message thread: it finishes every recording itself
@@ -112,8 +112,19 @@ public:
         history as `what`. Returns whether that one was in no file. Message thread. */
     bool setTake (Take take, const juce::String& what = "NEW TAKE");
 
-    /** The take whole: values, labels, markers and switches. Message thread. */
-    Take currentTake() const;
+    /** The take whole: values, labels, markers and switches. Message thread; the views
+        read it here and change it only through the operations below. */
+    const Take& getTake() const noexcept { return liveTake; }
+
+    /** A copy of the take, to edit or to hand to a writer. Message thread. */
+    Take currentTake() const { return liveTake; }
+
+    /** Moves START, END, the loop start, a switch or the zoom to those of `markers`: the
+        values stay, and so does whether a file holds them. Message thread. */
+    void setMarkers (const Take& markers);
+
+    /** The take's markers and switches, its values left out: what setMarkers takes. */
+    Take getMarkers() const;
 
     /** A new take's markers and switches: START 0, END at its end, no loop, no safe start;
         MILKY is the user's choice for the tracker, not the take's, so it stays. */
@@ -136,17 +147,13 @@ public:
     bool takeOverPendingLimit();
 
     /** A save wrote the whole take, as it is now, into a file. */
-    void markSaved() { takeSaved.store (true); }
+    void markSaved();
 
     /** There is a take and no file holds the whole of it: replacing it warns or hints. */
-    bool hasUnsavedTake() const { return ! sample.empty() && ! takeSaved.load(); }
+    bool hasUnsavedTake() const { return ! liveTake.sample.empty() && ! liveTake.saved; }
 
     void addTakeListener (TakeListener* listener) { takeListeners.add (listener); }
     void removeTakeListener (TakeListener* listener) { takeListeners.remove (listener); }
-
-    /** Re-encodes the take the state keeps after `sample` or its labels were changed
-        directly. Message thread. */
-    void takeChanged();
 
     /** Counts the blocks processed so far; a value that stops moving means no audio. */
     uint32_t getProcessedBlockCount() const noexcept { return blockCounter.load (std::memory_order_relaxed) >> 1; }
@@ -156,12 +163,10 @@ public:
 
     std::atomic<bool> zoomed { false };
     std::atomic<bool> monitorOn { false };
-    std::atomic<int> waveformZoom { 1 };
     juce::AudioProcessorValueTreeState apvts;
     std::atomic<int> mode { (int) EngineMode::Idle };
     std::atomic<int> recLimit { (int) TrackerLimit::Oktalyzer };
     std::atomic<bool> limitReached { false };
-    std::atomic<int> playStart { 0 };
     // The views read the ring while the audio thread writes it, one value at a time.
     std::atomic<float> scopeBuffer[kScopeSize] {};
     std::atomic<int> scopeWritePos { 0 };
@@ -173,10 +178,6 @@ public:
     std::atomic<int> recordedCount { 0 };
     int recordCapacity = 0;
     double recordPhase = 0.0;
-    std::vector<int8_t> sample;
-    int sampleNoteIndex = 12;
-    float sampleRateHz = 0.0f;
-    bool samplePal = true;
     double hostSampleRate = 44100.0;
     std::vector<float> blockBuffer;
     /** What a playback wrote in the current section, the size of blockBuffer. */
@@ -187,13 +188,12 @@ public:
     PlayingFlag playing { playToken };
     std::atomic<int> playPosition { 0 };
     double playPhase = 0.0;
-    /** The take was written to a file since it was made. Kept with the take in the state. */
-    std::atomic<bool> takeSaved { false };
     /** The input has been exact digital silence for more than a second. */
     std::atomic<bool> inputSilent { false };
     /** Counts restored states, so that an open editor can bring itself in line. */
     std::atomic<int> stateGeneration { 0 };
-    /** The edit tools' markers and switches; closed, they change nothing. */
+    /** The edit tools' window settings; closed, the take's markers and switches change
+        nothing. */
     TakeTools tools;
 
 private:
@@ -261,7 +261,7 @@ private:
     void waitForBlockInFlight() const;
     void publishPlaySource();
     void applyRestoredMonitorFlag();
-    void restoreTake (Take take);
+    void restoreTake (Take take, bool markersOnly);
     void applyPendingRestore();
     void handOverRestoredTake();
     void timerCallback() override;
@@ -271,6 +271,7 @@ private:
     juce::String stepThroughHistory (bool forward);
     void makeCurrent (Take take);
     void writeTakeState (juce::MemoryBlock& destData);
+    void encodeTake();
 
     float rawParameter (const std::atomic<float>* parameter) const noexcept;
 
@@ -301,6 +302,10 @@ private:
     int recordNoteIndex = 12;
     bool recordPal = true;
 
+    // The current take, the message thread's: it writes it only under takeLock, and reads
+    // it without, as no other thread writes it.
+    Take liveTake;
+
     // The encoded take and a take restored while it could not be made current (on another
     // thread, or during a recording). Taken by the message thread and the threads a host
     // saves and restores state on; never by the audio thread. A take becomes current
@@ -308,6 +313,8 @@ private:
     juce::CriticalSection takeLock;
     TakeChunk takeChunk;
     std::unique_ptr<Take> pendingTake;
+    // The pending take is an older state's markers, for the current take's values.
+    bool pendingMarkersOnly = false;
     TakeHistory history;
 
     // What a hand-over queued on the message thread reaches the processor through. A host

@@ -1,6 +1,7 @@
 #include "SampleFileWriters.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Engine/SamplerTables.h"
+#include "Engine/TakeTools.h"
 #include "FileReplacement.h"
 #include "TakeEdits.h"
 
@@ -16,10 +17,10 @@ struct ExportSpan
 
 // Both formats export from the start marker to the end (or END), rounded down to an
 // even count so that no IFF chunk ever needs a pad byte.
-ExportSpan findExportSpan (const VexelSamplerAudioProcessor& processor, const ExportOptions& options)
+ExportSpan findExportSpan (const Take& take, const ExportOptions& options)
 {
-    const auto size = (int) processor.sample.size();
-    const auto start = processor.playStart.load();
+    const auto size = (int) take.sample.size();
+    const auto start = take.playStart;
     const auto end = options.end < 0 ? size : options.end;
 
     // A marker outside the recording would address bytes that do not belong to it.
@@ -35,9 +36,9 @@ bool hasLoop (const ExportSpan& span, const ExportOptions& options)
 }
 
 // The values as written: the span, with a safe start when asked for and not looped.
-juce::MemoryBlock valuesToWrite (const VexelSamplerAudioProcessor& processor, const ExportSpan& span, const ExportOptions& options)
+juce::MemoryBlock valuesToWrite (const Take& take, const ExportSpan& span, const ExportOptions& options)
 {
-    juce::MemoryBlock values (processor.sample.data() + span.start, (size_t) span.count);
+    juce::MemoryBlock values (take.sample.data() + span.start, (size_t) span.count);
 
     if (options.safeStart && ! hasLoop (span, options) && span.count >= 2)
         std::memset (values.getData(), 0, 2);
@@ -81,28 +82,27 @@ uint16_t samplesPerSecond (float rateHz)
 }
 } // namespace
 
-ExportOptions exportOptionsFor (const VexelSamplerAudioProcessor& processor)
+ExportOptions exportOptionsFor (const Take& take, const TakeTools& tools)
 {
-    const auto& tools = processor.tools;
     ExportOptions options;
 
     if (tools.open.load())
     {
-        options.end = tools.endFor ((int) processor.sample.size());
-        options.loopStart = tools.activeLoopStart();
-        options.safeStart = tools.safeStart.load();
-        options.milkyTracker = tools.milkyTracker.load();
+        options.end = tools.endOf (take);
+        options.loopStart = tools.loopStartOf (take);
+        options.safeStart = take.safeStart;
+        options.milkyTracker = take.milkyTracker;
     }
 
     return options;
 }
 
-juce::String checkExport (const VexelSamplerAudioProcessor& processor, const ExportOptions& options)
+juce::String checkExport (const Take& take, const ExportOptions& options)
 {
-    if (options.end >= 0 && processor.playStart.load() > options.end)
+    if (options.end >= 0 && take.playStart > options.end)
         return "START is after END";
 
-    const auto span = findExportSpan (processor, options);
+    const auto span = findExportSpan (take, options);
 
     if (span.count < 2)
         return "fewer than 2 values to save";
@@ -124,19 +124,19 @@ juce::String makeSampleFileName (int noteIndex)
     return "SMPL_" + juce::String (noteNameFor (noteIndex)).replace ("#", "S");
 }
 
-bool writeIffFile (const VexelSamplerAudioProcessor& processor, const juce::File& target, const ExportOptions& options)
+bool writeIffFile (const Take& take, const juce::File& target, const ExportOptions& options)
 {
-    if (checkExport (processor, options).isNotEmpty())
+    if (checkExport (take, options).isNotEmpty())
         return false;
 
-    const auto span = findExportSpan (processor, options);
+    const auto span = findExportSpan (take, options);
     const auto looped = hasLoop (span, options);
     const auto oneShot = (uint32_t) (looped ? options.loopStart - span.start : span.count);
 
     auto name = target.getFileName();
 
     if (name.isEmpty())
-        name = makeSampleFileName (processor.sampleNoteIndex);
+        name = makeSampleFileName (take.sampleNoteIndex);
 
     const auto count = (uint32_t) span.count;
     juce::MemoryBlock block ((size_t) span.count + kIffHeaderSize, true);
@@ -148,7 +148,7 @@ bool writeIffFile (const VexelSamplerAudioProcessor& processor, const juce::File
     writeBigEndian32 (bytes + 20, oneShot);
     writeBigEndian32 (bytes + 24, count - oneShot);
     writeBigEndian32 (bytes + 28, options.milkyTracker && ! looped ? 0 : 32);
-    writeBigEndian16 (bytes + 32, samplesPerSecond (processor.sampleRateHz));
+    writeBigEndian16 (bytes + 32, samplesPerSecond (take.sampleRateHz));
     bytes[34] = 1;
     bytes[35] = 0;
     writeBigEndian32 (bytes + 36, 0x00010000);
@@ -157,18 +157,18 @@ bool writeIffFile (const VexelSamplerAudioProcessor& processor, const juce::File
     writeChunkHeader (bytes + 68, "ANNO", textFieldSize);
     writeTextField (bytes + 76, "VexelSampler");
     writeChunkHeader (bytes + 96, "BODY", count);
-    const auto values = valuesToWrite (processor, span, options);
+    const auto values = valuesToWrite (take, span, options);
     std::memcpy (bytes + kIffHeaderSize, values.getData(), values.getSize());
 
     return replaceFileContents (target, block.getData(), block.getSize());
 }
 
-bool writeRawFile (const VexelSamplerAudioProcessor& processor, const juce::File& target, const ExportOptions& options)
+bool writeRawFile (const Take& take, const juce::File& target, const ExportOptions& options)
 {
-    if (checkExport (processor, options).isNotEmpty())
+    if (checkExport (take, options).isNotEmpty())
         return false;
 
-    const auto span = findExportSpan (processor, options);
-    const auto values = valuesToWrite (processor, span, options);
+    const auto span = findExportSpan (take, options);
+    const auto values = valuesToWrite (take, span, options);
     return replaceFileContents (target, values.getData(), values.getSize());
 }

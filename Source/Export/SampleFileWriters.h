@@ -2,7 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-class VexelSamplerAudioProcessor;
+struct Take;
+class TakeTools;
 
 /** The default sample name of a note: "SMPL_" + note name with "#" spelled "S". */
 juce::String makeSampleFileName (int noteIndex);
@@ -25,20 +26,20 @@ struct ExportOptions
 
 /** The options the window saves with: END, the loop and the switches while the edit
     tools are open, the defaults while they are closed. */
-ExportOptions exportOptionsFor (const VexelSamplerAudioProcessor& processor);
+ExportOptions exportOptionsFor (const Take& take, const TakeTools& tools);
 
 /** Why a save with these options cannot be made (fewer than 2 values, markers crossing,
     a loop shorter than 2 values), or an empty string. */
-juce::String checkExport (const VexelSamplerAudioProcessor& processor, const ExportOptions& options);
+juce::String checkExport (const Take& take, const ExportOptions& options);
 
-/** Writes the recording from its start marker as an IFF 8SVX file.
+/** Writes the take from its START as an IFF 8SVX file.
     Returns false, without touching the target, when fewer than 2 samples are left to
     export, and false when the write fails (an existing target then keeps its content).
 */
-bool writeIffFile (const VexelSamplerAudioProcessor& processor, const juce::File& target, const ExportOptions& options = {});
+bool writeIffFile (const Take& take, const juce::File& target, const ExportOptions& options = {});
 
 /** Writes the same span as writeIffFile as bare signed 8-bit bytes (no loop). */
-bool writeRawFile (const VexelSamplerAudioProcessor& processor, const juce::File& target, const ExportOptions& options = {});
+bool writeRawFile (const Take& take, const juce::File& target, const ExportOptions& options = {});
 
 /** Length of the fixed IFF 8SVX header that precedes the sample bytes. */
 constexpr int kIffHeaderSize = 104;

@@ -100,9 +100,9 @@ void EditToolsStrip::installHandlers()
     fadeLengthButton.onClick = [this] { nextFadeLength(); };
     undoButton.onClick = [this] { undo(); };
     redoButton.onClick = [this] { redo(); };
-    loopButton.onClick = [this] { toggle (processor.tools.loopOn); };
-    safeStartButton.onClick = [this] { toggle (processor.tools.safeStart); };
-    milkyButton.onClick = [this] { toggle (processor.tools.milkyTracker); };
+    loopButton.onClick = [this] { toggle (&Take::loopOn); };
+    safeStartButton.onClick = [this] { toggle (&Take::safeStart); };
+    milkyButton.onClick = [this] { toggle (&Take::milkyTracker); };
     endSlider.onValueChange = [this] { endChanged(); };
     loopSlider.onValueChange = [this] { loopChanged(); };
 }
@@ -133,7 +133,7 @@ void EditToolsStrip::resized()
 
 int EditToolsStrip::fadeLengthValues() const
 {
-    return juce::roundToInt (processor.tools.fadeLengthMs.load() / 1000.0 * (double) processor.sampleRateHz);
+    return juce::roundToInt (processor.tools.fadeLengthMs.load() / 1000.0 * (double) processor.getTake().sampleRateHz);
 }
 
 juce::String EditToolsStrip::fadeLengthLabel (const char* gap) const
@@ -159,12 +159,12 @@ void EditToolsStrip::applyEdit (const Edit& edit, const juce::String& what, cons
 
     auto take = processor.currentTake();
     const auto start = take.playStart;
-    const auto end = processor.tools.endFor ((int) take.values.size());
+    const auto end = processor.tools.endOf (take);
 
     if (start > end)
         return onStatus ("CANNOT EDIT: START IS AFTER END", true);
 
-    if (const auto why = edit (take.values, start, take_edits::writtenEnd (start, end)); why.isNotEmpty())
+    if (const auto why = edit (take.sample, start, take_edits::writtenEnd (start, end)); why.isNotEmpty())
         return onStatus ("CANNOT EDIT: " + why.toUpperCase(), true);
 
     processor.commitEdit (std::move (take), what);
@@ -198,30 +198,38 @@ bool EditToolsStrip::step (bool forward)
     return true;
 }
 
+// Markers belong to the take: each change goes to the processor, which keeps them with it.
+void EditToolsStrip::changeMarkers (const std::function<void (Take&)>& change)
+{
+    auto markers = processor.getMarkers();
+    change (markers);
+    processor.setMarkers (markers);
+    onMarkersMoved();
+}
+
 void EditToolsStrip::endChanged()
 {
-    const auto size = (int) processor.sample.size();
+    const auto size = (int) processor.getTake().sample.size();
     const auto end = juce::jlimit (0, size, juce::roundToInt (endSlider.value * size));
-    processor.tools.end.store (end >= size ? -1 : end);
-    onMarkersMoved();
+    changeMarkers ([&] (Take& t) { t.end = end >= size ? -1 : end; });
 }
 
 void EditToolsStrip::loopChanged()
 {
-    const auto size = (int) processor.sample.size();
-    processor.tools.loopStart.store (juce::jlimit (0, juce::jmax (0, size - 1), juce::roundToInt (loopSlider.value * size)));
-    onMarkersMoved();
+    const auto size = (int) processor.getTake().sample.size();
+    const auto loop = juce::jlimit (0, juce::jmax (0, size - 1), juce::roundToInt (loopSlider.value * size));
+    changeMarkers ([&] (Take& t) { t.loopStart = loop; });
 }
 
-void EditToolsStrip::toggle (std::atomic<bool>& flag)
+void EditToolsStrip::toggle (bool Take::*flag)
 {
-    flag.store (! flag.load());
-    onMarkersMoved();
+    changeMarkers ([flag] (Take& t) { t.*flag = ! (t.*flag); });
 }
 
 void EditToolsStrip::refresh()
 {
-    const auto size = (int) processor.sample.size();
+    const auto& take = processor.getTake();
+    const auto size = (int) take.sample.size();
     const auto& tools = processor.tools;
 
     if (smallFont != nullptr && fadeLengthButton.text != fadeLengthLabel())
@@ -232,11 +240,11 @@ void EditToolsStrip::refresh()
 
     if (size > 0)
     {
-        endSlider.setValue ((double) tools.endFor (size) / size);
-        loopSlider.setValue ((double) tools.loopStart.load() / size);
+        endSlider.setValue ((double) tools.endOf (take) / size);
+        loopSlider.setValue ((double) take.loopStart / size);
     }
 
-    const std::pair<PixelButton*, bool> switches[] = { { &loopButton, tools.loopOn.load() }, { &safeStartButton, tools.safeStart.load() }, { &milkyButton, tools.milkyTracker.load() } };
+    const std::pair<PixelButton*, bool> switches[] = { { &loopButton, take.loopOn }, { &safeStartButton, take.safeStart }, { &milkyButton, take.milkyTracker } };
 
     for (const auto& [button, on] : switches)
         if (button->toggled != on)
@@ -264,10 +272,9 @@ void EditToolsStrip::paint (juce::Graphics& g)
 // 9xx command that reaches them. Otherwise the part's length.
 void EditToolsStrip::paintOffsets (juce::Graphics& g) const
 {
-    const auto size = (int) processor.sample.size();
-    const auto start = processor.playStart.load();
-    const auto end = processor.tools.endFor (size);
-    const auto& tools = processor.tools;
+    const auto& take = processor.getTake();
+    const auto start = take.playStart;
+    const auto end = processor.tools.endOf (take);
     auto x = 54;
     const auto item = [&] (const juce::String& text, juce::Colour colour) {
         smallFont->drawText (g, text, x, 43, colour);
@@ -288,11 +295,11 @@ void EditToolsStrip::paintOffsets (juce::Graphics& g) const
     };
 
     marker ("START", start);
-    if (tools.loopOn.load())
-        marker ("LOOP", tools.loopStart.load());
+    if (take.loopOn)
+        marker ("LOOP", take.loopStart);
     marker ("END", end);
 
     // ProTracker-style players repeat a one-shot sample's first word after it ends.
-    if (! tools.safeStart.load() && ! tools.loopOn.load())
+    if (! take.safeStart && ! take.loopOn)
         smallFont->drawText (g, "SAFE START?", 546 - 11 * smallFont->cellWidth, 43, hintText);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class VexelSamplerAudioProcessor;
+struct Take;
 
 /** The colours of the END and loop markers, on their sliders and on the waveform. */
 namespace EditToolsColours
@@ -80,7 +81,8 @@ private:
     juce::String fadeLengthLabel (const char* gap = "") const;
     void endChanged();
     void loopChanged();
-    void toggle (std::atomic<bool>& flag);
+    void toggle (bool Take::*flag);
+    void changeMarkers (const std::function<void (Take&)>& change);
     int fadeLengthValues() const;
     void paintOffsets (juce::Graphics& g) const;
 

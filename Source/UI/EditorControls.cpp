@@ -147,7 +147,7 @@ void VexelSamplerAudioProcessorEditor::playClicked()
         return;
     }
 
-    if (processor.sample.empty())
+    if (processor.getTake().sample.empty())
         return;
 
     if (processor.mode.load() == (int) EngineMode::Monitoring)
@@ -193,9 +193,10 @@ void VexelSamplerAudioProcessorEditor::showZoomed (bool zoomedOn)
 
 void VexelSamplerAudioProcessorEditor::startSliderChanged()
 {
-    const auto count = (int) processor.sample.size();
-    const auto marker = (int) (count * startSlider.value);
-    processor.playStart.store (count > 0 ? juce::jlimit (0, count - 1, marker) : 0);
+    const auto count = (int) processor.getTake().sample.size();
+    auto markers = processor.getMarkers();
+    markers.playStart = (int) (count * startSlider.value);
+    processor.setMarkers (markers);
     waveform.repaint();
 
     // The facts and the offsets count from START while the tools are open.
@@ -206,7 +207,9 @@ void VexelSamplerAudioProcessorEditor::startSliderChanged()
 void VexelSamplerAudioProcessorEditor::zoomSliderChanged()
 {
     waveform.zoom = (float) zoomSlider.value;
-    processor.waveformZoom.store ((int) zoomSlider.value);
+    auto markers = processor.getMarkers();
+    markers.zoom = (int) zoomSlider.value;
+    processor.setMarkers (markers);
     waveform.repaint();
 }
 
@@ -296,7 +299,7 @@ void VexelSamplerAudioProcessorEditor::refreshButtons()
     const auto recording = mode == (int) EngineMode::Recording;
     const auto monitoring = mode == (int) EngineMode::Monitoring;
     const auto playing = processor.playing.load();
-    const auto hasSample = ! processor.sample.empty();
+    const auto hasSample = ! processor.getTake().sample.empty();
     const auto pal = processor.apvts.getRawParameterValue (kParamPalMode)->load() > 0.5f;
 
     const auto limit = processor.recLimit.load();

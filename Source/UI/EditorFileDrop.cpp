@@ -41,12 +41,8 @@ bool VexelSamplerAudioProcessorEditor::sampleFile (const juce::File& file)
 
     // Playback plays its own copy, so the recording can be replaced here at once. A new
     // take starts with its own markers.
-    const auto& result = sampler->finish();
-    auto take = processor.freshTake();
-    take.values = result.sample;
-    take.noteIndex = result.sampleNoteIndex;
-    take.rateHz = result.sampleRateHz;
-    take.pal = result.samplePal;
+    auto take = sampler->finish();
+    take.milkyTracker = processor.freshTake().milkyTracker;
     const auto previousKept = processor.setTake (std::move (take), "DROP");
 
     if (previousKept)

@@ -31,7 +31,7 @@ void VexelSamplerAudioProcessorEditor::followProcessor()
     countAudioBlocks();
 
     if (clearConfirmTicksLeft > 0 && --clearConfirmTicksLeft == 0 && processor.mode.load() != (int) EngineMode::Recording)
-        setStatus (processor.sample.empty() ? "SYSTEM READY." : recordedStatus(), false);
+        setStatus (processor.getTake().sample.empty() ? "SYSTEM READY." : recordedStatus(), false);
 }
 
 // The fader shows the parameter without writing back to it. A difference within one

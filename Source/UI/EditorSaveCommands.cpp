@@ -24,12 +24,12 @@ juce::File VexelSamplerAudioProcessorEditor::suggestedExportFile() const
         folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
     // The recording's own note names the file, not the note selected since.
-    return folder.getChildFile (makeSampleFileName (processor.sampleNoteIndex));
+    return folder.getChildFile (makeSampleFileName (processor.getTake().sampleNoteIndex));
 }
 
 void VexelSamplerAudioProcessorEditor::launchExport (ExportFormat format)
 {
-    if (processor.sample.empty())
+    if (processor.getTake().sample.empty())
         return;
 
     const auto suggested = suggestedExportFile();
@@ -51,13 +51,14 @@ void VexelSamplerAudioProcessorEditor::completeExport (ExportFormat format, cons
 
     // With the tools open the save follows END, the loop and the switches; one that
     // cannot be made says why.
-    const auto options = exportOptionsFor (processor);
+    const auto& take = processor.getTake();
+    const auto options = exportOptionsFor (take, processor.tools);
 
-    if (const auto why = checkExport (processor, options); processor.tools.open.load() && why.isNotEmpty())
+    if (const auto why = checkExport (take, options); processor.tools.open.load() && why.isNotEmpty())
         return setStatus ("CANNOT SAVE: " + why, true);
 
-    const auto written = format == ExportFormat::iff ? writeIffFile (processor, target, options)
-                                                     : writeRawFile (processor, target, options);
+    const auto written = format == ExportFormat::iff ? writeIffFile (take, target, options)
+                                                     : writeRawFile (take, target, options);
     processor.setLastExportDirectory (target.getParentDirectory());
 
     // Nothing left to export from the marker, or the write failed: the user must know.
@@ -67,8 +68,8 @@ void VexelSamplerAudioProcessorEditor::completeExport (ExportFormat format, cons
     // SAVED means the whole take is in a file: a part leaves it as it was, so that CLEAR
     // still asks before throwing the rest away.
     const auto loopLeftOut = format == ExportFormat::raw && options.loopStart >= 0;
-    const auto size = (int) processor.sample.size();
-    const auto wholeTake = processor.playStart.load() == 0 && (options.end < 0 || options.end >= size) && ! loopLeftOut;
+    const auto size = (int) take.sample.size();
+    const auto wholeTake = take.playStart == 0 && (options.end < 0 || options.end >= size) && ! loopLeftOut;
 
     if (wholeTake)
         processor.markSaved();

@@ -51,7 +51,7 @@ void VexelSamplerAudioProcessorEditor::takeEdited()
 // UNDO may bring back another take whole, or the empty take CLEAR left.
 bool VexelSamplerAudioProcessorEditor::showCurrentTake()
 {
-    if (processor.sample.size() >= 2)
+    if (processor.getTake().sample.size() >= 2)
         showSampleView();
     else if (sampleViewShown)
         hideSampleView();
@@ -72,11 +72,11 @@ void VexelSamplerAudioProcessorEditor::markersMoved()
 void VexelSamplerAudioProcessorEditor::showToolsMarkers()
 {
     const auto open = processor.tools.open.load() && sampleViewShown;
-    const auto size = (int) processor.sample.size();
+    const auto& take = processor.getTake();
 
     toolsStrip.setVisible (open);
-    waveform.endMarker = open ? processor.tools.endFor (size) : -1;
-    waveform.loopMarker = open ? processor.tools.activeLoopStart() : -1;
+    waveform.endMarker = open ? processor.tools.endOf (take) : -1;
+    waveform.loopMarker = open ? processor.tools.loopStartOf (take) : -1;
     waveform.offsetTicks = open && processor.recLimit.load() == (int) TrackerLimit::Protracker;
     waveform.repaint();
 
@@ -87,10 +87,11 @@ void VexelSamplerAudioProcessorEditor::showToolsMarkers()
 // The take's facts; with the tools open the count is the part from START to END.
 juce::String VexelSamplerAudioProcessorEditor::sampleFactsText() const
 {
-    const auto size = (int) processor.sample.size();
-    const auto count = processor.tools.open.load() ? juce::jmax (0, processor.tools.endFor (size) - processor.playStart.load()) : size;
-    const auto rate = processor.sampleRateHz;
+    const auto& take = processor.getTake();
+    const auto size = (int) take.sample.size();
+    const auto count = processor.tools.open.load() ? juce::jmax (0, processor.tools.endOf (take) - take.playStart) : size;
+    const auto rate = take.sampleRateHz;
     const auto seconds = rate > 0.0f ? (double) count / (double) rate : 0.0;
-    return juce::String (processor.samplePal ? "PAL" : "NTSC") + " | " + juce::String ((int) rate) + " Hz | " + juce::String (count)
+    return juce::String (take.samplePal ? "PAL" : "NTSC") + " | " + juce::String ((int) rate) + " Hz | " + juce::String (count)
            + " samples | " + juce::String (seconds, 2) + "s";
 }

@@ -151,7 +151,7 @@ void VexelSamplerAudioProcessorEditor::restoreFromProcessor()
 
     const auto mode = processor.mode.load();
 
-    if (processor.sample.size() >= 2 && mode != (int) EngineMode::Recording)
+    if (processor.getTake().sample.size() >= 2 && mode != (int) EngineMode::Recording)
     {
         setStatus (recordedStatus(), false);
         showSampleView();
@@ -320,7 +320,7 @@ void VexelSamplerAudioProcessorEditor::paintStrips (juce::Graphics& g)
         smallFont.drawTextCentred (g, sampleInfoText, { 0, infoY + 1, w, 8 }, greenText);
 
         // Whether the take is safe in a file, at the right end of the facts.
-        const auto saved = processor.takeSaved.load();
+        const auto saved = processor.getTake().saved;
         const juce::String takeState (saved ? "SAVED" : "UNSAVED");
         smallFont.drawText (g, takeState, w - 54 - takeState.length() * smallFont.cellWidth, infoY + 1, saved ? greenText : unsavedText);
 
@@ -352,7 +352,7 @@ bool VexelSamplerAudioProcessorEditor::StripContents::operator== (const StripCon
 
 VexelSamplerAudioProcessorEditor::StripContents VexelSamplerAudioProcessorEditor::stripContents() const
 {
-    return { statusText, infoText, sampleInfoText, statusAlert, statusNotice, processor.takeSaved.load(), sampleViewShown };
+    return { statusText, infoText, sampleInfoText, statusAlert, statusNotice, processor.getTake().saved, sampleViewShown };
 }
 
 // Only the strips: the rest of the window repaints where it changes.
@@ -366,20 +366,21 @@ void VexelSamplerAudioProcessorEditor::repaintStrips()
 //==============================================================================
 void VexelSamplerAudioProcessorEditor::showSampleView()
 {
-    const auto zoom = juce::jlimit (1, 16, processor.waveformZoom.load());
+    const auto& take = processor.getTake();
+    const auto zoom = juce::jlimit (1, 16, take.zoom);
     waveform.zoom = (float) zoom;
     zoomSlider.setValue (zoom);
     zoomSlider.setVisible (true);
 
     waveform.rebuild();
 
-    const auto count = (int) processor.sample.size();
+    const auto count = (int) take.sample.size();
     sampleInfoText = sampleFactsText();
 
     sampleViewShown = true;
     waveform.setVisible (true);
 
-    const auto marker = juce::jlimit (0, juce::jmax (count - 1, 0), processor.playStart.load());
+    const auto marker = juce::jlimit (0, juce::jmax (count - 1, 0), take.playStart);
     startSlider.setValue (count > 0 ? (double) marker / (double) count : 0.0);
     startSlider.setVisible (true);
 
@@ -444,7 +445,8 @@ void VexelSamplerAudioProcessorEditor::labelButtons()
 //==============================================================================
 juce::String VexelSamplerAudioProcessorEditor::recordedStatus() const
 {
-    return "RECORDED: " + juce::String ((int) processor.sample.size()) + " SAMPLES @ " + juce::String ((int) processor.sampleRateHz) + " Hz";
+    const auto& take = processor.getTake();
+    return "RECORDED: " + juce::String ((int) take.sample.size()) + " SAMPLES @ " + juce::String ((int) take.sampleRateHz) + " Hz";
 }
 
 juce::String VexelSamplerAudioProcessorEditor::makeInfoText() const

@@ -26,7 +26,7 @@ void WaveformPlayer::rebuild()
 {
     overview.resize ((size_t) overviewSize, 0.0f);
 
-    const auto& sample = processor.sample;
+    const auto& sample = processor.getTake().sample;
 
     if (sample.empty())
         return;
@@ -40,8 +40,9 @@ void WaveformPlayer::rebuild()
 
 WaveformPlayer::VisibleWindow WaveformPlayer::findVisibleWindow() const
 {
-    const auto n = (int) processor.sample.size();
-    const auto pos = processor.playStart.load();
+    const auto& take = processor.getTake();
+    const auto n = (int) take.sample.size();
+    const auto pos = take.playStart;
     const auto f = n > 0 ? (float) pos / (float) n : 0.0f;
     // The editor keeps the zoom in 1..16; anything below 1 (or NaN) would show more than
     // the whole overview and divide by zero, so it reads as 1.

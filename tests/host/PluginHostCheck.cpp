@@ -355,12 +355,12 @@ void checkTakeRestored (juce::AudioPluginInstance& p, juce::AudioPluginInstance&
 
     // A fresh instance saves an empty take part, so that restoring its state empties a take.
     const auto freshTake = takeIn (fresh);
-    check (freshTake.has_value() && freshTake->values.empty(), "a fresh instance's state does not carry an empty take");
+    check (freshTake.has_value() && freshTake->sample.empty(), "a fresh instance's state does not carry an empty take");
     setState (fresh, withTake);
     const auto restored = takeIn (fresh);
-    check (restored.has_value() && restored->values == values, "the take does not restore into a fresh instance");
+    check (restored.has_value() && restored->sample == values, "the take does not restore into a fresh instance");
     if (restored.has_value())
-        check (restored->noteIndex == 24 && restored->pal && restored->playStart == 1234 && restored->zoom == 4 && restored->saved,
+        check (restored->sampleNoteIndex == 24 && restored->samplePal && restored->playStart == 1234 && restored->zoom == 4 && restored->saved,
                "the restored take lost its note, clock, marker, zoom or saved flag");
 }
 
