@@ -10,26 +10,26 @@ TEST_F (EditorTest, RecordWhileMonitoringPausesMonitoringAndStopRecResumesIt)
     e.recordButton.onClick();
     EXPECT_EQ (mode(), recording);
     EXPECT_TRUE (e.resumeMonitoring);
-    EXPECT_EQ (e.statusText, "RECORDING...");
-    EXPECT_TRUE (e.statusAlert);
+    EXPECT_EQ (e.status.text(), "RECORDING...");
+    EXPECT_TRUE (e.status.isAlert());
 
     e.timerCallback();
-    EXPECT_EQ (e.statusText, "REC 0.0S");
-    EXPECT_TRUE (e.statusAlert);
+    EXPECT_EQ (e.status.text(), "REC 0.0S");
+    EXPECT_TRUE (e.status.isAlert());
     EXPECT_EQ (e.recordButton.text, "STOP REC");
     EXPECT_TRUE (e.recordButton.toggled);
 
     feed (44100 / 2);
     e.timerCallback();
-    EXPECT_EQ (e.statusText, "REC 0.5S");
+    EXPECT_EQ (e.status.text(), "REC 0.5S");
 
     e.recordButton.onClick();
     EXPECT_EQ (mode(), monitoring) << "restored at once, not at the next tick";
     EXPECT_FALSE (e.resumeMonitoring);
     EXPECT_TRUE (e.sampleViewShown);
     EXPECT_EQ (e.getHeight(), 311);
-    EXPECT_EQ (e.statusText, "RECORDED: " + juce::String ((int) processor->getTake().sample.size()) + " SAMPLES @ 8287 HZ");
-    EXPECT_FALSE (e.statusAlert);
+    EXPECT_EQ (e.status.text(), "RECORDED: " + juce::String ((int) processor->getTake().sample.size()) + " SAMPLES @ 8287 HZ");
+    EXPECT_FALSE (e.status.isAlert());
 
     e.timerCallback();
     EXPECT_TRUE (e.monitorButton.toggled);
@@ -56,7 +56,7 @@ TEST_F (EditorTest, LimitReachedBetweenTicksIsTakenOverOnceAndMonitoringResumes)
     EXPECT_TRUE (e.sampleViewShown);
     EXPECT_EQ (mode(), monitoring) << "resumed by the same tick";
     EXPECT_FALSE (e.resumeMonitoring);
-    EXPECT_EQ (e.statusText, "RECORDED: 131070 SAMPLES @ 8287 HZ");
+    EXPECT_EQ (e.status.text(), "RECORDED: 131070 SAMPLES @ 8287 HZ");
 
     // A later tick finds nothing to take over: a cleared sample stays cleared.
     processor->clearSample();
@@ -125,10 +125,10 @@ TEST_F (EditorTest, ClearWhileMonitoringClosesTheSampleViewAndSaysReadyUntilTheT
     EXPECT_TRUE (processor->getTake().sample.empty());
     EXPECT_FALSE (e.sampleViewShown);
     EXPECT_EQ (e.getHeight(), 231);
-    EXPECT_EQ (e.statusText, "SYSTEM READY.");
+    EXPECT_EQ (e.status.text(), "SYSTEM READY.");
 
     e.timerCallback();
-    EXPECT_EQ (e.statusText, "MONITORING ACTIVE");
+    EXPECT_EQ (e.status.text(), "MONITORING ACTIVE");
     EXPECT_EQ (mode(), monitoring);
 }
 
@@ -241,10 +241,10 @@ TEST_F (EditorTest, MonitorTogglesAndIsIgnoredWhileRecording)
 {
     auto& e = openAndTick();
     e.monitorButton.onClick();
-    EXPECT_EQ (e.statusText, "MONITORING ACTIVE");
+    EXPECT_EQ (e.status.text(), "MONITORING ACTIVE");
     e.monitorButton.onClick();
     EXPECT_EQ (mode(), idle);
-    EXPECT_EQ (e.statusText, "MONITOR OFF.");
+    EXPECT_EQ (e.status.text(), "MONITOR OFF.");
     EXPECT_FALSE (processor->monitorOn.load());
 
     e.recordButton.onClick();

@@ -48,8 +48,8 @@ TEST_F (EditorTest, ADroppedFileBecomesTheRecordingAtTheCurrentSettings)
     EXPECT_FLOAT_EQ (processor->getTake().sampleRateHz, rateForNote (20, false));
     EXPECT_EQ (processor->getTake().playStart, 0);
     EXPECT_TRUE (e.sampleViewShown);
-    EXPECT_EQ (e.statusText, "RECORDED: " + juce::String ((int) expected.sample.size()) + " SAMPLES @ 13306 HZ");
-    EXPECT_FALSE (e.statusAlert);
+    EXPECT_EQ (e.status.text(), "RECORDED: " + juce::String ((int) expected.sample.size()) + " SAMPLES @ 13306 HZ");
+    EXPECT_FALSE (e.status.isAlert());
 
     // Ready to play and save.
     e.timerCallback();
@@ -87,8 +87,8 @@ TEST_F (EditorTest, AFileThatCannotBeReadIsNamedInRedAndChangesNothing)
     for (const auto& file : { junk, surround, dropFolder().getChildFile ("gone.wav") })
     {
         e.filesDropped ({ file.getFullPathName() }, 0, 0);
-        EXPECT_EQ (e.statusText, "CANNOT READ: " + file.getFileName().toUpperCase());
-        EXPECT_TRUE (e.statusAlert);
+        EXPECT_EQ (e.status.text(), "CANNOT READ: " + file.getFileName().toUpperCase());
+        EXPECT_TRUE (e.status.isAlert());
         EXPECT_EQ (processor->getTake().sample, original);
         EXPECT_TRUE (e.sampleViewShown);
     }

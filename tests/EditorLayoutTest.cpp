@@ -148,7 +148,7 @@ TEST_F (EditorTest, EditorBuiltWithASampleOpensTheSampleViewWithItsFacts)
     EXPECT_EQ (e.getHeight(), 311);
     EXPECT_TRUE (e.sampleViewShown && e.waveform.isVisible() && e.startSlider.isVisible() && e.zoomSlider.isVisible());
     EXPECT_EQ (e.sampleInfoText, "PAL | 8287 Hz | 4143 samples | 0.50s");
-    EXPECT_EQ (e.statusText, "MONITORING ACTIVE") << "kept, though not drawn while the facts show";
+    EXPECT_EQ (e.status.text(), "MONITORING ACTIVE") << "kept, though not drawn while the facts show";
 
     const auto window = editor_snapshot::render (e, 1);
     expectStrip (window, 122, "", green);
@@ -186,7 +186,7 @@ TEST_F (EditorTest, AnEditorBuiltOnAStateShowsThatState)
         auto& e = open();
         EXPECT_EQ (e.getHeight(), c.height);
         EXPECT_EQ (e.sampleViewShown, c.height == 311);
-        EXPECT_EQ (e.statusText, c.status);
+        EXPECT_EQ (e.status.text(), c.status);
         EXPECT_EQ (e.sampleInfoText, c.facts);
         editor = nullptr;
     }
@@ -215,8 +215,8 @@ TEST_F (EditorTest, EditorBuiltZoomedTurnsX2OnAndDoublesAtTheFirstTick)
 TEST_F (EditorTest, SetStatusStoresCapitalsAndAlertTextsAreRed)
 {
     auto& e = openAndTick();
-    e.setStatus ("saved: kick.iff", true);
-    EXPECT_EQ (e.statusText, "SAVED: KICK.IFF");
+    e.showAlert ("saved: kick.iff");
+    EXPECT_EQ (e.status.text(), "SAVED: KICK.IFF");
     expectStrip (editor_snapshot::render (e, 1), 122, "SAVED: KICK.IFF", red);
 }
 

@@ -41,12 +41,12 @@ using Format = VexelSamplerAudioProcessorEditor::ExportFormat;
 TEST_F (EditorSave, CancelChangesNothing)
 {
     auto& e = openAndTick();
-    const auto status = e.statusText;
+    const auto status = e.status.text();
 
     e.completeExport (Format::iff, juce::File());
     EXPECT_FALSE (settingsFile().exists()) << "no folder stored";
-    EXPECT_EQ (e.statusText, status);
-    EXPECT_FALSE (e.statusAlert);
+    EXPECT_EQ (e.status.text(), status);
+    EXPECT_FALSE (e.status.isAlert());
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
 }
 
@@ -56,8 +56,8 @@ TEST_F (EditorSave, ASaveWritesTheFileStoresTheFolderAndSaysSo)
     const auto target = folder.getChildFile ("kick.iff");
     e.completeExport (Format::iff, target);
 
-    EXPECT_EQ (e.statusText, "SAVED: KICK.IFF");
-    EXPECT_FALSE (e.statusAlert);
+    EXPECT_EQ (e.status.text(), "SAVED: KICK.IFF");
+    EXPECT_FALSE (e.status.isAlert());
     EXPECT_EQ (processor->getLastExportDirectory(), folder);
 
     // libsndfile reads it as the recording: 8SVX, the rate, every value.
@@ -71,7 +71,7 @@ TEST_F (EditorSave, ASaveWritesTheFileStoresTheFolderAndSaysSo)
 
     e.completeExport (Format::raw, folder.getChildFile ("kick.raw"));
     EXPECT_EQ (folder.getChildFile ("kick.raw").getSize(), 4142);
-    EXPECT_EQ (e.statusText, "SAVED: KICK.RAW");
+    EXPECT_EQ (e.status.text(), "SAVED: KICK.RAW");
 }
 
 TEST_F (EditorSave, AFailedSaveIsShownInRedOverTheSampleViewAndKeepsTheOldFile)
@@ -101,8 +101,8 @@ TEST_F (EditorSave, AFailedSaveIsShownInRedOverTheSampleViewAndKeepsTheOldFile)
         ASSERT_TRUE (e.sampleViewShown);
 
         e.completeExport (Format::iff, c.target);
-        EXPECT_EQ (e.statusText, "SAVE FAILED: " + c.target.getFileName().toUpperCase());
-        EXPECT_TRUE (e.statusAlert);
+        EXPECT_EQ (e.status.text(), "SAVE FAILED: " + c.target.getFileName().toUpperCase());
+        EXPECT_TRUE (e.status.isAlert());
         EXPECT_EQ (existing.loadFileAsString(), "an earlier sample");
         EXPECT_TRUE (aFolder.isDirectory());
         EXPECT_EQ (processor->getLastExportDirectory(), folder) << "the folder is stored all the same";
@@ -118,7 +118,7 @@ TEST_F (EditorSave, AFailedSaveIsShownInRedOverTheSampleViewAndKeepsTheOldFile)
         // The next successful save turns it back to the sample facts.
         testing_helpers::setPlayStart (*processor, 0);
         e.completeExport (Format::raw, folder.getChildFile ("ok.raw"));
-        EXPECT_FALSE (e.statusAlert);
+        EXPECT_FALSE (e.status.isAlert());
         editor = nullptr;
     }
 }
@@ -177,7 +177,7 @@ TEST_F (EditorSave, APartSavedLeavesTheTakeUnsavedSoOneClearKeepsIt)
         testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.loopOn = c.loopOn; });
         testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.loopStart = 1000; });
         e.completeExport (c.format, folder.getChildFile ("part.iff"));
-        EXPECT_EQ (e.statusText, c.status);
+        EXPECT_EQ (e.status.text(), c.status);
 
         const auto whole = juce::String (c.status).startsWith ("SAVED:");
         EXPECT_EQ (processor->getTake().saved, whole);

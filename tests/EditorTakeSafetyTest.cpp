@@ -66,7 +66,7 @@ TEST_F (EditorTest, StopRecOrADropAfterTheLimitButBeforeTheTickKeepsTheWholeTake
         EXPECT_EQ (processor->getTake().sample.size(), 131070u);
         EXPECT_EQ (mode(), idle);
         EXPECT_TRUE (e.sampleViewShown);
-        EXPECT_EQ (e.statusText, "RECORDED: 131070 SAMPLES @ 8287 HZ");
+        EXPECT_EQ (e.status.text(), "RECORDED: 131070 SAMPLES @ 8287 HZ");
 
         // The next recording is not cut short by anything left over.
         e.recordButton.onClick();
@@ -108,8 +108,8 @@ TEST_F (EditorTest, AnUnsavedTakeIsClearedOnlyByASecondPressWithinThreeSeconds)
 
     e.clearButton.onClick();
     EXPECT_EQ (processor->getTake().sample.size(), 4143u);
-    EXPECT_TRUE (e.statusAlert);
-    EXPECT_TRUE (e.statusText.contains ("CLEAR AGAIN"));
+    EXPECT_TRUE (e.status.isAlert());
+    EXPECT_TRUE (e.status.text().contains ("CLEAR AGAIN"));
 
     // The warning is red in the first strip, over the sample view.
     const auto window = ui_testing::paintComponent (e);
@@ -117,7 +117,7 @@ TEST_F (EditorTest, AnUnsavedTakeIsClearedOnlyByASecondPressWithinThreeSeconds)
 
     for (int tick = 0; tick < VexelSamplerAudioProcessorEditor::clearConfirmTicks; ++tick)
         e.timerCallback();
-    EXPECT_FALSE (e.statusAlert) << "the warning ends by itself";
+    EXPECT_FALSE (e.status.isAlert()) << "the warning ends by itself";
     e.clearButton.onClick();
     EXPECT_EQ (processor->getTake().sample.size(), 4143u) << "a press after the warning ended only warns again";
 
@@ -125,19 +125,19 @@ TEST_F (EditorTest, AnUnsavedTakeIsClearedOnlyByASecondPressWithinThreeSeconds)
     e.clearButton.onClick();
     EXPECT_TRUE (processor->getTake().sample.empty());
     EXPECT_FALSE (e.sampleViewShown);
-    EXPECT_EQ (e.statusText, "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
+    EXPECT_EQ (e.status.text(), "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
 
     // With the tools closed, Ctrl+Z brings the discarded take back with its view.
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_EQ (processor->getTake().sample, before);
     EXPECT_TRUE (e.sampleViewShown);
-    EXPECT_EQ (e.statusText, "UNDONE: CLEAR");
+    EXPECT_EQ (e.status.text(), "UNDONE: CLEAR");
 
     // A saved take goes at once, and says nothing about undo.
     processor->markSaved();
     e.clearButton.onClick();
     EXPECT_TRUE (processor->getTake().sample.empty());
-    EXPECT_EQ (e.statusText, "SYSTEM READY.");
+    EXPECT_EQ (e.status.text(), "SYSTEM READY.");
 }
 
 TEST_F (EditorTest, ASaveShowsOverTheSampleViewAndTheFactsSayTheTakeIsSaved)
@@ -154,8 +154,8 @@ TEST_F (EditorTest, ASaveShowsOverTheSampleViewAndTheFactsSayTheTakeIsSaved)
     e.timerCallback();
     window = ui_testing::paintComponent (e);
 
-    EXPECT_EQ (e.statusText, "SAVED: KICK.IFF");
-    EXPECT_GT (countPixels (window, 122, 132, 54, textEndX (e.statusText), green), 40) << "seen in the first strip";
+    EXPECT_EQ (e.status.text(), "SAVED: KICK.IFF");
+    EXPECT_GT (countPixels (window, 122, 132, 54, textEndX (e.status.text()), green), 40) << "seen in the first strip";
     EXPECT_EQ (countPixels (window, 133, 143, 474, 550, 0xffffaa00), 0);
     EXPECT_GT (countPixels (window, 133, 143, 474, 550, green), 20) << "SAVED at the end of the facts";
 
@@ -185,10 +185,10 @@ TEST_F (EditorTest, LongFileNamesAreShortenedToEndBeforeTheClockButtons)
         const auto folder = c.alert ? scratchFolder().getChildFile ("missing/deeper") : scratchFolder();
         e.completeExport (VexelSamplerAudioProcessorEditor::ExportFormat::raw, folder.getChildFile (longName));
 
-        EXPECT_EQ (e.statusAlert, c.alert);
-        EXPECT_TRUE (e.statusText.startsWith (c.prefix + "A_VERY_LONG_SAMPLE_NAME")) << e.statusText;
-        EXPECT_TRUE (e.statusText.endsWith ("....IFF")) << e.statusText;
-        EXPECT_LE (textEndX (e.statusText), 470) << e.statusText;
+        EXPECT_EQ (e.status.isAlert(), c.alert);
+        EXPECT_TRUE (e.status.text().startsWith (c.prefix + "A_VERY_LONG_SAMPLE_NAME")) << e.status.text();
+        EXPECT_TRUE (e.status.text().endsWith ("....IFF")) << e.status.text();
+        EXPECT_LE (textEndX (e.status.text()), 470) << e.status.text();
     }
 
     EXPECT_EQ (e.fitFileName ("SAVED: ", "kick.iff"), "SAVED: kick.iff") << "short names stay whole";
@@ -204,8 +204,8 @@ TEST_F (EditorTest, AnEmptyTakeOpensNoSampleViewAndSaysSo)
     EXPECT_FALSE (e.sampleViewShown);
     EXPECT_EQ (e.getHeight(), 231);
     EXPECT_TRUE (processor->getTake().sample.empty());
-    EXPECT_EQ (e.statusText, "NOTHING RECORDED");
-    EXPECT_TRUE (e.statusAlert);
+    EXPECT_EQ (e.status.text(), "NOTHING RECORDED");
+    EXPECT_TRUE (e.status.isAlert());
 
     e.timerCallback();
     EXPECT_FALSE (e.playButton.enabled);
@@ -217,17 +217,17 @@ TEST_F (EditorTest, RecordingWithoutAudioSaysTheDeviceIsNotRunning)
     auto& e = openAndTick();
     e.recordButton.onClick();
     e.timerCallback();
-    EXPECT_EQ (e.statusText, "REC 0.0S");
+    EXPECT_EQ (e.status.text(), "REC 0.0S");
 
     for (int tick = 0; tick < VexelSamplerAudioProcessorEditor::ticksBeforeNoAudio; ++tick)
         e.timerCallback();
-    EXPECT_TRUE (e.statusText.startsWith ("AUDIO DEVICE NOT RUNNING")) << e.statusText;
-    EXPECT_TRUE (e.statusAlert);
-    EXPECT_LE (textEndX (e.statusText), 470);
+    EXPECT_TRUE (e.status.text().startsWith ("AUDIO DEVICE NOT RUNNING")) << e.status.text();
+    EXPECT_TRUE (e.status.isAlert());
+    EXPECT_LE (textEndX (e.status.text()), 470);
 
     feed (4410);
     e.timerCallback();
-    EXPECT_EQ (e.statusText, "REC 0.1S");
+    EXPECT_EQ (e.status.text(), "REC 0.1S");
 }
 
 TEST_F (EditorTest, SilenceSaysNoInputUntilASignalArrives)
@@ -236,28 +236,28 @@ TEST_F (EditorTest, SilenceSaysNoInputUntilASignalArrives)
     e.monitorButton.onClick();
     testing_helpers::runConstantSamples (*processor, 0.0f, 44100 / 2);
     e.timerCallback();
-    EXPECT_EQ (e.statusText, "MONITORING ACTIVE") << "half a second of silence is a pause";
+    EXPECT_EQ (e.status.text(), "MONITORING ACTIVE") << "half a second of silence is a pause";
 
     testing_helpers::runConstantSamples (*processor, 0.0f, 44100 * 3 / 4);
     e.timerCallback();
-    EXPECT_TRUE (e.statusText.startsWith ("NO INPUT")) << e.statusText;
-    EXPECT_TRUE (e.statusText.contains ("AUDIO/MIDI SETTINGS")) << "the standalone app points at its options";
-    EXPECT_TRUE (e.statusAlert);
-    EXPECT_LE (textEndX (e.statusText), 470);
+    EXPECT_TRUE (e.status.text().startsWith ("NO INPUT")) << e.status.text();
+    EXPECT_TRUE (e.status.text().contains ("AUDIO/MIDI SETTINGS")) << "the standalone app points at its options";
+    EXPECT_TRUE (e.status.isAlert());
+    EXPECT_LE (textEndX (e.status.text()), 470);
 
     feed (2048);
     e.timerCallback();
-    EXPECT_EQ (e.statusText, "MONITORING ACTIVE");
-    EXPECT_FALSE (e.statusAlert);
+    EXPECT_EQ (e.status.text(), "MONITORING ACTIVE");
+    EXPECT_FALSE (e.status.isAlert());
 
     // Recording silence says so beside the counter, and a signal takes it away.
     e.recordButton.onClick();
     testing_helpers::runConstantSamples (*processor, 0.0f, 44100 * 3 / 2);
     e.timerCallback();
-    EXPECT_EQ (e.statusText, "REC 1.5S - NO INPUT");
+    EXPECT_EQ (e.status.text(), "REC 1.5S - NO INPUT");
     feed (4410);
     e.timerCallback();
-    EXPECT_EQ (e.statusText, "REC 1.6S");
+    EXPECT_EQ (e.status.text(), "REC 1.6S");
 }
 
 TEST_F (EditorTest, AutomationAndARestoreMoveEveryControl)
@@ -291,7 +291,7 @@ TEST_F (EditorTest, AutomationAndARestoreMoveEveryControl)
     EXPECT_TRUE (e.zoomButton.toggled);
     EXPECT_TRUE (e.sampleViewShown);
     EXPECT_EQ (e.sampleInfoText, "NTSC | 16726 Hz | 20000 samples | 1.20s");
-    EXPECT_EQ (e.statusText, "MONITORING ACTIVE");
+    EXPECT_EQ (e.status.text(), "MONITORING ACTIVE");
     EXPECT_EQ (mode(), monitoring);
 
     // A fresh window on the restored processor shows the same.
@@ -331,7 +331,7 @@ TEST_F (EditorTest, UndoAndTheFadeLengthOutliveTheWindow)
     e.toolsStrip.fadeLengthButton.onClick();
     EXPECT_EQ (e.toolsStrip.fadeLengthButton.text, "20MS");
     e.toolsStrip.fadeOutButton.onClick();
-    EXPECT_EQ (e.statusText, "FADE OUT 20 MS");
+    EXPECT_EQ (e.status.text(), "FADE OUT 20 MS");
     ASSERT_NE (processor->getTake().sample, original);
 
     editor.reset();
@@ -339,7 +339,7 @@ TEST_F (EditorTest, UndoAndTheFadeLengthOutliveTheWindow)
     EXPECT_EQ (reopened.toolsStrip.fadeLengthButton.text, "20MS");
     EXPECT_TRUE (reopened.toolsStrip.undo());
     EXPECT_EQ (processor->getTake().sample, original);
-    EXPECT_EQ (reopened.statusText, "UNDONE: FADE OUT");
+    EXPECT_EQ (reopened.status.text(), "UNDONE: FADE OUT");
 
     // And a session reloaded into a fresh instance keeps the fade length.
     auto fresh = testing_helpers::makeProcessor();
@@ -357,7 +357,7 @@ TEST_F (EditorTest, RecordAndADropOverAnUnsavedTakeKeepItForUndo)
     e.recordButton.onClick();
     feed (4410);
     e.recordButton.onClick();
-    EXPECT_EQ (e.statusText, "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
+    EXPECT_EQ (e.status.text(), "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_EQ (processor->getTake().sample, original.sample);
     EXPECT_EQ (processor->getTake().playStart, original.playStart);
@@ -367,8 +367,8 @@ TEST_F (EditorTest, RecordAndADropOverAnUnsavedTakeKeepItForUndo)
     e.filesDropped ({ dropped.getFullPathName() }, 0, 0);
     dropped.deleteFile();
     ASSERT_NE (processor->getTake().sample, original.sample);
-    EXPECT_EQ (e.statusText, "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
+    EXPECT_EQ (e.status.text(), "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_EQ (processor->getTake().sample, original.sample);
-    EXPECT_EQ (e.statusText, "UNDONE: DROP");
+    EXPECT_EQ (e.status.text(), "UNDONE: DROP");
 }

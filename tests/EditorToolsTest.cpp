@@ -105,19 +105,19 @@ TEST_F (EditorTest, EditsApplyToStartToEndAndUndoRestoresTheOriginalBytes)
     EXPECT_EQ (processor->getTake().sample, expected);
     EXPECT_FALSE (processor->getTake().saved);
     // The part's peak is 25 (-100 / 4): 127 / 25 is +14.1 dB.
-    EXPECT_EQ (e.statusText, "NORMALISED: +14.1 DB");
+    EXPECT_EQ (e.status.text(), "NORMALISED: +14.1 DB");
 
     e.toolsStrip.fadeInButton.onClick();
     EXPECT_EQ (processor->getTake().sample[100], 0);
-    EXPECT_EQ (e.statusText, "FADE IN 10 MS");
+    EXPECT_EQ (e.status.text(), "FADE IN 10 MS");
     const auto faded = processor->getTake().sample;
 
     EXPECT_TRUE (e.keyPressed (undoKey));
-    EXPECT_EQ (e.statusText, "UNDONE: FADE IN");
+    EXPECT_EQ (e.status.text(), "UNDONE: FADE IN");
     EXPECT_TRUE (e.keyPressed (undoKey));
     EXPECT_EQ (processor->getTake().sample, original);
     e.keyPressed (undoKey);
-    EXPECT_EQ (e.statusText, "NOTHING TO UNDO");
+    EXPECT_EQ (e.status.text(), "NOTHING TO UNDO");
     EXPECT_TRUE (e.keyPressed (redoKey));
     EXPECT_TRUE (e.keyPressed (redoKey));
     EXPECT_EQ (processor->getTake().sample, faded);
@@ -128,7 +128,7 @@ TEST_F (EditorTest, EditsApplyToStartToEndAndUndoRestoresTheOriginalBytes)
     e.keyPressed (undoKey);
     EXPECT_EQ (processor->getTake().sample, faded);
     EXPECT_EQ (processor->tools.endOf (processor->getTake()), 500);
-    EXPECT_EQ (e.statusText, "UNDONE: NEW TAKE");
+    EXPECT_EQ (e.status.text(), "UNDONE: NEW TAKE");
     e.toolsStrip.fadeInButton.onClick();
     const auto fadedAgain = processor->getTake().sample;
 
@@ -136,8 +136,8 @@ TEST_F (EditorTest, EditsApplyToStartToEndAndUndoRestoresTheOriginalBytes)
     testing_helpers::setPlayStart (*processor, 600);
     e.toolsStrip.normaliseButton.onClick();
     EXPECT_EQ (processor->getTake().sample, fadedAgain);
-    EXPECT_TRUE (e.statusAlert);
-    EXPECT_EQ (e.statusText, "CANNOT EDIT: START IS AFTER END");
+    EXPECT_TRUE (e.status.isAlert());
+    EXPECT_EQ (e.status.text(), "CANNOT EDIT: START IS AFTER END");
 }
 
 // A take edited in the window and the same file converted by vexel-sample with the same
@@ -161,7 +161,7 @@ TEST_F (EditorTest, TheWindowAndTheCommandLineWriteTheSameFile)
     e.toolsStrip.loopButton.onClick();
     const auto windowFile = sideFile ("window", "pad.iff");
     e.completeExport (Format::iff, windowFile);
-    ASSERT_TRUE (windowFile.existsAsFile()) << e.statusText;
+    ASSERT_TRUE (windowFile.existsAsFile()) << e.status.text();
 
     const auto cliFile = sideFile ("cli", "pad.iff");
     std::string errors;
@@ -184,12 +184,12 @@ TEST_F (EditorTest, TheSameFlacGivesTheSameBytesFromADropAndFromTheCommandLine)
 
     auto& e = openAndTick();
     e.filesDropped ({ input.getFullPathName() }, 0, 0);
-    ASSERT_FALSE (e.statusAlert) << e.statusText;
+    ASSERT_FALSE (e.status.isAlert()) << e.status.text();
     ASSERT_GT (processor->getTake().sample.size(), 2000u);
 
     const auto windowFile = sideFile ("window", "pad.iff");
     e.completeExport (Format::iff, windowFile);
-    ASSERT_TRUE (windowFile.existsAsFile()) << e.statusText;
+    ASSERT_TRUE (windowFile.existsAsFile()) << e.status.text();
 
     const auto cliFile = sideFile ("cli", "pad.iff");
     std::string errors;

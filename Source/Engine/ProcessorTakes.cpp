@@ -270,6 +270,8 @@ void VexelSamplerAudioProcessor::handOverRestoredTake()
 {
     // A recording in progress is what the user is making now: the restored take waits
     // for its end and goes onto the history then.
+    const juce::ScopedLock lock (takeLock);
+
     if (mode.load() != (int) EngineMode::Recording || pendingMarkersOnly)
         applyPendingRestore();
 }

@@ -62,13 +62,13 @@ void VexelSamplerAudioProcessorEditor::monitorClicked()
     if (mode == (int) EngineMode::Monitoring)
     {
         processor.stopMonitoring();
-        setStatus ("MONITOR OFF.", false);
+        act (StatusLine::Kind::monitorOff, "MONITOR OFF.");
         processor.monitorOn.store (false);
     }
     else if (mode == (int) EngineMode::Idle)
     {
         processor.startMonitoring();
-        setStatus ("MONITORING ACTIVE", false);
+        act (StatusLine::Kind::monitoring, "MONITORING ACTIVE");
         processor.monitorOn.store (true);
     }
 }
@@ -87,8 +87,6 @@ void VexelSamplerAudioProcessorEditor::recordClicked()
         return;
     }
 
-    clearConfirmTicksLeft = 0;
-
     // The old take must not sound on inside the new recording; monitoring paused by PLAY
     // stays paused until the recording ends.
     if (processor.playing.load())
@@ -103,7 +101,7 @@ void VexelSamplerAudioProcessorEditor::recordClicked()
     // The take stays the processor's, with its markers, until the recording replaces it.
     hideSampleView();
     processor.startRecording();
-    setStatus ("RECORDING...", true);
+    act (StatusLine::Kind::recording, "RECORDING...");
 }
 
 // RECORD and PLAY pause monitoring; whatever ends them brings it back here.
@@ -124,14 +122,15 @@ void VexelSamplerAudioProcessorEditor::recordingFinished (const VexelSamplerAudi
     if (outcome.nothingRecorded)
     {
         hideSampleView();
-        setStatus ("NOTHING RECORDED", true);
+        act (StatusLine::Kind::ready, "SYSTEM READY.");
+        status.alert ("NOTHING RECORDED");
         return;
     }
 
+    act (StatusLine::Kind::recorded, recordedStatus());
+
     if (outcome.previousKept)
         showNotice (previousTakeKeptText);
-    else
-        setStatus (recordedStatus(), false);
 
     showSampleView();
 }
@@ -162,18 +161,20 @@ void VexelSamplerAudioProcessorEditor::playClicked()
 void VexelSamplerAudioProcessorEditor::clearClicked()
 {
     // An unsaved take is only thrown away by a second press while the warning shows.
-    if (processor.hasUnsavedTake() && clearConfirmTicksLeft == 0)
+    if (processor.hasUnsavedTake() && ! status.warningShown())
     {
-        clearConfirmTicksLeft = clearConfirmTicks;
-        setStatus ("UNSAVED TAKE: CLICK CLEAR AGAIN TO DISCARD IT", true);
+        status.warn ("UNSAVED TAKE: CLICK CLEAR AGAIN TO DISCARD IT", clearConfirmTicks);
+        repaintStrips();
         return;
     }
 
-    clearConfirmTicksLeft = 0;
     const auto unsaved = processor.hasUnsavedTake();
     processor.clearSample();
     hideSampleView();
-    setStatus (unsaved ? previousTakeKeptText : "SYSTEM READY.", false);
+    act (StatusLine::Kind::ready, "SYSTEM READY.");
+
+    if (unsaved)
+        showNotice (previousTakeKeptText);
 }
 
 void VexelSamplerAudioProcessorEditor::zoomClicked()
@@ -286,8 +287,7 @@ void VexelSamplerAudioProcessorEditor::timerCallback()
     infoText = makeInfoText();
 
     // The rest of the window is repainted where something changed, not every tick.
-    if (stripContents() != shownStrips)
-        repaintStrips();
+    repaintIfStripsChanged();
 
     if (auto* peer = getPeer(); peer != nullptr && paintsWaitForAVerticalBlankThatNeverComes())
         peer->performAnyPendingRepaintsNow();
@@ -311,8 +311,8 @@ void VexelSamplerAudioProcessorEditor::refreshButtons()
     if (! processor.playing.load() && ! recording)
         resumePausedMonitoring();
 
-    if (monitoring && statusText == "SYSTEM READY.")
-        setStatus ("MONITORING ACTIVE", false);
+    if (monitoring && status.state() == StatusLine::Kind::ready)
+        followStatus (StatusLine::Kind::monitoring, "MONITORING ACTIVE");
 
     setLabel (monitorButton, monitoring ? "MONITOR OFF" : "MONITOR");
     setToggled (monitorButton, monitoring);

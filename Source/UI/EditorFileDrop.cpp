@@ -21,7 +21,7 @@ void VexelSamplerAudioProcessorEditor::filesDropped (const juce::StringArray& fi
     const juce::File file (files[0]);
 
     if (! sampleFile (file))
-        setStatus (fitFileName ("CANNOT READ: ", file.getFileName()), true);
+        showAlert (fitFileName ("CANNOT READ: ", file.getFileName()));
 }
 
 bool VexelSamplerAudioProcessorEditor::sampleFile (const juce::File& file)
@@ -45,10 +45,10 @@ bool VexelSamplerAudioProcessorEditor::sampleFile (const juce::File& file)
     take.milkyTracker = processor.freshTake().milkyTracker;
     const auto previousKept = processor.setTake (std::move (take), "DROP");
 
+    act (StatusLine::Kind::recorded, recordedStatus());
+
     if (previousKept)
         showNotice (previousTakeKeptText);
-    else
-        setStatus (recordedStatus(), false);
 
     showSampleView();
     return true;

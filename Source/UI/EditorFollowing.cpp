@@ -30,8 +30,9 @@ void VexelSamplerAudioProcessorEditor::followProcessor()
     followRestoredState();
     countAudioBlocks();
 
-    if (clearConfirmTicksLeft > 0 && --clearConfirmTicksLeft == 0 && processor.mode.load() != (int) EngineMode::Recording)
-        setStatus (processor.getTake().sample.empty() ? "SYSTEM READY." : recordedStatus(), false);
+    // CLEAR's warning ends by itself: what lies under it shows again.
+    if (status.tick())
+        repaintStrips();
 }
 
 // The fader shows the parameter without writing back to it. A difference within one
@@ -75,15 +76,16 @@ void VexelSamplerAudioProcessorEditor::followRestoredState()
 
     const auto wasShown = sampleViewShown;
 
+    // Another take, or none: CLEAR's question was about the one before.
     if (showCurrentTake())
-        setStatus (recordedStatus(), false);
+        act (StatusLine::Kind::recorded, recordedStatus());
     else if (wasShown)
-        setStatus ("SYSTEM READY.", false);
+        act (StatusLine::Kind::ready, "SYSTEM READY.");
 
     if (mode == (int) EngineMode::Monitoring)
-        setStatus (monitoringText, false);
-    else if (statusText == monitoringText)
-        setStatus ("MONITOR OFF.", false);
+        followStatus (StatusLine::Kind::monitoring, monitoringText);
+    else if (status.state() == StatusLine::Kind::monitoring)
+        followStatus (StatusLine::Kind::monitorOff, "MONITOR OFF.");
 }
 
 void VexelSamplerAudioProcessorEditor::countAudioBlocks()
@@ -118,19 +120,21 @@ void VexelSamplerAudioProcessorEditor::updateActivityStatus (bool recording, boo
         const auto counter = rate > 0.0f ? "REC " + juce::String ((double) processor.recordedCount.load() / (double) rate, 1) + "s" : juce::String();
 
         if (noAudio)
-            setStatus (noAudioText, true);
+            followStatus (StatusLine::Kind::noAudio, noAudioText);
         else if (counter.isNotEmpty())
-            setStatus (noInput ? counter + recordingNoInput : counter, true);
+            followStatus (noInput ? StatusLine::Kind::noInput : StatusLine::Kind::recording, noInput ? counter + recordingNoInput : counter);
 
         return;
     }
 
+    const auto shown = status.state();
+
     if (noAudio)
-        setStatus (noAudioText, true);
+        followStatus (StatusLine::Kind::noAudio, noAudioText);
     else if (noInput)
-        setStatus (noInputText, true);
-    else if (statusText == noAudioText.toUpperCase() || statusText == noInputText.toUpperCase())
-        setStatus (monitoringText, false);
+        followStatus (StatusLine::Kind::noInput, noInputText);
+    else if (shown == StatusLine::Kind::noAudio || shown == StatusLine::Kind::noInput)
+        followStatus (StatusLine::Kind::monitoring, monitoringText);
 }
 
 juce::String VexelSamplerAudioProcessorEditor::fitFileName (const juce::String& prefix, const juce::String& fileName) const

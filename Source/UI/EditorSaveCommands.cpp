@@ -55,7 +55,7 @@ void VexelSamplerAudioProcessorEditor::completeExport (ExportFormat format, cons
     const auto options = exportOptionsFor (take, processor.tools);
 
     if (const auto why = checkExport (take, options); processor.tools.open.load() && why.isNotEmpty())
-        return setStatus ("CANNOT SAVE: " + why, true);
+        return showAlert ("CANNOT SAVE: " + why);
 
     const auto written = format == ExportFormat::iff ? writeIffFile (take, target, options)
                                                      : writeRawFile (take, target, options);
@@ -63,7 +63,7 @@ void VexelSamplerAudioProcessorEditor::completeExport (ExportFormat format, cons
 
     // Nothing left to export from the marker, or the write failed: the user must know.
     if (! written)
-        return setStatus (fitFileName ("SAVE FAILED: ", target.getFileName()), true);
+        return showAlert (fitFileName ("SAVE FAILED: ", target.getFileName()));
 
     // SAVED means the whole take is in a file: a part leaves it as it was, so that CLEAR
     // still asks before throwing the rest away.

@@ -66,7 +66,7 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     addAndMakeVisible (scope);
     addChildComponent (waveform);
     addChildComponent (toolsStrip);
-    toolsStrip.onStatus = [this] (const juce::String& text, bool alert) { setStatus (text, alert); };
+    toolsStrip.onStatus = [this] (const juce::String& text, bool) { showAlert (text); };
     toolsStrip.onTakeEdited = [this] { takeEdited(); };
     toolsStrip.onReport = [this] (const juce::String& text) { showNotice (text); };
     toolsStrip.onMarkersMoved = [this] { markersMoved(); };
@@ -153,7 +153,7 @@ void VexelSamplerAudioProcessorEditor::restoreFromProcessor()
 
     if (processor.getTake().sample.size() >= 2 && mode != (int) EngineMode::Recording)
     {
-        setStatus (recordedStatus(), false);
+        followStatus (StatusLine::Kind::recorded, recordedStatus());
         showSampleView();
     }
 
@@ -167,8 +167,7 @@ void VexelSamplerAudioProcessorEditor::restoreFromProcessor()
 
     if (mode == (int) EngineMode::Monitoring)
     {
-        statusText = "MONITORING ACTIVE";
-        statusAlert = false;
+        followStatus (StatusLine::Kind::monitoring, "MONITORING ACTIVE");
         repaint();
     }
 }
@@ -306,7 +305,7 @@ void VexelSamplerAudioProcessorEditor::paintStrips (juce::Graphics& g)
 
     g.setColour (stripFill);
     g.fillRect (statusStrip);
-    smallFont.drawText (g, statusText, 54, statusY + 1, statusAlert ? alertText : greenText);
+    smallFont.drawText (g, status.text(), 54, statusY + 1, status.isAlert() ? alertText : greenText);
 
     g.setColour (stripFill);
     g.fillRect (infoStrip);
@@ -326,22 +325,33 @@ void VexelSamplerAudioProcessorEditor::paintStrips (juce::Graphics& g)
 
         // A failure, a warning and what a save or an edit did must be seen even while the
         // sample facts take the strips.
-        if (statusAlert || statusNotice)
-            smallFont.drawText (g, statusText, 54, statusY + 1, statusAlert ? alertText : greenText);
+        if (status.isAlert() || status.isLayered())
+            smallFont.drawText (g, status.text(), 54, statusY + 1, status.isAlert() ? alertText : greenText);
     }
 }
 
-void VexelSamplerAudioProcessorEditor::setStatus (const juce::String& text, bool alert, bool notice)
+void VexelSamplerAudioProcessorEditor::act (StatusLine::Kind kind, const juce::String& text)
 {
-    const auto upper = text.toUpperCase();
+    status.act (kind, text);
+    repaintIfStripsChanged();
+}
 
-    if (upper == statusText && alert == statusAlert && notice == statusNotice)
-        return;
+void VexelSamplerAudioProcessorEditor::followStatus (StatusLine::Kind kind, const juce::String& text)
+{
+    status.follow (kind, text);
+    repaintIfStripsChanged();
+}
 
-    statusText = upper;
-    statusAlert = alert;
-    statusNotice = notice;
-    repaintStrips();
+void VexelSamplerAudioProcessorEditor::showNotice (const juce::String& text)
+{
+    status.notice (text);
+    repaintIfStripsChanged();
+}
+
+void VexelSamplerAudioProcessorEditor::showAlert (const juce::String& text)
+{
+    status.alert (text);
+    repaintIfStripsChanged();
 }
 
 bool VexelSamplerAudioProcessorEditor::StripContents::operator== (const StripContents& other) const
@@ -352,7 +362,7 @@ bool VexelSamplerAudioProcessorEditor::StripContents::operator== (const StripCon
 
 VexelSamplerAudioProcessorEditor::StripContents VexelSamplerAudioProcessorEditor::stripContents() const
 {
-    return { statusText, infoText, sampleInfoText, statusAlert, statusNotice, processor.getTake().saved, sampleViewShown };
+    return { status.text(), infoText, sampleInfoText, status.isAlert(), status.isLayered(), processor.getTake().saved, sampleViewShown };
 }
 
 // Only the strips: the rest of the window repaints where it changes.
@@ -361,6 +371,12 @@ void VexelSamplerAudioProcessorEditor::repaintStrips()
     repaint (50, statusY, editorWidth - 100, 10);
     repaint (50, infoY, editorWidth - 100, 10);
     shownStrips = stripContents();
+}
+
+void VexelSamplerAudioProcessorEditor::repaintIfStripsChanged()
+{
+    if (stripContents() != shownStrips)
+        repaintStrips();
 }
 
 //==============================================================================

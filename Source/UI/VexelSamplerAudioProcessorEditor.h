@@ -3,6 +3,7 @@
 #include "EditToolsStrip.h"
 #include "PixelControls.h"
 #include "PixelFont.h"
+#include "StatusLine.h"
 #include "VexelScope.h"
 #include "WaveformPlayer.h"
 
@@ -36,10 +37,14 @@ public:
     /** A host's display scale; X2 multiplies it rather than replacing it. */
     void setScaleFactor (float newScale) override;
 
-    /** Puts a text into the status strip, in capitals; alert texts are red. A notice
-        (what a save, an edit or UNDO did) shows even while the sample facts take the strips. */
-    void setStatus (const juce::String& text, bool alert, bool notice = false);
-    void showNotice (const juce::String& text) { setStatus (text, false, true); }
+    /** The first strip: a user's action sets the state it leads to and clears what lay
+        over it; a tick follows the sampler's state underneath; a notice (what a save, an
+        edit or UNDO did) and an alert (red) show over it, even while the sample facts
+        take the strips. */
+    void act (StatusLine::Kind kind, const juce::String& text);
+    void followStatus (StatusLine::Kind kind, const juce::String& text);
+    void showNotice (const juce::String& text);
+    void showAlert (const juce::String& text);
 
     /** What the first strip says when RECORD, a drop or CLEAR replaced an unsaved take. */
     static constexpr const char* previousTakeKeptText = "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO";
@@ -100,11 +105,9 @@ public:
     VexelScope scope;
     WaveformPlayer waveform;
     EditToolsStrip toolsStrip;
-    juce::String statusText { "SYSTEM READY." };
+    StatusLine status;
     juce::String infoText;
     juce::String sampleInfoText;
-    bool statusAlert = false;
-    bool statusNotice = false;
     bool sampleViewShown = false;
     int statusY = 0;
     int infoY = 0;
@@ -136,8 +139,6 @@ public:
     // Status texts end before the PAL/NTSC buttons.
     static constexpr int statusTextEndX = 470;
 
-    int clearConfirmTicksLeft = 0;
-
 private:
     // Everything the status and info strips show: a tick repaints them only when this
     // differs from what they showed when last repainted.
@@ -152,6 +153,7 @@ private:
 
     StripContents stripContents() const;
     void repaintStrips();
+    void repaintIfStripsChanged();
 
     StripContents shownStrips;
 
