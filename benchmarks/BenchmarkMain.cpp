@@ -38,7 +38,7 @@ public:
             char text[160];
             std::snprintf (text, sizeof (text), format, found->second);
             char padded[64];
-            std::snprintf (padded, sizeof (padded), "%-42s", label.c_str());
+            std::snprintf (padded, sizeof (padded), "%-50s", label.c_str());
             out << "  " << padded << text << "   goal " << goal << "\n";
         };
 
@@ -48,11 +48,26 @@ public:
                   "%8.0f x real time",
                   ">= 4000 x");
 
-        const auto monitoring = figures.find ("processBlockBenchmark/Monitoring/64 x_realtime");
-        const auto playback = figures.find ("processBlockBenchmark/Playback/64 x_realtime");
-        if (monitoring != figures.end() && playback != figures.end() && monitoring->second > 0.0)
-            figures["playback share"] = playback->second / monitoring->second;
-        line ("playback's speed against monitoring's:", "playback share", "%8.2f", ">= 0.80");
+        // Costs as multiples of the floor's and of monitoring's, all from this run, so that
+        // they hold on a busy machine where the times-real-time figures do not.
+        const auto costOf = [&] (const std::string& mode) { return "processBlockBenchmark/" + mode + "/64 x_realtime"; };
+        const auto cost = [&] (const std::string& key, const std::string& of, const std::string& against) {
+            const auto measured = figures.find (of);
+            const auto base = figures.find (against);
+            if (measured != figures.end() && base != figures.end() && measured->second > 0.0)
+                figures[key] = base->second / measured->second;
+        };
+
+        for (const auto* mode : { "Idle", "Monitoring", "Recording", "Playback" })
+        {
+            cost (std::string ("floor ") + mode, costOf (mode), "floor/copyWithGain/64 x_realtime");
+            line (std::string ("processBlock ") + mode + ", cost against the floor:", std::string ("floor ") + mode, "%8.2f x", "<= 10 x");
+        }
+
+        cost ("recording against monitoring", costOf ("Recording"), costOf ("Monitoring"));
+        line ("recording's cost against monitoring's:", "recording against monitoring", "%8.2f x", "<= 1.15 x");
+        cost ("playback against monitoring", costOf ("Playback"), costOf ("Monitoring"));
+        line ("playback's cost against monitoring's:", "playback against monitoring", "%8.2f x", "<= 1.25 x");
 
         const auto ratio = [&] (const std::string& key, const std::string& of, const std::string& to) {
             const auto single = figures.find (of);

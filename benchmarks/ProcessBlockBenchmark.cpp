@@ -85,8 +85,35 @@ void processBlockBenchmark (benchmark::State& state, Mode mode)
     const auto audioSeconds = (double) state.iterations() * blockSize / deviceRate;
     state.counters["x_realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 }
+
+// The floor the modes are measured against, in the same run: the least a stereo effect
+// does, a copy of the input with a gain, in the same blocks and with the same copy in.
+void floorBenchmark (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    juce::AudioBuffer<float> input (2, blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        for (int c = 0; c < 2; ++c)
+            input.setSample (c, i, 0.8f * std::sin ((float) i * 0.07f + (float) c));
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    auto gain = 0.5f;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        benchmark::DoNotOptimize (gain);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gain, blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    const auto audioSeconds = (double) state.iterations() * blockSize / deviceRate;
+    state.counters["x_realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+}
 } // namespace
 
+BENCHMARK (floorBenchmark)->Name ("floor/copyWithGain")->Arg (64);
 BENCHMARK_CAPTURE (processBlockBenchmark, Idle, Mode::idle)->Arg (64)->Arg (512);
 BENCHMARK_CAPTURE (processBlockBenchmark, Monitoring, Mode::monitoring)->Arg (64)->Arg (512);
 BENCHMARK_CAPTURE (processBlockBenchmark, Recording, Mode::recording)->Arg (64)->Arg (512);

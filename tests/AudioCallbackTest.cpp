@@ -398,3 +398,47 @@ TEST_F (AudioCallback, DeviceRestartKeepsARecordingEndedAtTheLimit)
     processor->stopRecording();
     EXPECT_EQ (processor->getTake().sample.size(), 131070u);
 }
+
+// Minutes at B3 on a device slower than the note must leave nothing behind: C1 chosen
+// next takes its own count of values a second from its first tick. The input changes value
+// at every device sample (and differs from its neighbours up to five apart), so every tick
+// changes what the output holds and the changes count the ticks.
+TEST_F (AudioCallback, ANoteBelowTheDeviceRateTicksAtItsRateAfterMinutesAboveIt)
+{
+    for (const auto deviceRate : { 16000.0, 22050.0 })
+    {
+        SCOPED_TRACE (deviceRate);
+        useDeviceRateAndNote (deviceRate, 35);
+        processor->startMonitoring();
+        const auto rate = (int) deviceRate;
+        juce::AudioBuffer<float> buffer (2, 500);
+        juce::MidiBuffer midi;
+        long frame = 0;
+        float last = 2.0f;
+        int changes = 0;
+
+        // Counts over exactly `seconds` of device samples.
+        const auto run = [&] (int seconds, bool count) {
+            for (const auto end = frame + (long) seconds * rate; frame < end; frame += 500)
+            {
+                for (int i = 0; i < 500; ++i)
+                    for (int c = 0; c < 2; ++c)
+                        buffer.setSample (c, i, (float) ((frame + i) * 37 % 255 - 127) / 127.0f);
+
+                processor->processBlock (buffer, midi);
+
+                for (int i = 0; count && i < 500 && frame + i < end; ++i)
+                    if (const auto v = buffer.getSample (0, i); v != last)
+                        ++changes, last = v;
+            }
+        };
+
+        run (180, false);
+        setParameter (*processor, kParamNoteIdx, 0.0f);
+        run (1, true);
+
+        // C1 on PAL: 4143.57 values a second.
+        EXPECT_NEAR (changes, 4144, 2);
+        processor->stopMonitoring();
+    }
+}

@@ -178,6 +178,12 @@ struct VexelSamplerAudioProcessor::SectionConverter
         {
             phase -= 1.0;
             held = valueOf (quantiseTo8Bit (x));
+
+            // Above the device's rate several ticks fall in one device sample; they all
+            // take this value, and only the fraction carries over, so that a lower note
+            // chosen next ticks at its own rate from its first tick.
+            if (phase >= 1.0)
+                phase -= (double) (int64_t) phase;
         }
     }
 
