@@ -235,6 +235,48 @@ void VexelSamplerAudioProcessor::convertFrom (SectionConverter& converter, int f
     converter = c;
 }
 
+// The converter and the recording on one phase; returns where the limit ended the
+// recording, or numSamples.
+int VexelSamplerAudioProcessor::recordInStep (SectionConverter& converter, int numSamples, int& count, int maximum, bool limitEnds)
+{
+    auto phase = converter.phase;
+    auto held = converter.held;
+    const auto step = converter.step;
+    const auto* mixed = mixedBuffer.data();
+    auto* out = blockBuffer.data();
+    auto* record = recordBuffer.get();
+    auto n = count;
+    int i = 0;
+
+    for (; i < numSamples; ++i)
+    {
+        phase += step;
+
+        if (phase >= 1.0)
+        {
+            phase -= 1.0;
+            const auto q = quantiseTo8Bit (mixed[i]);
+            held = valueOf (q);
+
+            if (n < maximum)
+                record[(size_t) n++] = (int8_t) q;
+
+            if (n >= maximum && limitEnds)
+            {
+                out[i++] = held;
+                break;
+            }
+        }
+
+        out[i] = held;
+    }
+
+    converter.phase = phase;
+    converter.held = held;
+    count = n;
+    return i;
+}
+
 // Returns where the recording ended in the section, or numSamples.
 int VexelSamplerAudioProcessor::convertWhileRecording (SectionConverter& converter, int numSamples)
 {
@@ -249,6 +291,15 @@ int VexelSamplerAudioProcessor::convertWhileRecording (SectionConverter& convert
     const auto* mixed = mixedBuffer.data();
     auto* out = blockBuffer.data();
     int i = 0;
+
+    // Usually the record phase runs in step with the input phase, below the device's
+    // rate: then every tick of the one is a tick of the other, and one phase does for both.
+    if (c.step <= 1.0 && recordAt == c.phase)
+    {
+        i = recordInStep (c, numSamples, count, maximum, limitEnds);
+        recording = i == numSamples && ! (limitEnds && count >= maximum);
+        recordAt = c.phase;
+    }
 
     for (; i < numSamples && recording; ++i)
     {

@@ -250,6 +250,7 @@ private:
     void convertInput (int numSamples, const BlockValues& values);
     void convertFrom (SectionConverter& converter, int from, int numSamples);
     int convertWhileRecording (SectionConverter& converter, int numSamples);
+    int recordInStep (SectionConverter& converter, int numSamples, int& count, int maximum, bool limitEnds);
     int convertAndPlay (int numSamples, const BlockValues& values);
     void trackSilence (bool signalSeen, int numSamples);
     void feedScope (int numSamples);
