@@ -79,13 +79,11 @@ uninstall:
 # zip (after `make windows`), and SHA256SUMS for what is there.
 DIST_DIR ?= dist
 
-package:
-	@test -f $(BUILD_DIR)/vexel-version.txt || { echo "make package: no build in $(BUILD_DIR); run make build first" >&2; exit 1; }
+package: build
 	@bash scripts/package-deb.sh $(BUILD_DIR) $(DIST_DIR)
 	@bash scripts/package-sums.sh $(DIST_DIR)
 
-package-windows:
-	@test -f $(WIN_DIR)/vexel-version.txt || { echo "make package-windows: no Windows build in $(WIN_DIR); run make windows first" >&2; exit 1; }
+package-windows: windows
 	@bash scripts/package-windows.sh $(WIN_DIR) $(DIST_DIR)
 	@bash scripts/package-sums.sh $(DIST_DIR)
 

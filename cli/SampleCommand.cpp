@@ -180,6 +180,13 @@ int valuesAt (double seconds, float rateHz)
     return juce::roundToInt (seconds * (double) rateHz);
 }
 
+// A time on the take: false when it lies past the take's end, which also keeps a huge
+// number of seconds from wrapping round when it becomes a count of values.
+bool onTheTake (double seconds, float rateHz, int size)
+{
+    return seconds * (double) rateHz < (double) size + 0.5;
+}
+
 // The take's edits in their fixed order, through the same functions as the window's, and
 // what the save then needs (END, the loop, safe start). Empty when all could be made;
 // otherwise why not, with the take unchanged.
@@ -189,11 +196,19 @@ juce::String applyEdits (Take& take, const SampleOptions& options, ExportOptions
     const auto rate = take.sampleRateHz;
     const auto size = (int) take.sample.size();
     const auto seconds = [rate] (int values) { return juce::String (values / (double) rate, 3) + " s"; };
+    const auto tooLong = [&] (const char* option) { return juce::String (option) + ": the take is only " + seconds (size) + " long"; };
+
+    if (! onTheTake (edits.trimStart, rate, size) || ! onTheTake (edits.trimEnd, rate, size))
+        return tooLong ("--trim");
+
+    if (edits.loopStart >= 0.0 && options.iff && ! onTheTake (edits.loopStart, rate, size))
+        return tooLong ("--loop");
+
     const auto start = edits.trimStart < 0.0 ? 0 : valuesAt (edits.trimStart, rate);
     auto end = edits.trimEnd < 0.0 ? size : valuesAt (edits.trimEnd, rate);
 
     if (start >= size || end > size)
-        return "--trim: the take is only " + seconds (size) + " long";
+        return tooLong ("--trim");
 
     end = take_edits::writtenEnd (start, end);
 
@@ -215,7 +230,8 @@ juce::String applyEdits (Take& take, const SampleOptions& options, ExportOptions
             return "--fade-out: " + why;
 
     exportOptions.end = end;
-    exportOptions.loopStart = edits.loopStart < 0.0 ? -1 : valuesAt (edits.loopStart, rate);
+    // A raw file carries no loop: it is left out, never a reason to refuse the file.
+    exportOptions.loopStart = edits.loopStart < 0.0 || ! options.iff ? -1 : valuesAt (edits.loopStart, rate);
     exportOptions.safeStart = edits.safeStart;
     exportOptions.milkyTracker = edits.milkyTracker;
     take.sample = std::move (values);
@@ -319,7 +335,14 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
         return (report.editsRefused = true), (error = refused), false;
 
     const auto written = options.iff ? writeIffFile (result, output, exportOptions) : writeRawFile (result, output, exportOptions);
-    return written || ((error = "cannot write " + output.getFullPathName()), false);
+    if (! written)
+        return (error = "cannot write " + output.getFullPathName()), false;
+
+    // What the file holds, not what was sampled: the trimmed, even count and its loop.
+    report.samples = exportOptions.end - result.playStart;
+    report.loopStart = exportOptions.loopStart < 0 ? -1 : exportOptions.loopStart - result.playStart;
+    report.loopLeftOut = ! options.iff && options.edits.loopStart >= 0.0;
+    return true;
 }
 
 int runSampleCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err)
@@ -367,8 +390,17 @@ int runSampleCommand (const juce::StringArray& args, std::ostream& out, std::ost
             continue;
         }
 
+        const auto seconds = [&report] (int values) { return juce::String (values / (double) report.rateHz, 2) + " s"; };
         out << output.getFileName() << ": " << noteNameFor (report.noteIndex) << ", " << (int) report.rateHz << " Hz, "
-            << report.samples << " samples, " << juce::String (report.samples / (double) report.rateHz, 2) << " s\n";
+            << report.samples << " samples, " << seconds (report.samples);
+
+        if (report.loopStart >= 0)
+            out << ", loop from " << report.loopStart << " (" << seconds (report.loopStart) << ")";
+
+        out << "\n";
+
+        if (report.loopLeftOut)
+            err << "vexel-sample: warning: " << path << ": a raw file carries no loop; --loop was left out\n";
 
         if (report.droppedSeconds > 0.0)
             err << "vexel-sample: warning: " << path << ": the " << juce::String (limitNames[options.settings.recLimit]).toUpperCase()

@@ -20,7 +20,7 @@ struct SampleOptions
     struct Edits
     {
         double trimStart = -1.0; // seconds into the take; -1 for its start
-        double trimEnd = -1.0; // seconds into the take; -1 for its end
+        double trimEnd = -1.0;   // seconds into the take; -1 for its end
         double fadeInMs = 0.0;
         double fadeOutMs = 0.0;
         double loopStart = -1.0; // seconds into the take; -1 for no loop
@@ -49,7 +49,12 @@ struct ConversionReport
 {
     int noteIndex = 0;
     float rateHz = 0.0f;
+    /** What the file holds: its count of values and where its loop starts in it (-1 for
+        none); the count sampled until the edits. */
     int samples = 0;
+    int loopStart = -1;
+    /** --loop was given for a raw file, which carries none. */
+    bool loopLeftOut = false;
     double droppedSeconds = 0.0;
     /** The edits could not be made on this take (out of its range): a usage error. */
     bool editsRefused = false;

@@ -186,3 +186,32 @@ TEST_F (EditorSave, APartSavedLeavesTheTakeUnsavedSoOneClearKeepsIt)
         e.setToolsOpen (false);
     }
 }
+
+// A raw file carries no loop: with LOOP and SAFE START on it starts with two zeros, and a
+// loop that SAVE IFF would refuse (before START) never stops SAVE RAW.
+TEST_F (EditorSave, RawWithTheLoopOnIsAFileWithoutALoop)
+{
+    giveSample (4143);
+    auto& e = openAndTick();
+    e.setToolsOpen (true);
+    testing_helpers::changeMarkers (*processor, [] (Take& t) {
+        t.playStart = 2000;
+        t.loopOn = true;
+        t.loopStart = 1000;
+        t.safeStart = true;
+    });
+    const auto raw = folder.getChildFile ("looped.raw");
+    e.completeExport (Format::raw, raw);
+    EXPECT_EQ (e.status.text(), "SAVED WITHOUT LOOP (RAW): LOOPED.RAW");
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (raw.loadFileAsData (bytes));
+    ASSERT_EQ (bytes.getSize(), 2142u);
+    const auto& values = processor->getTake().sample;
+    EXPECT_EQ ((int8_t) bytes[0], 0);
+    EXPECT_EQ ((int8_t) bytes[1], 0);
+    EXPECT_EQ ((int8_t) bytes[2], values[2002]);
+
+    e.completeExport (Format::iff, folder.getChildFile ("looped.iff"));
+    EXPECT_EQ (e.status.text(), "CANNOT SAVE: THE LOOP START LIES OUTSIDE START TO END");
+}

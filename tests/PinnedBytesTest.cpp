@@ -94,8 +94,9 @@ TEST (Pinned, StatesAndSavedFilesKeepTheirBytes)
           "1297:5b9b4d870ed8a195", "1104:528962370df2e27d", "1000:88a01a8123773466" },
         { "start zoom saved", 1001, false, 100, -1, 0, false, false, false, true, 4, 10,
           "1297:8c70385f6454a09c", "1004:73cf93fe62c47134", "900:a499952438ab608" },
+        // Its RAW file starts with SAFE START's two zeros: a raw file carries no loop.
         { "tools markers", 1001, true, 100, 901, 300, true, true, false, false, 2, 20,
-          "1392:28d55dfdfef903db", "904:3ad98184b8c65bca", "800:758d0d3fb0abaab3" },
+          "1392:28d55dfdfef903db", "904:3ad98184b8c65bca", "800:e6216a3f4a30fd9c" },
         { "tools safe milky", 1001, true, 0, 777, 0, false, true, true, false, 1, 50,
           "1380:4681104c9e3fb6ca", "880:3b11ea3620f7b9ef", "776:e3bb823c1f8f6857" },
         { "markers closed", 1001, false, 10, 901, 300, true, true, true, false, 1, 10,

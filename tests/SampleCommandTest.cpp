@@ -108,7 +108,7 @@ TEST (VexelSample, ConversionIsTheProcessorsOwnRecording)
 
                 const auto expected = liveRecording (rate, channels, frames, signal, options.settings);
                 ASSERT_GT (expected.size(), 6000u);
-                EXPECT_EQ (report.samples, (int) expected.size());
+                EXPECT_EQ (report.samples, (int) (expected.size() & ~size_t (1))) << "what the file holds";
                 EXPECT_FLOAT_EQ (report.rateHz, rateForNote (note.index, note.pal));
                 EXPECT_EQ (report.droppedSeconds, 0.0);
 
@@ -223,9 +223,41 @@ TEST (VexelSample, EditsTrimNormaliseFadeLoopAndSafeStartTheTake)
     EXPECT_EQ (field (safe, 28), 0);
     EXPECT_EQ (field (convert ({}), 28), 32);
 
-    // Edits that do not fit this take: refused as usage errors, nothing written.
+    // The line printed is what the file holds: the even count, its seconds, its loop.
+    const auto printed = [&] (juce::StringArray options) {
+        std::string out, err;
+        options.addArray ({ "--force", "--output", output.getFullPathName(), input.getFullPathName() });
+        EXPECT_EQ (run (options, out, err), 0) << err;
+        return out + err;
+    };
+    EXPECT_NE (printed ({}).find ("edits.iff: C2, 8287 Hz, 8286 samples, 1.00 s\n"), std::string::npos);
+    EXPECT_NE (printed ({ "--trim", "0.5:0.75" }).find ("edits.iff: C2, 8287 Hz, 2070 samples, 0.25 s\n"), std::string::npos);
+    EXPECT_NE (printed ({ "--trim", "0.5:0.75", "--loop", "0.6" }).find ("2070 samples, 0.25 s, loop from 828 (0.10 s)\n"), std::string::npos);
+
+    // A raw file carries no loop: it is a file without one, with SAFE START's zeros, and a
+    // loop it leaves out never refuses it.
+    const auto rawOutput = folder().getChildFile ("edits.raw");
+    const auto raw = [&] (juce::StringArray options) {
+        std::string out, err;
+        options.addArray ({ "--format", "raw", "--force", "--output", rawOutput.getFullPathName(), input.getFullPathName() });
+        EXPECT_EQ (run (options, out, err), 0) << err;
+        EXPECT_NE (err.find ("a raw file carries no loop; --loop was left out"), std::string::npos) << err;
+        return readRaw (rawOutput);
+    };
+    const auto safeRaw = raw ({ "--safe-start", "--loop", "0.5" });
+    EXPECT_EQ (std::vector<int8_t> (safeRaw.begin(), safeRaw.begin() + 3), (std::vector<int8_t> { 0, 0, plain[2] }));
+    EXPECT_EQ (raw ({ "--trim", ":0.3", "--loop", "0.5" }).size(), 2486u);
+    EXPECT_EQ (raw ({ "--loop", "300000" }).size(), 8286u);
+
+    // Edits that do not fit this take: refused as usage errors, nothing written. Huge
+    // times do not wrap round into the take.
     output.deleteFile();
     for (const auto& [options, why] : std::vector<std::pair<juce::StringArray, const char*>> {
+             { { "--loop", "300000" }, "--loop: the take is only 1." },
+             { { "--trim", ":518270" }, "--trim: the take is only 1." },
+             { { "--trim", ":518266" }, "--trim: the take is only 1." },
+             { { "--trim", "100000000:" }, "--trim: the take is only 1." },
+             { { "--fade-out", "60000" }, "--fade-out: a fade of" },
              { { "--trim", "2:" }, "--trim: the take is only 1." },
              { { "--trim", "0.5:0.5001" }, "--trim: fewer than 2 values" },
              { { "--trim", ":0.1", "--loop", "0.2" }, "--loop: the loop start lies outside START to END" },
@@ -258,7 +290,7 @@ TEST (VexelSample, BadInputIsNamedAndTheOtherInputsAreStillConverted)
     EXPECT_NE (err.find ("is a folder"), std::string::npos) << err;
     EXPECT_EQ (std::count (err.begin(), err.end(), '\n'), 4) << "one line each";
     EXPECT_TRUE (folder().getChildFile ("good.iff").existsAsFile());
-    EXPECT_NE (out.find ("good.iff: C2, 8287 Hz, 4143 samples, 0.50 s"), std::string::npos) << out;
+    EXPECT_NE (out.find ("good.iff: C2, 8287 Hz, 4142 samples, 0.50 s"), std::string::npos) << out;
     EXPECT_FALSE (folder().getChildFile ("corrupt.iff").exists());
     EXPECT_FALSE (folder().getChildFile ("surround.iff").exists());
 }

@@ -97,6 +97,14 @@ ExportOptions exportOptionsFor (const Take& take, const TakeTools& tools)
     return options;
 }
 
+ExportOptions optionsForFormat (ExportOptions options, bool iff)
+{
+    if (! iff)
+        options.loopStart = -1;
+
+    return options;
+}
+
 juce::String checkExport (const Take& take, const ExportOptions& options)
 {
     if (options.end >= 0 && take.playStart > options.end)
@@ -163,8 +171,10 @@ bool writeIffFile (const Take& take, const juce::File& target, const ExportOptio
     return replaceFileContents (target, block.getData(), block.getSize());
 }
 
-bool writeRawFile (const Take& take, const juce::File& target, const ExportOptions& options)
+bool writeRawFile (const Take& take, const juce::File& target, const ExportOptions& loopedOptions)
 {
+    const auto options = optionsForFormat (loopedOptions, false);
+
     if (checkExport (take, options).isNotEmpty())
         return false;
 

@@ -24,6 +24,10 @@ struct ExportOptions
     bool milkyTracker = false;
 };
 
+/** The options a save in this format uses: a raw file carries no loop, so it is a file
+    without one (SAFE START applies) and a loop never refuses it. */
+ExportOptions optionsForFormat (ExportOptions options, bool iff);
+
 /** The options the window saves with: END, the loop and the switches while the edit
     tools are open, the defaults while they are closed. */
 ExportOptions exportOptionsFor (const Take& take, const TakeTools& tools);
@@ -38,7 +42,8 @@ juce::String checkExport (const Take& take, const ExportOptions& options);
 */
 bool writeIffFile (const Take& take, const juce::File& target, const ExportOptions& options = {});
 
-/** Writes the same span as writeIffFile as bare signed 8-bit bytes (no loop). */
+/** Writes the same span as writeIffFile as bare signed 8-bit bytes; the loop is left
+    out (optionsForFormat). */
 bool writeRawFile (const Take& take, const juce::File& target, const ExportOptions& options = {});
 
 /** Length of the fixed IFF 8SVX header that precedes the sample bytes. */

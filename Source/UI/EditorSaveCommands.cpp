@@ -52,7 +52,8 @@ void VexelSamplerAudioProcessorEditor::completeExport (ExportFormat format, cons
     // With the tools open the save follows END, the loop and the switches; one that
     // cannot be made says why.
     const auto& take = processor.getTake();
-    const auto options = exportOptionsFor (take, processor.tools);
+    const auto chosen = exportOptionsFor (take, processor.tools);
+    const auto options = optionsForFormat (chosen, format == ExportFormat::iff);
 
     if (const auto why = checkExport (take, options); processor.tools.open.load() && why.isNotEmpty())
         return showAlert ("CANNOT SAVE: " + why);
@@ -67,7 +68,7 @@ void VexelSamplerAudioProcessorEditor::completeExport (ExportFormat format, cons
 
     // SAVED means the whole take is in a file: a part leaves it as it was, so that CLEAR
     // still asks before throwing the rest away.
-    const auto loopLeftOut = format == ExportFormat::raw && options.loopStart >= 0;
+    const auto loopLeftOut = format == ExportFormat::raw && chosen.loopStart >= 0;
     const auto size = (int) take.sample.size();
     const auto wholeTake = take.playStart == 0 && (options.end < 0 || options.end >= size) && ! loopLeftOut;
 
