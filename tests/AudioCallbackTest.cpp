@@ -279,13 +279,14 @@ TEST_F (AudioCallback, PlaybackInterpolatesAtTheSampleRateAndStops)
         std::vector<float> expected; // then silence
     };
 
+    // PLAY plays what a save writes: START to the end cut to an even count.
     const Case cases[] = {
-        { "at the device rate", { 127, -127, 0 }, 44100.0f, 0, { 1.0f, -1.0f, 0.0f } },
-        { "at half the device rate", { 127, -127, 0 }, 22050.0f, 0, { 1.0f, 0.0f, -1.0f, -0.5f, 0.0f, 0.0f } },
-        { "from the last value, half rate", { 127, -127, 0 }, 22050.0f, 2, { 0.0f, 0.0f } },
-        { "from the middle", { 127, -127, 0 }, 44100.0f, 1, { -1.0f, 0.0f } },
-        { "the last value alone, a quarter rate", { 0, 0, 0, 127 }, 11025.0f, 3, { 1.0f, 1.0f, 1.0f, 1.0f } },
-        { "a START past the end is kept on the last value", { 10, 20, 30 }, 8000.0f, 3, { 30 / 127.0f, 30 / 127.0f, 30 / 127.0f, 30 / 127.0f, 30 / 127.0f, 30 / 127.0f } },
+        { "at the device rate", { 127, -127, 0, 0 }, 44100.0f, 0, { 1.0f, -1.0f, 0.0f } },
+        { "at half the device rate", { 127, -127, 0, 0 }, 22050.0f, 0, { 1.0f, 0.0f, -1.0f, -0.5f, 0.0f, 0.0f } },
+        { "from the last two values, half rate", { 127, -127, 0, 0 }, 22050.0f, 2, { 0.0f, 0.0f } },
+        { "from the middle, the odd last value left out", { 127, -127, 0, 64 }, 44100.0f, 1, { -1.0f, 0.0f } },
+        { "the last value held, a quarter rate", { 0, 0, 0, 127 }, 11025.0f, 2, { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f, 1.0f } },
+        { "a START past the end: one value, nothing a file would hold", { 10, 20, 30 }, 8000.0f, 3, {} },
     };
 
     for (const auto& c : cases)

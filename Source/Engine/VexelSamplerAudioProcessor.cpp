@@ -1,6 +1,7 @@
 #include "VexelSamplerAudioProcessor.h"
 
 #include "Export/ExportSettings.h"
+#include "Export/TakeEdits.h"
 #include "TerminateSignalWatcher.h"
 #include "UI/VexelSamplerAudioProcessorEditor.h"
 
@@ -287,10 +288,13 @@ void VexelSamplerAudioProcessor::publishPlaySource()
     const auto next = 1 - publishedPlaySource.load();
     auto& source = playSources[next];
     const auto& sample = liveTake.sample;
-    source.size = juce::jmin (tools.endOf (liveTake), kRecordBufferSize);
+    // Exactly what SAVE IFF writes: START to END cut to an even count, and the loop only
+    // where the file has it (inside START..END, two values at least).
+    const auto start = juce::jmax (0, liveTake.playStart);
+    source.size = juce::jmin (take_edits::writtenEnd (start, tools.endOf (liveTake)), kRecordBufferSize);
     source.rateHz = liveTake.sampleRateHz;
     const auto loop = tools.loopStartOf (liveTake);
-    source.loopStart = loop >= 0 && loop <= source.size - 2 ? loop : -1;
+    source.loopStart = loop >= start && loop <= source.size - 2 ? loop : -1;
     auto& values = playBuffers[next];
     values.resize ((size_t) source.size);
     std::transform (sample.begin(), sample.begin() + source.size, values.begin(), [] (int8_t q) { return streamValue (q); });

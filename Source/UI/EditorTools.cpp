@@ -4,6 +4,7 @@
 #include "VexelSamplerAudioProcessorEditor.h"
 
 #include "Engine/VexelSamplerAudioProcessor.h"
+#include "Export/TakeEdits.h"
 
 bool VexelSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
@@ -84,12 +85,12 @@ void VexelSamplerAudioProcessorEditor::showToolsMarkers()
         toolsStrip.refresh();
 }
 
-// The take's facts; with the tools open the count is the part from START to END.
+// The take's facts; with the tools open the count is what a save of START to END holds.
 juce::String VexelSamplerAudioProcessorEditor::sampleFactsText() const
 {
     const auto& take = processor.getTake();
     const auto size = (int) take.sample.size();
-    const auto count = processor.tools.open.load() ? juce::jmax (0, processor.tools.endOf (take) - take.playStart) : size;
+    const auto count = processor.tools.open.load() ? take_edits::writtenEnd (take.playStart, processor.tools.endOf (take)) - take.playStart : size;
     const auto rate = take.sampleRateHz;
     const auto seconds = rate > 0.0f ? (double) count / (double) rate : 0.0;
     return juce::String (take.samplePal ? "PAL" : "NTSC") + " | " + juce::String ((int) rate) + " Hz | " + juce::String (count)
