@@ -83,34 +83,34 @@ TEST_F (EditorTest, TheEditToolsOpenWithEAndTheStateKeepsThem)
     EXPECT_FALSE (e.keyPressed (juce::KeyPress ('q')));
 }
 
-// NORMALISE and FADE IN on START..END, then undo back to the original bytes and redo.
+// NORMALISE and FADE IN on START..END, worked by hand, then undo back to the original
+// bytes and redo. END is odd: the edits stop at the even count a save writes.
 TEST_F (EditorTest, EditsApplyToStartToEndAndUndoRestoresTheOriginalBytes)
 {
-    std::vector<int8_t> quiet (1000);
-    for (int i = 0; i < 1000; ++i)
-        quiet[(size_t) i] = (int8_t) (((i * 7) % 200 - 100) / 4);
-    testing_helpers::setSample (*processor, quiet, rateForNote (12, true));
+    // At 400 Hz the 10 ms fade covers 4 values.
+    const std::vector<int8_t> original { 10, 20, -30, 40, 25, -50, 5, 0, -10, 15, 60, -60 };
+    testing_helpers::setSample (*processor, original, 400.0f);
     processor->markSaved();
     auto& e = openAndTick();
     e.setToolsOpen (true);
-    testing_helpers::setPlayStart (*processor, 100);
-    e.toolsStrip.endSlider.setValue (0.5);
+    testing_helpers::setPlayStart (*processor, 2);
+    e.toolsStrip.endSlider.setValue (0.75);
     e.toolsStrip.endSlider.onValueChange();
-    ASSERT_EQ (processor->tools.endOf (processor->getTake()), 500);
-    const auto original = processor->getTake().sample;
+    ASSERT_EQ (processor->tools.endOf (processor->getTake()), 9);
 
+    // The part is values 2..7; its peak, 50, becomes 127: each value times 2.54, ties to
+    // even (25 gives 63.5, so 64). The value at 8, past the even count, stays.
     e.toolsStrip.normaliseButton.onClick();
-    auto expected = original;
-    ASSERT_EQ (take_edits::normalise (expected, 100, 500), juce::String());
-    EXPECT_EQ (processor->getTake().sample, expected);
+    const std::vector<int8_t> normalised { 10, 20, -76, 102, 64, -127, 13, 0, -10, 15, 60, -60 };
+    EXPECT_EQ (processor->getTake().sample, normalised);
     EXPECT_FALSE (processor->getTake().saved);
-    // The part's peak is 25 (-100 / 4): 127 / 25 is +14.1 dB.
-    EXPECT_EQ (e.status.text(), "NORMALISED: +14.1 DB");
+    EXPECT_EQ (e.status.text(), "NORMALISED: +8.1 DB");
 
+    // Value k of the fade times k / 4: 0, 102 / 4 = 25.5 (so 26), 64 / 2, -127 * 3 / 4.
     e.toolsStrip.fadeInButton.onClick();
-    EXPECT_EQ (processor->getTake().sample[100], 0);
+    const std::vector<int8_t> faded { 10, 20, 0, 26, 32, -95, 13, 0, -10, 15, 60, -60 };
+    EXPECT_EQ (processor->getTake().sample, faded);
     EXPECT_EQ (e.status.text(), "FADE IN 10 MS");
-    const auto faded = processor->getTake().sample;
 
     EXPECT_TRUE (e.keyPressed (undoKey));
     EXPECT_EQ (e.status.text(), "UNDONE: FADE IN");
@@ -127,47 +127,82 @@ TEST_F (EditorTest, EditsApplyToStartToEndAndUndoRestoresTheOriginalBytes)
     EXPECT_EQ (processor->tools.endOf (processor->getTake()), 2000) << "a new take starts with END at its end";
     e.keyPressed (undoKey);
     EXPECT_EQ (processor->getTake().sample, faded);
-    EXPECT_EQ (processor->tools.endOf (processor->getTake()), 500);
+    EXPECT_EQ (processor->tools.endOf (processor->getTake()), 9);
     EXPECT_EQ (e.status.text(), "UNDONE: NEW TAKE");
-    e.toolsStrip.fadeInButton.onClick();
-    const auto fadedAgain = processor->getTake().sample;
 
     // START after END: refused with the reason, nothing changed.
-    testing_helpers::setPlayStart (*processor, 600);
+    testing_helpers::setPlayStart (*processor, 10);
     e.toolsStrip.normaliseButton.onClick();
-    EXPECT_EQ (processor->getTake().sample, fadedAgain);
+    EXPECT_EQ (processor->getTake().sample, faded);
     EXPECT_TRUE (e.status.isAlert());
     EXPECT_EQ (e.status.text(), "CANNOT EDIT: START IS AFTER END");
 }
 
 // A take edited in the window and the same file converted by vexel-sample with the same
-// edits give the same bytes.
+// edits give the file worked out here by hand. The input holds 0.1 for its first quarter
+// second and -0.2 for the next: 13 and -25 once quantised. At C2 on PAL (3546895 / 428 Hz)
+// over 44.1 kHz the step is 0.187917, so tick n (value n - 1) falls on input sample
+// ceil (n / step) - 1: values 0..2070 are 13, values 2071..4142 are -25.
 TEST_F (EditorTest, TheWindowAndTheCommandLineWriteTheSameFile)
 {
-    const auto input = test_audio::writeWav (toolsFolder().getChildFile ("pad.wav"), 44100, 2, 30000,
-                                             [] (int c, long i) { return 0.4f * test_audio::busy (c, i, 44100); });
+    const auto input = test_audio::writeWav (toolsFolder().getChildFile ("pad.wav"), 44100, 2, 44100,
+                                             [] (int, long i) { return i < 11025 ? 0.1f : (i < 22050 ? -0.2f : 0.3f); });
+
+    // --trim 0.1:0.5: values 829 (0.1 s) to 4144, cut to an even 3314. --normalise: the
+    // peak 25 becomes 127, so 13 becomes 66.04, 66. --fade-in 10: 83 values, value k times
+    // k / 83, ties to even. --loop 0.3: value 2486, 1657 into the file.
+    std::vector<int8_t> body (3314);
+    for (size_t k = 0; k < body.size(); ++k)
+        body[k] = (int8_t) (k < 2071 - 829 ? 66 : -127);
+    for (int k = 0; k < 83; ++k)
+        body[(size_t) k] = (int8_t) std::nearbyint (66.0 * k / 83.0);
+
+    std::vector<uint8_t> expected (104);
+    const auto put32 = [&expected] (size_t at, uint32_t v) {
+        for (int b = 0; b < 4; ++b)
+            expected[at + (size_t) b] = (uint8_t) (v >> (24 - 8 * b));
+    };
+    std::memcpy (expected.data(), "FORM", 4);
+    put32 (4, 3314 + 104 - 8);
+    std::memcpy (expected.data() + 8, "8SVXVHDR", 8);
+    put32 (16, 20);
+    put32 (20, 1657);        // one-shot part
+    put32 (24, 3314 - 1657); // the loop
+    put32 (28, 32);
+    expected[32] = 8287 >> 8;
+    expected[33] = 8287 & 0xff;
+    expected[34] = 1;    // octaves
+    put32 (36, 0x10000); // full volume
+    std::memcpy (expected.data() + 40, "NAME", 4);
+    put32 (44, 20);
+    std::memcpy (expected.data() + 48, "pad.iff", 7);
+    std::memcpy (expected.data() + 68, "ANNO", 4);
+    put32 (72, 20);
+    std::memcpy (expected.data() + 76, "VexelSampler", 12);
+    std::memcpy (expected.data() + 96, "BODY", 4);
+    put32 (100, 3314);
+    expected.insert (expected.end(), body.begin(), body.end());
+
     auto& e = openAndTick();
     e.filesDropped ({ input.getFullPathName() }, 0, 0);
-    ASSERT_GT (processor->getTake().sample.size(), 5000u);
-    const auto rate = processor->getTake().sampleRateHz;
-
-    // --trim 0.1:0.5 --normalise --fade-in 10 --loop 0.3 on the same take.
+    ASSERT_EQ (processor->getTake().sample.size(), 8287u);
     e.setToolsOpen (true);
-    testing_helpers::setPlayStart (*processor, juce::roundToInt (0.1 * rate));
-    testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.end = juce::roundToInt (0.5 * rate); });
+    testing_helpers::changeMarkers (*processor, [] (Take& t) {
+        t.playStart = 829;
+        t.end = 4144;
+    });
     e.toolsStrip.normaliseButton.onClick();
     e.toolsStrip.fadeInButton.onClick(); // 10 ms, the second of the list
-    testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.loopStart = juce::roundToInt (0.3 * rate); });
+    testing_helpers::changeMarkers (*processor, [] (Take& t) { t.loopStart = 2486; });
     e.toolsStrip.loopButton.onClick();
     const auto windowFile = sideFile ("window", "pad.iff");
     e.completeExport (Format::iff, windowFile);
-    ASSERT_TRUE (windowFile.existsAsFile()) << e.status.text();
+    EXPECT_EQ (bytesOf (windowFile), expected) << e.status.text();
 
     const auto cliFile = sideFile ("cli", "pad.iff");
     std::string errors;
     ASSERT_EQ (runCli ({ "--trim", "0.1:0.5", "--normalise", "--fade-in", "10", "--loop", "0.3" }, cliFile, input, errors), 0) << errors;
-
-    EXPECT_EQ (bytesOf (windowFile), bytesOf (cliFile));
+    EXPECT_EQ (bytesOf (cliFile), expected);
 }
 
 // One reader for both: a FLAC dropped on the window and given to vexel-sample makes the
@@ -199,33 +234,54 @@ TEST_F (EditorTest, TheSameFlacGivesTheSameBytesFromADropAndFromTheCommandLine)
 }
 
 // PLAY plays START to END, and with the loop on goes on from the loop start until STOP.
+// Played at the device's rate, one value per output sample: the exact values around END
+// and the wrap. END at 1001 leaves the odd last value out, as a save does; the loop goes
+// back to its start, never to 0 or START.
 TEST_F (EditorTest, PlaybackStopsAtEndOrRepeatsTheLoop)
 {
-    giveSample (2000);
+    std::vector<int8_t> values (2000);
+    for (int i = 0; i < 2000; ++i)
+        values[(size_t) i] = (int8_t) ((i * 7) % 251 - 125);
+    testing_helpers::setSample (*processor, values, (float) deviceRate);
     auto& e = openAndTick();
     e.setToolsOpen (true);
-    testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.end = 1000; });
+    testing_helpers::changeMarkers (*processor, [] (Take& t) {
+        t.playStart = 100;
+        t.end = 1001;
+    });
 
-    const auto playedFor = [this] (int blocks) {
-        auto furthest = 0;
-        for (int i = 0; i < blocks && processor->playing.load(); ++i)
+    const auto play = [this] (int count) {
+        std::vector<float> out;
+        processor->startPlayback();
+        while ((int) out.size() < count)
         {
-            testing_helpers::runConstantBlock (*processor, 0.0f, 512);
-            furthest = juce::jmax (furthest, processor->playPosition.load());
+            const auto block = testing_helpers::runConstantBlock (*processor, 0.0f, 300);
+            out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + 300);
         }
-        return furthest;
+        return out;
     };
+    const auto value = [&values] (int index) { return streamValue (values[(size_t) index]); };
 
-    processor->startPlayback();
-    EXPECT_LE (playedFor (100), 1000);
+    auto out = play (1200);
+    EXPECT_EQ (out[0], value (100));
+    EXPECT_EQ (out[899], value (999));
+    EXPECT_EQ (out[900], 0.0f) << "the odd value at 1000 is not in a file, so it is not played";
     EXPECT_FALSE (processor->playing.load()) << "playback ends at END";
 
     e.toolsStrip.loopButton.onClick();
-    testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.loopStart = 600; });
-    processor->startPlayback();
-    EXPECT_LE (playedFor (100), 1000);
+    testing_helpers::changeMarkers (*processor, [] (Take& t) { t.loopStart = 600; });
+    out = play (2000);
+    const std::pair<int, int> positions[] = { { 899, 999 }, { 900, 600 }, { 901, 601 }, { 1299, 999 }, { 1300, 600 } };
+    for (const auto& [sample, index] : positions)
+        EXPECT_EQ (out[(size_t) sample], value (index)) << "output sample " << sample;
     EXPECT_TRUE (processor->playing.load()) << "the loop repeats until STOP";
     processor->stopPlayback();
+
+    // A loop start before START is one a save refuses: PLAY plays one-shot.
+    testing_helpers::changeMarkers (*processor, [] (Take& t) { t.loopStart = 50; });
+    out = play (1200);
+    EXPECT_EQ (out[900], 0.0f);
+    EXPECT_FALSE (processor->playing.load());
 }
 
 // With PROTRACKER the strip shows 9xx values: offset / 256 in hex.

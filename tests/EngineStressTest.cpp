@@ -139,6 +139,28 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
     EXPECT_GT (blocks.load(), 100);
     EXPECT_GT (actions, 1000);
     EXPECT_LE (p->getTake().sample.size(), (size_t) kRecordBufferSize);
+
+    // Once the last hand-over has run, a saved state holds the take the message thread
+    // holds: its values, labels and header, not a mix of two takes.
+    p->stopRecording();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    juce::MemoryBlock state;
+    p->getStateInformation (state);
+    const auto saved = TakeChunk::readFromState (state.getData(), state.getSize());
+    ASSERT_TRUE (saved.has_value());
+    const auto& held = p->getTake();
+    EXPECT_EQ (saved->sample, held.sample);
+
+    // An emptied take is written without labels or markers: there is nothing they describe.
+    if (! held.sample.empty())
+    {
+        EXPECT_EQ (saved->sampleNoteIndex, held.sampleNoteIndex);
+        EXPECT_EQ (saved->samplePal, held.samplePal);
+        EXPECT_EQ (saved->sampleRateHz, held.sampleRateHz);
+        EXPECT_EQ (saved->playStart, held.playStart);
+        EXPECT_EQ (saved->zoom, held.zoom);
+        EXPECT_EQ (saved->saved, held.saved);
+    }
     for (auto value : p->getTake().sample)
         ASSERT_TRUE (value >= -127 && value <= 127);
 }

@@ -225,9 +225,26 @@ TEST (ProcessorState, RandomAndMutatedBlobsNeverCrashAndOnlyRightRootsApply)
         for (const auto clock : { kPalClock, kNtscClock })
             validRates.push_back (clock / (float) kPeriodTable[(size_t) note]);
 
+    // The reference carries a take, its markers and the tools' attributes, so that the
+    // mutations reach the take's parser and the attributes' readers too.
     auto reference = makeCustomisedProcessor();
+    std::vector<int8_t> values (301);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = (int8_t) ((int) (i * 37 % 255) - 127);
+    setSample (*reference, values, rateForNote (30, false), 30, false);
+    changeMarkers (*reference, [] (Take& t) {
+        t.playStart = 20;
+        t.end = 290;
+        t.loopOn = true;
+        t.loopStart = 150;
+        t.safeStart = true;
+        t.zoom = 3;
+    });
+    reference->tools.open = true;
+    reference->tools.fadeLengthMs = 20;
     const auto valid = saveState (*reference);
     std::mt19937 random (20261216);
+    int takesRestored = 0;
 
     for (int round = 0; round < 4000; ++round)
     {
@@ -258,18 +275,36 @@ TEST (ProcessorState, RandomAndMutatedBlobsNeverCrashAndOnlyRightRootsApply)
         const auto before = Snapshot::of (*p);
         restoreState (*p, blob);
 
+        // A take restored whole or not at all: the sampler's values, markers inside it.
+        const auto& take = p->getTake();
+        const auto size = (int) take.sample.size();
+        ASSERT_TRUE (size == 0 || take.sample == values) << "round " << round;
+        takesRestored += size > 0 ? 1 : 0;
+        ASSERT_TRUE (take.playStart >= 0 && take.playStart < juce::jmax (1, size)) << "round " << round;
+        ASSERT_TRUE (take.end == -1 || (take.end >= 0 && take.end < size)) << "round " << round;
+        ASSERT_TRUE (take.loopStart >= 0 && take.loopStart < juce::jmax (1, size)) << "round " << round;
+        ASSERT_TRUE (take.zoom >= 1 && take.zoom <= 16) << "round " << round;
+        const auto& lengths = TakeTools::fadeLengthsMs;
+        ASSERT_NE (std::find (std::begin (lengths), std::end (lengths), p->tools.fadeLengthMs.load()), std::end (lengths));
+
         const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
         // Exact, case and all: hasTagName would ignore case.
         const auto applies = xml != nullptr && xml->getTagName() == "VexelSamplerState";
 
         if (! applies)
+        {
             ASSERT_TRUE (Snapshot::of (*p) == before) << "round " << round;
+            ASSERT_EQ (size, 0) << "round " << round;
+        }
 
         // Whatever was restored, the engine stays usable: the rate is one of the 72 a note
         // and a clock give (a NaN or huge note index must not reach the table as garbage).
         const auto rate = p->getCurrentRateHz();
         ASSERT_TRUE (std::find (validRates.begin(), validRates.end(), rate) != validRates.end()) << rate << " at round " << round;
     }
+
+    // Mutations that left the take part sound restored it: the parser was reached.
+    EXPECT_GT (takesRestored, 100);
 }
 
 TEST (ProcessorState, StopRecordingAndClearSample)
