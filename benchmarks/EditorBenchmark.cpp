@@ -29,8 +29,8 @@ struct MonitoringEditor
         editor_snapshot::feedBusySignal (processor, (int) deviceRate * 2, phase);
         editor.recordButton.onClick();
         editor.monitorButton.onClick();
-        editor.startSlider.setValue (0.3);
-        editor.startSlider.onValueChange();
+        editor.sampleView.startSlider.setValue (0.3);
+        editor.sampleView.startSlider.onValueChange();
 
         if (scale == 2)
             editor.zoomButton.onClick();

@@ -26,7 +26,7 @@ TEST_F (EditorTest, RecordWhileMonitoringPausesMonitoringAndStopRecResumesIt)
     e.recordButton.onClick();
     EXPECT_EQ (mode(), monitoring) << "restored at once, not at the next tick";
     EXPECT_FALSE (e.resumeMonitoring);
-    EXPECT_TRUE (e.sampleViewShown);
+    EXPECT_TRUE (e.sampleView.isShown());
     EXPECT_EQ (e.getHeight(), 311);
     EXPECT_EQ (e.status.text(), "RECORDED: " + juce::String ((int) processor->getTake().sample.size()) + " SAMPLES @ 8287 HZ");
     EXPECT_FALSE (e.status.isAlert());
@@ -48,12 +48,12 @@ TEST_F (EditorTest, LimitReachedBetweenTicksIsTakenOverOnceAndMonitoringResumes)
     feed (44100 * 16);
     ASSERT_TRUE (processor->limitReached.load());
     ASSERT_EQ (mode(), idle);
-    EXPECT_FALSE (e.sampleViewShown);
+    EXPECT_FALSE (e.sampleView.isShown());
 
     e.timerCallback();
     EXPECT_FALSE (processor->limitReached.load());
     EXPECT_EQ (processor->getTake().sample.size(), 131070u);
-    EXPECT_TRUE (e.sampleViewShown);
+    EXPECT_TRUE (e.sampleView.isShown());
     EXPECT_EQ (mode(), monitoring) << "resumed by the same tick";
     EXPECT_FALSE (e.resumeMonitoring);
     EXPECT_EQ (e.status.text(), "RECORDED: 131070 SAMPLES @ 8287 HZ");
@@ -123,7 +123,7 @@ TEST_F (EditorTest, ClearWhileMonitoringClosesTheSampleViewAndSaysReadyUntilTheT
 
     e.clearButton.onClick();
     EXPECT_TRUE (processor->getTake().sample.empty());
-    EXPECT_FALSE (e.sampleViewShown);
+    EXPECT_FALSE (e.sampleView.isShown());
     EXPECT_EQ (e.getHeight(), 231);
     EXPECT_EQ (e.status.text(), "SYSTEM READY.");
 
@@ -166,8 +166,8 @@ TEST_F (EditorTest, StartSliderSetsTheMarkerFromItsShareOfTheRecording)
     const std::pair<double, int> cases[] = { { 1.0, 999 }, { 0.5, 500 }, { 0.0, 0 }, { 0.0001, 0 }, { 0.0015, 1 } };
     for (const auto& [value, marker] : cases)
     {
-        e.startSlider.setValue (value);
-        e.startSlider.onValueChange();
+        e.sampleView.startSlider.setValue (value);
+        e.sampleView.startSlider.onValueChange();
         EXPECT_EQ (processor->getTake().playStart, marker) << value;
     }
 }
@@ -176,12 +176,12 @@ TEST_F (EditorTest, ZoomSliderSetsTheViewAndANewRecordingResetsIt)
 {
     giveSample (5000);
     auto& e = openAndTick();
-    e.zoomSlider.setValue (3.0);
-    e.zoomSlider.onValueChange();
-    EXPECT_EQ (e.waveform.zoom, 3.0f);
+    e.sampleView.zoomSlider.setValue (3.0);
+    e.sampleView.zoomSlider.onValueChange();
+    EXPECT_EQ (e.sampleView.waveform.zoom, 3.0f);
     EXPECT_EQ (processor->getTake().zoom, 3);
-    e.startSlider.setValue (0.5);
-    e.startSlider.onValueChange();
+    e.sampleView.startSlider.setValue (0.5);
+    e.sampleView.startSlider.onValueChange();
     ASSERT_EQ (processor->getTake().playStart, 2500) << "a marker for RECORD to move back";
 
     // The markers are the old take's until the recording replaces it.
@@ -190,8 +190,8 @@ TEST_F (EditorTest, ZoomSliderSetsTheViewAndANewRecordingResetsIt)
     e.recordButton.onClick();
     EXPECT_EQ (processor->getTake().zoom, 1);
     EXPECT_EQ (processor->getTake().playStart, 0);
-    EXPECT_EQ (e.zoomSlider.value, 1.0);
-    EXPECT_EQ (e.waveform.zoom, 1.0f);
+    EXPECT_EQ (e.sampleView.zoomSlider.value, 1.0);
+    EXPECT_EQ (e.sampleView.waveform.zoom, 1.0f);
 }
 
 TEST_F (EditorTest, NotePressSelectsTheNoteAndLightsOnlyItsButton)
@@ -288,7 +288,7 @@ TEST_F (EditorTest, TwoRecordPressesWithinOneTickStartAndStopARecording)
     feed (4410);
     e.recordButton.onClick();
     EXPECT_EQ (mode(), idle);
-    EXPECT_TRUE (e.sampleViewShown);
+    EXPECT_TRUE (e.sampleView.isShown());
     EXPECT_FALSE (processor->getTake().sample.empty());
 
     // The second press stopped the recording, so the next tick still shows RECORD.

@@ -47,7 +47,7 @@ TEST_F (EditorTest, ADroppedFileBecomesTheRecordingAtTheCurrentSettings)
     EXPECT_FALSE (processor->getTake().samplePal);
     EXPECT_FLOAT_EQ (processor->getTake().sampleRateHz, rateForNote (20, false));
     EXPECT_EQ (processor->getTake().playStart, 0);
-    EXPECT_TRUE (e.sampleViewShown);
+    EXPECT_TRUE (e.sampleView.isShown());
     EXPECT_EQ (e.status.text(), "RECORDED: " + juce::String ((int) expected.sample.size()) + " SAMPLES @ 13306 HZ");
     EXPECT_FALSE (e.status.isAlert());
 
@@ -71,7 +71,7 @@ TEST_F (EditorTest, DropsAreRefusedWhileRecordingOrPlaying)
     e.recordButton.onClick();
     e.filesDropped ({ file.getFullPathName() }, 0, 0);
     EXPECT_EQ (mode(), recording);
-    EXPECT_FALSE (e.sampleViewShown);
+    EXPECT_FALSE (e.sampleView.isShown());
     EXPECT_EQ (processor->getTake().sample, original);
 }
 
@@ -90,7 +90,7 @@ TEST_F (EditorTest, AFileThatCannotBeReadIsNamedInRedAndChangesNothing)
         EXPECT_EQ (e.status.text(), "CANNOT READ: " + file.getFileName().toUpperCase());
         EXPECT_TRUE (e.status.isAlert());
         EXPECT_EQ (processor->getTake().sample, original);
-        EXPECT_TRUE (e.sampleViewShown);
+        EXPECT_TRUE (e.sampleView.isShown());
     }
 }
 
@@ -104,5 +104,5 @@ TEST_F (EditorTest, ADroppedFileIsCutAtTheChosenTrackerLimit)
     e.filesDropped ({ file.getFullPathName() }, 0, 0);
 
     EXPECT_EQ (processor->getTake().sample.size(), (size_t) kProtrackerMaxSamples);
-    EXPECT_TRUE (e.sampleViewShown);
+    EXPECT_TRUE (e.sampleView.isShown());
 }

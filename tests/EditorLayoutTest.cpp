@@ -27,7 +27,20 @@ void expectStrip (const juce::Image& window, int top, const juce::String& text, 
                 << "'" << text << "' at " << x << "," << top + y;
 }
 
-juce::Rectangle<int> boundsOf (const juce::Component& c) { return c.getBounds(); }
+// Whether a part shows in the window: it and every component holding it are visible.
+bool shownInWindow (const juce::Component& c)
+{
+    for (auto* part = &c; part != nullptr; part = part->getParentComponent())
+        if (! part->isVisible() && part->getParentComponent() != nullptr)
+            return false;
+    return true;
+}
+
+// Where a part sits in the window, whichever component holds it.
+juce::Rectangle<int> boundsOf (const juce::Component& c)
+{
+    return c.getTopLevelComponent()->getLocalArea (&c, c.getLocalBounds());
+}
 } // namespace
 
 TEST_F (EditorTest, FreshEditorIsCollapsedAndShowsSystemReadyAfterTheFirstTick)
@@ -35,7 +48,7 @@ TEST_F (EditorTest, FreshEditorIsCollapsedAndShowsSystemReadyAfterTheFirstTick)
     auto& e = open();
     EXPECT_EQ (e.getWidth(), 600);
     EXPECT_EQ (e.getHeight(), 231);
-    EXPECT_FALSE (e.waveform.isVisible() || e.startSlider.isVisible() || e.zoomSlider.isVisible());
+    EXPECT_FALSE (shownInWindow (e.sampleView.waveform) || shownInWindow (e.sampleView.startSlider) || shownInWindow (e.sampleView.zoomSlider));
 
     // Before the first tick nothing is decoded: no strips, no labels.
     EXPECT_FALSE (e.smallFont.image.isValid());
@@ -72,9 +85,9 @@ TEST_F (EditorTest, ChildrenSitAtTheirPlaces)
         { &e.inputGainSlider, { 18, 40, 50, 175 } },
         { &e.outputGainSlider, { 532, 40, 50, 175 } },
         { &e.zoomButton, { 532, 215, 18, 10 } },
-        { &e.waveform, { 51, 237, 498, 40 } },
-        { &e.startSlider, { 96, 284, 452, 8 } },
-        { &e.zoomSlider, { 96, 296, 452, 8 } },
+        { &e.sampleView.waveform, { 51, 237, 498, 40 } },
+        { &e.sampleView.startSlider, { 96, 284, 452, 8 } },
+        { &e.sampleView.zoomSlider, { 96, 296, 452, 8 } },
     };
 
     for (const auto& [child, bounds] : places)
@@ -146,13 +159,13 @@ TEST_F (EditorTest, EditorBuiltWithASampleOpensTheSampleViewWithItsFacts)
     auto& e = openAndTick();
 
     EXPECT_EQ (e.getHeight(), 311);
-    EXPECT_TRUE (e.sampleViewShown && e.waveform.isVisible() && e.startSlider.isVisible() && e.zoomSlider.isVisible());
-    EXPECT_EQ (e.sampleInfoText, "PAL | 8287 Hz | 4143 samples | 0.50s");
+    EXPECT_TRUE (e.sampleView.isShown() && shownInWindow (e.sampleView.waveform) && shownInWindow (e.sampleView.startSlider) && shownInWindow (e.sampleView.zoomSlider));
+    EXPECT_EQ (e.sampleView.facts(), "PAL | 8287 Hz | 4143 samples | 0.50s");
     EXPECT_EQ (e.status.text(), "MONITORING ACTIVE") << "kept, though not drawn while the facts show";
 
     const auto window = editor_snapshot::render (e, 1);
     expectStrip (window, 122, "", green);
-    expectStrip (window, 133, e.sampleInfoText, green, true);
+    expectStrip (window, 133, e.sampleView.facts(), green, true);
 }
 
 TEST_F (EditorTest, AnEditorBuiltOnAStateShowsThatState)
@@ -185,9 +198,9 @@ TEST_F (EditorTest, AnEditorBuiltOnAStateShowsThatState)
 
         auto& e = open();
         EXPECT_EQ (e.getHeight(), c.height);
-        EXPECT_EQ (e.sampleViewShown, c.height == 311);
+        EXPECT_EQ (e.sampleView.isShown(), c.height == 311);
         EXPECT_EQ (e.status.text(), c.status);
-        EXPECT_EQ (e.sampleInfoText, c.facts);
+        EXPECT_EQ (e.sampleView.facts(), c.facts);
         editor = nullptr;
     }
 }
@@ -197,7 +210,7 @@ TEST_F (EditorTest, StartSliderShowsAMarkerBeyondTheEndAsTheLastValue)
     giveSample (1000);
     testing_helpers::setPlayStart (*processor, 5000);
     auto& e = open();
-    EXPECT_NEAR (e.startSlider.value, 0.999, 1e-9);
+    EXPECT_NEAR (e.sampleView.startSlider.value, 0.999, 1e-9);
 }
 
 TEST_F (EditorTest, EditorBuiltZoomedTurnsX2OnAndDoublesAtTheFirstTick)
@@ -316,7 +329,7 @@ TEST_F (EditorTest, ASizeTheEditorDidNotAskForChangesNeitherItsSizeNorItsLayout)
     giveSample (4143);
     auto& e = openAndTick();
     EXPECT_FALSE (e.isResizable());
-    const std::vector<juce::Component*> children { &e.scope, &e.ntscButton, &e.clearButton, &e.outputGainSlider, &e.waveform, &e.zoomSlider };
+    const std::vector<juce::Component*> children { &e.scope, &e.ntscButton, &e.clearButton, &e.outputGainSlider, &e.sampleView.waveform, &e.sampleView.zoomSlider };
     std::vector<juce::Rectangle<int>> before;
     for (auto* c : children)
         before.push_back (c->getBounds());

@@ -98,7 +98,7 @@ TEST_F (EditorSave, AFailedSaveIsShownInRedOverTheSampleViewAndKeepsTheOldFile)
         SCOPED_TRACE (c.why);
         testing_helpers::setPlayStart (*processor, c.playStart);
         auto& e = openAndTick();
-        ASSERT_TRUE (e.sampleViewShown);
+        ASSERT_TRUE (e.sampleView.isShown());
 
         e.completeExport (Format::iff, c.target);
         EXPECT_EQ (e.status.text(), "SAVE FAILED: " + c.target.getFileName().toUpperCase());

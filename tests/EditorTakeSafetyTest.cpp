@@ -65,7 +65,7 @@ TEST_F (EditorTest, StopRecOrADropAfterTheLimitButBeforeTheTickKeepsTheWholeTake
 
         EXPECT_EQ (processor->getTake().sample.size(), 131070u);
         EXPECT_EQ (mode(), idle);
-        EXPECT_TRUE (e.sampleViewShown);
+        EXPECT_TRUE (e.sampleView.isShown());
         EXPECT_EQ (e.status.text(), "RECORDED: 131070 SAMPLES @ 8287 HZ");
 
         // The next recording is not cut short by anything left over.
@@ -124,13 +124,13 @@ TEST_F (EditorTest, AnUnsavedTakeIsClearedOnlyByASecondPressWithinThreeSeconds)
     const auto before = processor->getTake().sample;
     e.clearButton.onClick();
     EXPECT_TRUE (processor->getTake().sample.empty());
-    EXPECT_FALSE (e.sampleViewShown);
+    EXPECT_FALSE (e.sampleView.isShown());
     EXPECT_EQ (e.status.text(), "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
 
     // With the tools closed, Ctrl+Z brings the discarded take back with its view.
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_EQ (processor->getTake().sample, before);
-    EXPECT_TRUE (e.sampleViewShown);
+    EXPECT_TRUE (e.sampleView.isShown());
     EXPECT_EQ (e.status.text(), "UNDONE: CLEAR");
 
     // A saved take goes at once, and says nothing about undo.
@@ -201,7 +201,7 @@ TEST_F (EditorTest, AnEmptyTakeOpensNoSampleViewAndSaysSo)
     e.recordButton.onClick();
 
     EXPECT_EQ (mode(), idle);
-    EXPECT_FALSE (e.sampleViewShown);
+    EXPECT_FALSE (e.sampleView.isShown());
     EXPECT_EQ (e.getHeight(), 231);
     EXPECT_TRUE (processor->getTake().sample.empty());
     EXPECT_EQ (e.status.text(), "NOTHING RECORDED");
@@ -289,16 +289,16 @@ TEST_F (EditorTest, AutomationAndARestoreMoveEveryControl)
     EXPECT_TRUE (e.isZoomed);
     EXPECT_EQ (e.getTransform(), juce::AffineTransform::scale (2.0f));
     EXPECT_TRUE (e.zoomButton.toggled);
-    EXPECT_TRUE (e.sampleViewShown);
-    EXPECT_EQ (e.sampleInfoText, "NTSC | 16726 Hz | 20000 samples | 1.20s");
+    EXPECT_TRUE (e.sampleView.isShown());
+    EXPECT_EQ (e.sampleView.facts(), "NTSC | 16726 Hz | 20000 samples | 1.20s");
     EXPECT_EQ (e.status.text(), "MONITORING ACTIVE");
     EXPECT_EQ (mode(), monitoring);
 
     // A fresh window on the restored processor shows the same.
     editor = nullptr;
     auto& fresh = openAndTick();
-    EXPECT_TRUE (fresh.sampleViewShown);
-    EXPECT_EQ (fresh.sampleInfoText, "NTSC | 16726 Hz | 20000 samples | 1.20s");
+    EXPECT_TRUE (fresh.sampleView.isShown());
+    EXPECT_EQ (fresh.sampleView.facts(), "NTSC | 16726 Hz | 20000 samples | 1.20s");
     EXPECT_TRUE (fresh.isZoomed);
 }
 
@@ -318,7 +318,7 @@ TEST_F (EditorTest, ARecordingTheLimitEndsWithTheWindowClosedIsKept)
     EXPECT_EQ (fresh->getTake().sample.size(), (size_t) kProtrackerMaxSamples);
 
     auto& reopened = openAndTick();
-    EXPECT_TRUE (reopened.sampleViewShown);
+    EXPECT_TRUE (reopened.sampleView.isShown());
 }
 
 // The history and the tools' settings live with the take's owner, not in the window.
@@ -328,16 +328,16 @@ TEST_F (EditorTest, UndoAndTheFadeLengthOutliveTheWindow)
     auto& e = openAndTick();
     e.setToolsOpen (true);
     const auto original = processor->getTake().sample;
-    e.toolsStrip.fadeLengthButton.onClick();
-    EXPECT_EQ (e.toolsStrip.fadeLengthButton.text, "20MS");
-    e.toolsStrip.fadeOutButton.onClick();
+    e.sampleView.toolsStrip.fadeLengthButton.onClick();
+    EXPECT_EQ (e.sampleView.toolsStrip.fadeLengthButton.text, "20MS");
+    e.sampleView.toolsStrip.fadeOutButton.onClick();
     EXPECT_EQ (e.status.text(), "FADE OUT 20 MS");
     ASSERT_NE (processor->getTake().sample, original);
 
     editor.reset();
     auto& reopened = openAndTick();
-    EXPECT_EQ (reopened.toolsStrip.fadeLengthButton.text, "20MS");
-    EXPECT_TRUE (reopened.toolsStrip.undo());
+    EXPECT_EQ (reopened.sampleView.toolsStrip.fadeLengthButton.text, "20MS");
+    EXPECT_TRUE (reopened.sampleView.toolsStrip.undo());
     EXPECT_EQ (processor->getTake().sample, original);
     EXPECT_EQ (reopened.status.text(), "UNDONE: FADE OUT");
 

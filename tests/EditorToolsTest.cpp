@@ -56,12 +56,12 @@ TEST_F (EditorTest, TheEditToolsOpenWithEAndTheStateKeepsThem)
     giveSample (4143);
     auto& e = openAndTick();
     const auto closed = editor_snapshot::render (e, 1);
-    EXPECT_FALSE (e.toolsStrip.isVisible());
+    EXPECT_FALSE (e.sampleView.toolsStrip.isVisible());
 
     EXPECT_TRUE (e.keyPressed (keyE));
     EXPECT_EQ (e.getHeight(), 311 + EditToolsStrip::stripHeight);
-    EXPECT_TRUE (e.toolsStrip.isVisible());
-    EXPECT_EQ (e.toolsStrip.getBounds(), juce::Rectangle<int> (0, 311, 600, EditToolsStrip::stripHeight));
+    EXPECT_TRUE (e.sampleView.toolsStrip.isVisible());
+    EXPECT_EQ (e.getLocalArea (&e.sampleView.toolsStrip, e.sampleView.toolsStrip.getLocalBounds()), juce::Rectangle<int> (0, 311, 600, EditToolsStrip::stripHeight));
 
     const auto state = testing_helpers::saveState (*processor);
     auto fresh = testing_helpers::makeProcessor();
@@ -94,20 +94,20 @@ TEST_F (EditorTest, EditsApplyToStartToEndAndUndoRestoresTheOriginalBytes)
     auto& e = openAndTick();
     e.setToolsOpen (true);
     testing_helpers::setPlayStart (*processor, 2);
-    e.toolsStrip.endSlider.setValue (0.75);
-    e.toolsStrip.endSlider.onValueChange();
+    e.sampleView.toolsStrip.endSlider.setValue (0.75);
+    e.sampleView.toolsStrip.endSlider.onValueChange();
     ASSERT_EQ (processor->tools.endOf (processor->getTake()), 9);
 
     // The part is values 2..7; its peak, 50, becomes 127: each value times 2.54, ties to
     // even (25 gives 63.5, so 64). The value at 8, past the even count, stays.
-    e.toolsStrip.normaliseButton.onClick();
+    e.sampleView.toolsStrip.normaliseButton.onClick();
     const std::vector<int8_t> normalised { 10, 20, -76, 102, 64, -127, 13, 0, -10, 15, 60, -60 };
     EXPECT_EQ (processor->getTake().sample, normalised);
     EXPECT_FALSE (processor->getTake().saved);
     EXPECT_EQ (e.status.text(), "NORMALISED: +8.1 DB");
 
     // Value k of the fade times k / 4: 0, 102 / 4 = 25.5 (so 26), 64 / 2, -127 * 3 / 4.
-    e.toolsStrip.fadeInButton.onClick();
+    e.sampleView.toolsStrip.fadeInButton.onClick();
     const std::vector<int8_t> faded { 10, 20, 0, 26, 32, -95, 13, 0, -10, 15, 60, -60 };
     EXPECT_EQ (processor->getTake().sample, faded);
     EXPECT_EQ (e.status.text(), "FADE IN 10 MS");
@@ -132,7 +132,7 @@ TEST_F (EditorTest, EditsApplyToStartToEndAndUndoRestoresTheOriginalBytes)
 
     // START after END: refused with the reason, nothing changed.
     testing_helpers::setPlayStart (*processor, 10);
-    e.toolsStrip.normaliseButton.onClick();
+    e.sampleView.toolsStrip.normaliseButton.onClick();
     EXPECT_EQ (processor->getTake().sample, faded);
     EXPECT_TRUE (e.status.isAlert());
     EXPECT_EQ (e.status.text(), "CANNOT EDIT: START IS AFTER END");
@@ -191,10 +191,10 @@ TEST_F (EditorTest, TheWindowAndTheCommandLineWriteTheSameFile)
         t.playStart = 829;
         t.end = 4144;
     });
-    e.toolsStrip.normaliseButton.onClick();
-    e.toolsStrip.fadeInButton.onClick(); // 10 ms, the second of the list
+    e.sampleView.toolsStrip.normaliseButton.onClick();
+    e.sampleView.toolsStrip.fadeInButton.onClick(); // 10 ms, the second of the list
     testing_helpers::changeMarkers (*processor, [] (Take& t) { t.loopStart = 2486; });
-    e.toolsStrip.loopButton.onClick();
+    e.sampleView.toolsStrip.loopButton.onClick();
     const auto windowFile = sideFile ("window", "pad.iff");
     e.completeExport (Format::iff, windowFile);
     EXPECT_EQ (bytesOf (windowFile), expected) << e.status.text();
@@ -268,7 +268,7 @@ TEST_F (EditorTest, PlaybackStopsAtEndOrRepeatsTheLoop)
     EXPECT_EQ (out[900], 0.0f) << "the odd value at 1000 is not in a file, so it is not played";
     EXPECT_FALSE (processor->playing.load()) << "playback ends at END";
 
-    e.toolsStrip.loopButton.onClick();
+    e.sampleView.toolsStrip.loopButton.onClick();
     testing_helpers::changeMarkers (*processor, [] (Take& t) { t.loopStart = 600; });
     out = play (2000);
     const std::pair<int, int> positions[] = { { 899, 999 }, { 900, 600 }, { 901, 601 }, { 1299, 999 }, { 1300, 600 } };

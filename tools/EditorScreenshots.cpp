@@ -81,8 +81,8 @@ int main (int argc, char** argv)
 
     editor->recordButton.onClick();
     editor_snapshot::feedBusySignal (processor, 4096, phase);
-    editor->startSlider.setValue (0.25);
-    editor->startSlider.onValueChange();
+    editor->sampleView.startSlider.setValue (0.25);
+    editor->sampleView.startSlider.onValueChange();
     ok = shoot (*editor, 1, folder, "4-recorded.png") && ok;
 
     editor->zoomButton.onClick();
@@ -92,19 +92,19 @@ int main (int argc, char** argv)
     editor->zoomButton.onClick();
     editor->protrackerButton.onClick();
     editor->setToolsOpen (true);
-    editor->toolsStrip.endSlider.setValue (0.8);
-    editor->toolsStrip.endSlider.onValueChange();
-    editor->toolsStrip.loopSlider.setValue (0.5);
-    editor->toolsStrip.loopSlider.onValueChange();
-    editor->toolsStrip.loopButton.onClick();
-    editor->toolsStrip.normaliseButton.onClick();
+    editor->sampleView.toolsStrip.endSlider.setValue (0.8);
+    editor->sampleView.toolsStrip.endSlider.onValueChange();
+    editor->sampleView.toolsStrip.loopSlider.setValue (0.5);
+    editor->sampleView.toolsStrip.loopSlider.onValueChange();
+    editor->sampleView.toolsStrip.loopButton.onClick();
+    editor->sampleView.toolsStrip.normaliseButton.onClick();
     ok = shoot (*editor, 1, folder, "10-edit-tools.png") && ok;
     editor->zoomButton.onClick();
     ok = shoot (*editor, 2, folder, "11-edit-tools-x2.png") && ok;
 
     editor->zoomButton.onClick();
-    editor->toolsStrip.undoButton.onClick();
-    editor->toolsStrip.loopButton.onClick();
+    editor->sampleView.toolsStrip.undoButton.onClick();
+    editor->sampleView.toolsStrip.loopButton.onClick();
     editor->setToolsOpen (false);
     editor->oktalyzerButton.onClick();
     editor->clearButton.onClick();

@@ -192,28 +192,6 @@ void VexelSamplerAudioProcessorEditor::showZoomed (bool zoomedOn)
     setToggled (zoomButton, isZoomed);
 }
 
-void VexelSamplerAudioProcessorEditor::startSliderChanged()
-{
-    const auto count = (int) processor.getTake().sample.size();
-    auto markers = processor.getMarkers();
-    markers.playStart = (int) (count * startSlider.value);
-    processor.setMarkers (markers);
-    waveform.repaint();
-
-    // The facts and the offsets count from START while the tools are open.
-    if (processor.tools.open.load())
-        markersMoved();
-}
-
-void VexelSamplerAudioProcessorEditor::zoomSliderChanged()
-{
-    waveform.zoom = (float) zoomSlider.value;
-    auto markers = processor.getMarkers();
-    markers.zoom = (int) zoomSlider.value;
-    processor.setMarkers (markers);
-    waveform.repaint();
-}
-
 void VexelSamplerAudioProcessorEditor::selectNote (int noteIndex)
 {
     parameter (kParamNoteIdx).setValueNotifyingHost ((float) noteIndex / 35.0f);
@@ -279,8 +257,8 @@ void VexelSamplerAudioProcessorEditor::timerCallback()
     scope.update();
     scope.repaint();
 
-    if (sampleViewShown && processor.playing.load())
-        waveform.repaint();
+    if (sampleView.isShown() && processor.playing.load())
+        sampleView.waveform.repaint();
 
     followProcessor();
     refreshButtons();

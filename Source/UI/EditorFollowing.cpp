@@ -74,7 +74,7 @@ void VexelSamplerAudioProcessorEditor::followRestoredState()
     if (mode == (int) EngineMode::Recording)
         return;
 
-    const auto wasShown = sampleViewShown;
+    const auto wasShown = sampleView.isShown();
 
     // Another take, or none: CLEAR's question was about the one before.
     if (showCurrentTake())

@@ -14,8 +14,6 @@ using namespace PixelPalette;
 
 const juce::Colour windowFill { 0xff111122 };
 const juce::Colour gainFill { 0xff639fab };
-const juce::Colour startFill { 0xffffdd00 };
-const juce::Colour zoomFill { 0xff00ff77 };
 const juce::Colour playOn { 0xff007722 };
 const juce::Colour zoomOffText { 0xffffffff };
 const juce::Colour recordOff { 0xff7f7444 };
@@ -53,8 +51,7 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     : AudioProcessorEditor (processorToControl),
       processor (processorToControl),
       scope (processorToControl),
-      waveform (processorToControl),
-      toolsStrip (processorToControl)
+      sampleView (processorToControl)
 {
     // Limits first: the editor counts as resizable when its constrainer allows a range.
     fixedSize.setSizeLimits (editorWidth, collapsedHeight, editorWidth, collapsedHeight);
@@ -64,12 +61,12 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     // doubling can copy its picture without alpha.
     setOpaque (true);
     addAndMakeVisible (scope);
-    addChildComponent (waveform);
-    addChildComponent (toolsStrip);
-    toolsStrip.onStatus = [this] (const juce::String& text, bool) { showAlert (text); };
-    toolsStrip.onTakeEdited = [this] { takeEdited(); };
-    toolsStrip.onReport = [this] (const juce::String& text) { showNotice (text); };
-    toolsStrip.onMarkersMoved = [this] { markersMoved(); };
+    addChildComponent (sampleView);
+    auto& tools = sampleView.toolsStrip;
+    tools.onStatus = [this] (const juce::String& text, bool) { showAlert (text); };
+    tools.onTakeEdited = [this] { takeEdited(); };
+    tools.onReport = [this] (const juce::String& text) { showNotice (text); };
+    sampleView.onFactsChanged = [this] { repaintStrips(); };
     // E and the undo keys reach the window once it has been clicked; the keys it does not
     // use go on to the host.
     setWantsKeyboardFocus (true);
@@ -77,8 +74,6 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     addAndMakeVisible (inputGainSlider);
     configureSliders();
     addAndMakeVisible (outputGainSlider);
-    addChildComponent (startSlider);
-    addChildComponent (zoomSlider);
 
     installButtonHandlers();
     startTimer (25);
@@ -101,12 +96,6 @@ void VexelSamplerAudioProcessorEditor::configureSliders()
 
     configureSlider (outputGainSlider, 0.0, 2.0, 0.01, 1.0, gainFill, true);
     outputGainSlider.onValueChange = [this] { parameter (kParamOutGain).setValueNotifyingHost ((float) outputGainSlider.value * 0.5f); };
-
-    configureSlider (startSlider, 0.0, 1.0, 0.0001, 0.0, startFill, false);
-    startSlider.onValueChange = [this] { startSliderChanged(); };
-
-    configureSlider (zoomSlider, 1.0, 16.0, 1.0, 1.0, zoomFill, false);
-    zoomSlider.onValueChange = [this] { zoomSliderChanged(); };
 }
 
 void VexelSamplerAudioProcessorEditor::installButtonHandlers()
@@ -129,7 +118,7 @@ void VexelSamplerAudioProcessorEditor::installButtonHandlers()
     for (const auto& [button, limit] : limits)
         button->onClick = [this, limit = limit] {
             processor.recLimit.store ((int) limit);
-            showToolsMarkers();
+            sampleView.markersMoved();
         };
 
     for (auto* button : { &protrackerButton, &oktalyzerButton, &octamedButton })
@@ -240,13 +229,7 @@ void VexelSamplerAudioProcessorEditor::resized()
     outputGainSlider.defaultValue = 1.0;
     zoomButton.setBounds (w - 68, 215, 18, 10);
 
-    if (sampleViewShown)
-    {
-        waveform.setBounds (51, 237, w - 102, 40);
-        startSlider.setBounds (96, 284, w - 148, 8);
-        zoomSlider.setBounds (96, 296, w - 148, 8);
-        toolsStrip.setBounds (0, expandedHeight, w, EditToolsStrip::stripHeight);
-    }
+    sampleView.setBounds (0, SampleView::top, w, SampleView::heightWithoutTools + EditToolsStrip::stripHeight);
 }
 
 void VexelSamplerAudioProcessorEditor::paint (juce::Graphics& g)
@@ -311,12 +294,12 @@ void VexelSamplerAudioProcessorEditor::paintStrips (juce::Graphics& g)
     g.fillRect (infoStrip);
     smallFont.drawText (g, infoText, 54, infoY + 1, greenText);
 
-    if (sampleViewShown && sampleInfoText.isNotEmpty())
+    if (sampleView.isShown() && sampleView.facts().isNotEmpty())
     {
         g.setColour (stripFill);
         g.fillRect (statusStrip);
         g.fillRect (infoStrip);
-        smallFont.drawTextCentred (g, sampleInfoText, { 0, infoY + 1, w, 8 }, greenText);
+        smallFont.drawTextCentred (g, sampleView.facts(), { 0, infoY + 1, w, 8 }, greenText);
 
         // Whether the take is safe in a file, at the right end of the facts.
         const auto saved = processor.getTake().saved;
@@ -362,7 +345,7 @@ bool VexelSamplerAudioProcessorEditor::StripContents::operator== (const StripCon
 
 VexelSamplerAudioProcessorEditor::StripContents VexelSamplerAudioProcessorEditor::stripContents() const
 {
-    return { status.text(), infoText, sampleInfoText, status.isAlert(), status.isLayered(), processor.getTake().saved, sampleViewShown };
+    return { status.text(), infoText, sampleView.facts(), status.isAlert(), status.isLayered(), processor.getTake().saved, sampleView.isShown() };
 }
 
 // Only the strips: the rest of the window repaints where it changes.
@@ -382,37 +365,14 @@ void VexelSamplerAudioProcessorEditor::repaintIfStripsChanged()
 //==============================================================================
 void VexelSamplerAudioProcessorEditor::showSampleView()
 {
-    const auto& take = processor.getTake();
-    const auto zoom = juce::jlimit (1, 16, take.zoom);
-    waveform.zoom = (float) zoom;
-    zoomSlider.setValue (zoom);
-    zoomSlider.setVisible (true);
-
-    waveform.rebuild();
-
-    const auto count = (int) take.sample.size();
-    sampleInfoText = sampleFactsText();
-
-    sampleViewShown = true;
-    waveform.setVisible (true);
-
-    const auto marker = juce::jlimit (0, juce::jmax (count - 1, 0), take.playStart);
-    startSlider.setValue (count > 0 ? (double) marker / (double) count : 0.0);
-    startSlider.setVisible (true);
-
+    sampleView.show();
     setEditorSize (expandedHeight + (processor.tools.open.load() ? EditToolsStrip::stripHeight : 0));
     resized();
-    showToolsMarkers();
 }
 
 void VexelSamplerAudioProcessorEditor::hideSampleView()
 {
-    zoomSlider.setVisible (false);
-    waveform.setVisible (false);
-    startSlider.setVisible (false);
-    toolsStrip.setVisible (false);
-    sampleViewShown = false;
-    sampleInfoText = {};
+    sampleView.hide();
     setEditorSize (collapsedHeight);
     resized();
 }
@@ -422,12 +382,12 @@ void VexelSamplerAudioProcessorEditor::loadPixelAssets()
 {
     loadPixelFonts (smallFont, largeFont);
 
-    for (auto* slider : { &inputGainSlider, &outputGainSlider, &startSlider, &zoomSlider })
+    for (auto* slider : { &inputGainSlider, &outputGainSlider })
         slider->loadThumb();
 
     // Opaque artwork without an alpha channel is copied, not blended, where it is drawn.
     background = juce::ImageCache::getFromMemory (BinaryData::Korvane_png, BinaryData::Korvane_pngSize).convertedToFormat (juce::Image::RGB);
-    toolsStrip.setup (smallFont);
+    sampleView.loadAssets (smallFont);
     labelButtons();
 
     // The window may already show the editor without its artwork and labels.

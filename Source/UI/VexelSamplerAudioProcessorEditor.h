@@ -1,11 +1,10 @@
 #pragma once
 
-#include "EditToolsStrip.h"
 #include "PixelControls.h"
 #include "PixelFont.h"
+#include "SampleView.h"
 #include "StatusLine.h"
 #include "VexelScope.h"
-#include "WaveformPlayer.h"
 
 #include "Engine/VexelSamplerAudioProcessor.h"
 
@@ -99,16 +98,11 @@ public:
     bool resumeMonitoring = false;
     PixelSlider inputGainSlider;
     PixelSlider outputGainSlider;
-    PixelSlider startSlider;
-    PixelSlider zoomSlider;
     VexelSamplerAudioProcessor& processor;
     VexelScope scope;
-    WaveformPlayer waveform;
-    EditToolsStrip toolsStrip;
+    SampleView sampleView;
     StatusLine status;
     juce::String infoText;
-    juce::String sampleInfoText;
-    bool sampleViewShown = false;
     int statusY = 0;
     int infoY = 0;
     PixelButton palButton;
@@ -170,8 +164,6 @@ private:
     void playClicked();
     void clearClicked();
     void zoomClicked();
-    void startSliderChanged();
-    void zoomSliderChanged();
     void recordingFinished (const VexelSamplerAudioProcessor::RecordingOutcome& outcome) override;
     /** Shows the sample view for a take a tracker could use, hides it otherwise; returns
         whether it is shown. */
@@ -190,8 +182,6 @@ private:
     void launchExport (ExportFormat format);
     bool sampleFile (const juce::File& file);
 
-    void showToolsMarkers();
-    juce::String sampleFactsText() const;
     juce::String recordedStatus() const;
     juce::String makeInfoText() const;
     int selectedNoteIndex() const;

@@ -1,0 +1,146 @@
+#include "SampleView.h"
+
+#include "PixelPalette.h"
+
+#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Export/TakeEdits.h"
+
+namespace
+{
+const juce::Colour startFill { 0xffffdd00 };
+const juce::Colour zoomFill { 0xff00ff77 };
+
+void configureFader (PixelSlider& slider, double minimum, double maximum, double interval, juce::Colour fill)
+{
+    slider.minimum = minimum;
+    slider.maximum = maximum;
+    slider.interval = interval;
+    slider.setValue (minimum);
+    slider.fillColour = fill;
+    slider.trackColour = PixelPalette::sliderTrack;
+    slider.vertical = false;
+}
+} // namespace
+
+SampleView::SampleView (VexelSamplerAudioProcessor& processorToShow)
+    : waveform (processorToShow),
+      toolsStrip (processorToShow),
+      processor (processorToShow)
+{
+    // Clicks between its parts go to the window (its right-click menu).
+    setInterceptsMouseClicks (false, true);
+    addAndMakeVisible (waveform);
+    addAndMakeVisible (startSlider);
+    addAndMakeVisible (zoomSlider);
+    addChildComponent (toolsStrip);
+
+    configureFader (startSlider, 0.0, 1.0, 0.0001, startFill);
+    startSlider.onValueChange = [this] { startChanged(); };
+    configureFader (zoomSlider, 1.0, 16.0, 1.0, zoomFill);
+    zoomSlider.onValueChange = [this] { zoomChanged(); };
+    toolsStrip.onMarkersMoved = [this] { markersMoved(); };
+}
+
+SampleView::~SampleView() = default;
+
+void SampleView::resized()
+{
+    const auto w = getWidth();
+    waveform.setBounds (51, 6, w - 102, 40);
+    startSlider.setBounds (96, 53, w - 148, 8);
+    zoomSlider.setBounds (96, 65, w - 148, 8);
+    toolsStrip.setBounds (0, heightWithoutTools, w, EditToolsStrip::stripHeight);
+}
+
+void SampleView::show()
+{
+    const auto& take = processor.getTake();
+    const auto zoom = juce::jlimit (1, 16, take.zoom);
+    waveform.zoom = (float) zoom;
+    zoomSlider.setValue (zoom);
+    waveform.rebuild();
+
+    const auto count = (int) take.sample.size();
+    const auto marker = juce::jlimit (0, juce::jmax (count - 1, 0), take.playStart);
+    startSlider.setValue (count > 0 ? (double) marker / (double) count : 0.0);
+
+    shown = true;
+    factsText = makeFacts();
+    setVisible (true);
+    showToolsMarkers();
+}
+
+void SampleView::hide()
+{
+    shown = false;
+    factsText = {};
+    toolsStrip.setVisible (false);
+    setVisible (false);
+}
+
+void SampleView::markersMoved()
+{
+    factsText = makeFacts();
+    showToolsMarkers();
+
+    if (onFactsChanged != nullptr)
+        onFactsChanged();
+}
+
+// The strip and the waveform's markers follow the tools' state; closed, both are as the
+// window always showed them.
+void SampleView::showToolsMarkers()
+{
+    const auto open = processor.tools.open.load() && shown;
+    const auto& take = processor.getTake();
+
+    toolsStrip.setVisible (open);
+    waveform.endMarker = open ? processor.tools.endOf (take) : -1;
+    waveform.loopMarker = open ? processor.tools.loopStartOf (take) : -1;
+    waveform.offsetTicks = open && processor.recLimit.load() == (int) TrackerLimit::Protracker;
+    waveform.repaint();
+
+    if (open)
+        toolsStrip.refresh();
+}
+
+// The take's facts; with the tools open the count is what a save of START to END holds.
+juce::String SampleView::makeFacts() const
+{
+    const auto& take = processor.getTake();
+    const auto size = (int) take.sample.size();
+    const auto count = processor.tools.open.load() ? take_edits::writtenEnd (take.playStart, processor.tools.endOf (take)) - take.playStart : size;
+    const auto rate = take.sampleRateHz;
+    const auto seconds = rate > 0.0f ? (double) count / (double) rate : 0.0;
+    return juce::String (take.samplePal ? "PAL" : "NTSC") + " | " + juce::String ((int) rate) + " Hz | " + juce::String (count)
+           + " samples | " + juce::String (seconds, 2) + "s";
+}
+
+void SampleView::startChanged()
+{
+    const auto count = (int) processor.getTake().sample.size();
+    auto markers = processor.getMarkers();
+    markers.playStart = (int) (count * startSlider.value);
+    processor.setMarkers (markers);
+    waveform.repaint();
+
+    // The facts and the offsets count from START while the tools are open.
+    if (processor.tools.open.load())
+        markersMoved();
+}
+
+void SampleView::zoomChanged()
+{
+    waveform.zoom = (float) zoomSlider.value;
+    auto markers = processor.getMarkers();
+    markers.zoom = (int) zoomSlider.value;
+    processor.setMarkers (markers);
+    waveform.repaint();
+}
+
+void SampleView::loadAssets (PixelFont& smallFont)
+{
+    startSlider.loadThumb();
+    zoomSlider.loadThumb();
+    toolsStrip.setup (smallFont);
+}
