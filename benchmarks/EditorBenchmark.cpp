@@ -25,10 +25,10 @@ struct MonitoringEditor
     {
         processor.prepareToPlay (deviceRate, 512);
         editor.timerCallback();
-        editor.recordButton.onClick();
+        editor.transport.recordButton.onClick();
         editor_snapshot::feedBusySignal (processor, (int) deviceRate * 2, phase);
-        editor.recordButton.onClick();
-        editor.monitorButton.onClick();
+        editor.transport.recordButton.onClick();
+        editor.transport.monitorButton.onClick();
         editor.sampleView.startSlider.setValue (0.3);
         editor.sampleView.startSlider.onValueChange();
 

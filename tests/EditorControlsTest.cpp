@@ -3,46 +3,46 @@
 TEST_F (EditorTest, RecordWhileMonitoringPausesMonitoringAndStopRecResumesIt)
 {
     auto& e = openAndTick();
-    e.monitorButton.onClick();
+    e.transport.monitorButton.onClick();
     ASSERT_EQ (mode(), monitoring);
     EXPECT_TRUE (processor->monitorOn.load());
 
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     EXPECT_EQ (mode(), recording);
-    EXPECT_TRUE (e.resumeMonitoring);
+    EXPECT_TRUE (e.transport.resumeMonitoring);
     EXPECT_EQ (e.status.text(), "RECORDING...");
     EXPECT_TRUE (e.status.isAlert());
 
     e.timerCallback();
     EXPECT_EQ (e.status.text(), "REC 0.0S");
     EXPECT_TRUE (e.status.isAlert());
-    EXPECT_EQ (e.recordButton.text, "STOP REC");
-    EXPECT_TRUE (e.recordButton.toggled);
+    EXPECT_EQ (e.transport.recordButton.text, "STOP REC");
+    EXPECT_TRUE (e.transport.recordButton.toggled);
 
     feed (44100 / 2);
     e.timerCallback();
     EXPECT_EQ (e.status.text(), "REC 0.5S");
 
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     EXPECT_EQ (mode(), monitoring) << "restored at once, not at the next tick";
-    EXPECT_FALSE (e.resumeMonitoring);
+    EXPECT_FALSE (e.transport.resumeMonitoring);
     EXPECT_TRUE (e.sampleView.isShown());
     EXPECT_EQ (e.getHeight(), 311);
     EXPECT_EQ (e.status.text(), "RECORDED: " + juce::String ((int) processor->getTake().sample.size()) + " SAMPLES @ 8287 HZ");
     EXPECT_FALSE (e.status.isAlert());
 
     e.timerCallback();
-    EXPECT_TRUE (e.monitorButton.toggled);
-    EXPECT_EQ (e.monitorButton.text, "MONITOR OFF");
-    EXPECT_EQ (e.recordButton.text, "RECORD");
+    EXPECT_TRUE (e.transport.monitorButton.toggled);
+    EXPECT_EQ (e.transport.monitorButton.text, "MONITOR OFF");
+    EXPECT_EQ (e.transport.recordButton.text, "RECORD");
 }
 
 TEST_F (EditorTest, LimitReachedBetweenTicksIsTakenOverOnceAndMonitoringResumes)
 {
     auto& e = openAndTick();
     e.protrackerButton.onClick();
-    e.monitorButton.onClick();
-    e.recordButton.onClick();
+    e.transport.monitorButton.onClick();
+    e.transport.recordButton.onClick();
 
     // 131070 values at 8287 Hz take about 15.8 s of a 44.1 kHz device.
     feed (44100 * 16);
@@ -55,7 +55,7 @@ TEST_F (EditorTest, LimitReachedBetweenTicksIsTakenOverOnceAndMonitoringResumes)
     EXPECT_EQ (processor->getTake().sample.size(), 131070u);
     EXPECT_TRUE (e.sampleView.isShown());
     EXPECT_EQ (mode(), monitoring) << "resumed by the same tick";
-    EXPECT_FALSE (e.resumeMonitoring);
+    EXPECT_FALSE (e.transport.resumeMonitoring);
     EXPECT_EQ (e.status.text(), "RECORDED: 131070 SAMPLES @ 8287 HZ");
 
     // A later tick finds nothing to take over: a cleared sample stays cleared.
@@ -79,23 +79,23 @@ TEST_F (EditorTest, PlayWhileMonitoringPausesItAndWhateverEndsPlayBringsItBack)
         SCOPED_TRACE (c.what);
         giveSample (c.count);
         auto& e = openAndTick();
-        e.monitorButton.onClick();
+        e.transport.monitorButton.onClick();
 
-        e.playButton.onClick();
+        e.transport.playButton.onClick();
         EXPECT_EQ (mode(), idle);
         EXPECT_TRUE (processor->playing.load());
-        EXPECT_TRUE (e.resumeMonitoring);
+        EXPECT_TRUE (e.transport.resumeMonitoring);
 
         e.timerCallback();
-        EXPECT_EQ (e.playButton.text, "STOP");
-        EXPECT_TRUE (e.playButton.toggled);
-        EXPECT_FALSE (e.monitorButton.enabled);
-        EXPECT_FALSE (e.monitorButton.toggled);
-        EXPECT_FALSE (e.clearButton.enabled || e.saveIffButton.enabled || e.saveRawButton.enabled);
+        EXPECT_EQ (e.transport.playButton.text, "STOP");
+        EXPECT_TRUE (e.transport.playButton.toggled);
+        EXPECT_FALSE (e.transport.monitorButton.enabled);
+        EXPECT_FALSE (e.transport.monitorButton.toggled);
+        EXPECT_FALSE (e.transport.clearButton.enabled || e.saveIffButton.enabled || e.saveRawButton.enabled);
 
         if (c.stopPressed)
         {
-            e.playButton.onClick();
+            e.transport.playButton.onClick();
             EXPECT_EQ (mode(), monitoring) << "resumed by the press itself";
         }
         else
@@ -108,9 +108,9 @@ TEST_F (EditorTest, PlayWhileMonitoringPausesItAndWhateverEndsPlayBringsItBack)
         e.timerCallback();
         EXPECT_FALSE (processor->playing.load());
         EXPECT_EQ (mode(), monitoring);
-        EXPECT_FALSE (e.resumeMonitoring);
-        EXPECT_EQ (e.playButton.text, "PLAY");
-        e.monitorButton.onClick();
+        EXPECT_FALSE (e.transport.resumeMonitoring);
+        EXPECT_EQ (e.transport.playButton.text, "PLAY");
+        e.transport.monitorButton.onClick();
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F (EditorTest, ClearWhileMonitoringClosesTheSampleViewAndSaysReadyUntilTheT
     processor->startMonitoring();
     auto& e = openAndTick();
 
-    e.clearButton.onClick();
+    e.transport.clearButton.onClick();
     EXPECT_TRUE (processor->getTake().sample.empty());
     EXPECT_FALSE (e.sampleView.isShown());
     EXPECT_EQ (e.getHeight(), 231);
@@ -138,21 +138,21 @@ TEST_F (EditorTest, DisabledButtonsCallNothing)
 
     // No recording: PLAY, SAVE IFF, SAVE RAW and CLEAR are off. (Their handlers do nothing
     // without a sample anyway, so presses here would prove nothing.)
-    for (auto* button : { &e.playButton, &e.saveIffButton, &e.saveRawButton, &e.clearButton })
+    for (auto* button : { &e.transport.playButton, &e.saveIffButton, &e.saveRawButton, &e.transport.clearButton })
         EXPECT_FALSE (button->enabled) << button->text;
 
     // Recording: the same four stay off even with an older sample, whose handlers would
     // play, save or clear it; MONITOR is on but inert.
     giveSample (500);
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     e.timerCallback();
-    for (auto* button : { &e.playButton, &e.saveIffButton, &e.saveRawButton, &e.clearButton })
+    for (auto* button : { &e.transport.playButton, &e.saveIffButton, &e.saveRawButton, &e.transport.clearButton })
     {
         EXPECT_FALSE (button->enabled) << button->text;
         button->mouseDown (ui_testing::mouseEventAt (*button, 5, 5));
     }
-    EXPECT_TRUE (e.monitorButton.enabled);
-    e.monitorButton.mouseDown (ui_testing::mouseEventAt (e.monitorButton, 5, 5));
+    EXPECT_TRUE (e.transport.monitorButton.enabled);
+    e.transport.monitorButton.mouseDown (ui_testing::mouseEventAt (e.transport.monitorButton, 5, 5));
     EXPECT_EQ (mode(), recording);
     EXPECT_FALSE (processor->playing.load());
     EXPECT_EQ (processor->getTake().sample.size(), 500u) << "CLEAR did not run";
@@ -185,9 +185,9 @@ TEST_F (EditorTest, ZoomSliderSetsTheViewAndANewRecordingResetsIt)
     ASSERT_EQ (processor->getTake().playStart, 2500) << "a marker for RECORD to move back";
 
     // The markers are the old take's until the recording replaces it.
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     feed (4410);
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     EXPECT_EQ (processor->getTake().zoom, 1);
     EXPECT_EQ (processor->getTake().playStart, 0);
     EXPECT_EQ (e.sampleView.zoomSlider.value, 1.0);
@@ -240,15 +240,15 @@ TEST_F (EditorTest, ClockTrackerAndGainControlsDriveTheProcessor)
 TEST_F (EditorTest, MonitorTogglesAndIsIgnoredWhileRecording)
 {
     auto& e = openAndTick();
-    e.monitorButton.onClick();
+    e.transport.monitorButton.onClick();
     EXPECT_EQ (e.status.text(), "MONITORING ACTIVE");
-    e.monitorButton.onClick();
+    e.transport.monitorButton.onClick();
     EXPECT_EQ (mode(), idle);
     EXPECT_EQ (e.status.text(), "MONITOR OFF.");
     EXPECT_FALSE (processor->monitorOn.load());
 
-    e.recordButton.onClick();
-    e.monitorButton.onClick();
+    e.transport.recordButton.onClick();
+    e.transport.monitorButton.onClick();
     EXPECT_EQ (mode(), recording);
     EXPECT_FALSE (processor->monitorOn.load());
 }
@@ -284,15 +284,15 @@ TEST_F (EditorTest, X2PressedBeforeTheFirstTickWinsOverThePendingZoom)
 TEST_F (EditorTest, TwoRecordPressesWithinOneTickStartAndStopARecording)
 {
     auto& e = openAndTick();
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     feed (4410);
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     EXPECT_EQ (mode(), idle);
     EXPECT_TRUE (e.sampleView.isShown());
     EXPECT_FALSE (processor->getTake().sample.empty());
 
     // The second press stopped the recording, so the next tick still shows RECORD.
     e.timerCallback();
-    EXPECT_EQ (e.recordButton.text, "RECORD");
-    EXPECT_FALSE (e.recordButton.toggled);
+    EXPECT_EQ (e.transport.recordButton.text, "RECORD");
+    EXPECT_FALSE (e.transport.recordButton.toggled);
 }

@@ -53,7 +53,7 @@ TEST_F (EditorTest, ADroppedFileBecomesTheRecordingAtTheCurrentSettings)
 
     // Ready to play and save.
     e.timerCallback();
-    EXPECT_TRUE (e.playButton.enabled && e.saveIffButton.enabled);
+    EXPECT_TRUE (e.transport.playButton.enabled && e.saveIffButton.enabled);
 }
 
 TEST_F (EditorTest, DropsAreRefusedWhileRecordingOrPlaying)
@@ -63,12 +63,12 @@ TEST_F (EditorTest, DropsAreRefusedWhileRecordingOrPlaying)
     const auto original = processor->getTake().sample;
     const auto file = makeWav ("other.wav", 44100, 1, 20000);
 
-    e.playButton.onClick();
+    e.transport.playButton.onClick();
     e.filesDropped ({ file.getFullPathName() }, 0, 0);
     EXPECT_EQ (processor->getTake().sample, original);
-    e.playButton.onClick();
+    e.transport.playButton.onClick();
 
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     e.filesDropped ({ file.getFullPathName() }, 0, 0);
     EXPECT_EQ (mode(), recording);
     EXPECT_FALSE (e.sampleView.isShown());

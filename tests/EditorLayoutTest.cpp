@@ -76,12 +76,12 @@ TEST_F (EditorTest, ChildrenSitAtTheirPlaces)
         { e.noteButtons[0], { 54, 146, 40, 16 } },
         { e.noteButtons[11], { 505, 146, 40, 16 } },
         { e.noteButtons[35], { 505, 180, 40, 16 } },
-        { &e.monitorButton, { 60, 200, 79, 14 } },
-        { &e.recordButton, { 140, 200, 79, 14 } },
-        { &e.playButton, { 220, 200, 79, 14 } },
+        { &e.transport.monitorButton, { 60, 200, 79, 14 } },
+        { &e.transport.recordButton, { 140, 200, 79, 14 } },
+        { &e.transport.playButton, { 220, 200, 79, 14 } },
         { &e.saveIffButton, { 300, 200, 79, 14 } },
         { &e.saveRawButton, { 380, 200, 79, 14 } },
-        { &e.clearButton, { 460, 200, 80, 14 } },
+        { &e.transport.clearButton, { 460, 200, 80, 14 } },
         { &e.inputGainSlider, { 18, 40, 50, 175 } },
         { &e.outputGainSlider, { 532, 40, 50, 175 } },
         { &e.zoomButton, { 532, 215, 18, 10 } },
@@ -115,11 +115,11 @@ TEST_F (EditorTest, FirstTickLabelsEveryButtonWithItsFontAndLook)
         { &e.zoomButton, "X2", 8, 0xffffffff, 0xff639fab },
         { &e.palButton, "PAL", 8, 0xffefe4c8, 0xff639fab },
         { &e.octamedButton, "OCTAMED", 8, 0xffefe4c8, 0xff639fab },
-        { &e.monitorButton, "MONITOR", 6, 0xffefe4c8, 0xff639fab },
-        { &e.recordButton, "RECORD", 6, 0xffefe4c8, 0xffbb2200 },
-        { &e.playButton, "PLAY", 8, 0xffefe4c8, 0xff007722 },
+        { &e.transport.monitorButton, "MONITOR", 6, 0xffefe4c8, 0xff639fab },
+        { &e.transport.recordButton, "RECORD", 6, 0xffefe4c8, 0xffbb2200 },
+        { &e.transport.playButton, "PLAY", 8, 0xffefe4c8, 0xff007722 },
         { &e.saveRawButton, "SAVE RAW", 8, 0xffefe4c8, 0xff0044cc },
-        { &e.clearButton, "CLEAR", 8, 0xffefe4c8, 0xff0044cc },
+        { &e.transport.clearButton, "CLEAR", 8, 0xffefe4c8, 0xff0044cc },
         { e.noteButtons[13], "C#2", 8, 0xffefe4c8, 0xff639fab },
     };
 
@@ -281,9 +281,9 @@ TEST_F (EditorTest, X2AndTheSampleViewResizeTheHostWindow)
         e->zoomButton.onClick();
         EXPECT_EQ (window.size, juce::Rectangle<int> (0, 0, 1200, 462));
 
-        e->recordButton.onClick();
+        e->transport.recordButton.onClick();
         testing_helpers::runConstantSamples (*hosted, 0.5f, 4410);
-        e->recordButton.onClick();
+        e->transport.recordButton.onClick();
         EXPECT_EQ (window.size, juce::Rectangle<int> (0, 0, 1200, 622)) << "the sample view adds 80 rows, doubled";
 
         e->zoomButton.onClick();
@@ -329,7 +329,7 @@ TEST_F (EditorTest, ASizeTheEditorDidNotAskForChangesNeitherItsSizeNorItsLayout)
     giveSample (4143);
     auto& e = openAndTick();
     EXPECT_FALSE (e.isResizable());
-    const std::vector<juce::Component*> children { &e.scope, &e.ntscButton, &e.clearButton, &e.outputGainSlider, &e.sampleView.waveform, &e.sampleView.zoomSlider };
+    const std::vector<juce::Component*> children { &e.scope, &e.ntscButton, &e.transport.clearButton, &e.outputGainSlider, &e.sampleView.waveform, &e.sampleView.zoomSlider };
     std::vector<juce::Rectangle<int>> before;
     for (auto* c : children)
         before.push_back (c->getBounds());
@@ -344,8 +344,8 @@ TEST_F (EditorTest, ASizeTheEditorDidNotAskForChangesNeitherItsSizeNorItsLayout)
         EXPECT_EQ (children[i]->getBounds(), before[i]) << i;
 
     // And the sample view closing tells the wrappers the collapsed size.
-    e.clearButton.onClick();
-    e.clearButton.onClick();
+    e.transport.clearButton.onClick();
+    e.transport.clearButton.onClick();
     e.setBoundsConstrained ({ 0, 0, 600, 311 });
     EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 600, 231));
 }

@@ -181,7 +181,7 @@ TEST_F (EditorSave, APartSavedLeavesTheTakeUnsavedSoOneClearKeepsIt)
 
         const auto whole = juce::String (c.status).startsWith ("SAVED:");
         EXPECT_EQ (processor->getTake().saved, whole);
-        e.clearButton.onClick();
+        e.transport.clearButton.onClick();
         EXPECT_EQ (processor->getTake().sample.empty(), whole) << "one CLEAR discards only a take saved whole";
         e.setToolsOpen (false);
     }

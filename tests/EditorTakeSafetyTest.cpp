@@ -46,7 +46,7 @@ TEST_F (EditorTest, StopRecOrADropAfterTheLimitButBeforeTheTickKeepsTheWholeTake
     // The press the user aimed at STOP REC as the counter neared the end, or a file
     // dropped in that moment: both come after the limit and before the tick.
     const std::pair<const char*, std::function<void (VexelSamplerAudioProcessorEditor&)>> actions[] = {
-        { "STOP REC", [] (VexelSamplerAudioProcessorEditor& e) { e.recordButton.onClick(); } },
+        { "STOP REC", [] (VexelSamplerAudioProcessorEditor& e) { e.transport.recordButton.onClick(); } },
         { "drop", [&file] (VexelSamplerAudioProcessorEditor& e) { e.filesDropped ({ file.getFullPathName() }, 300, 100); } },
     };
 
@@ -56,7 +56,7 @@ TEST_F (EditorTest, StopRecOrADropAfterTheLimitButBeforeTheTickKeepsTheWholeTake
         processor->clearSample();
         auto& e = openAndTick();
         e.protrackerButton.onClick();
-        e.recordButton.onClick();
+        e.transport.recordButton.onClick();
         feed (44100 * 16);
         ASSERT_TRUE (processor->limitReached.load());
 
@@ -69,11 +69,11 @@ TEST_F (EditorTest, StopRecOrADropAfterTheLimitButBeforeTheTickKeepsTheWholeTake
         EXPECT_EQ (e.status.text(), "RECORDED: 131070 SAMPLES @ 8287 HZ");
 
         // The next recording is not cut short by anything left over.
-        e.recordButton.onClick();
+        e.transport.recordButton.onClick();
         feed (4410);
         e.timerCallback();
         EXPECT_EQ (mode(), recording);
-        e.recordButton.onClick();
+        e.transport.recordButton.onClick();
     }
 }
 
@@ -81,24 +81,24 @@ TEST_F (EditorTest, RecordDuringPlaybackStopsItAndMonitoringReturnsAfterTheRecor
 {
     giveSample (40000);
     auto& e = openAndTick();
-    e.monitorButton.onClick();
-    e.playButton.onClick();
+    e.transport.monitorButton.onClick();
+    e.transport.playButton.onClick();
     ASSERT_TRUE (processor->playing.load());
     ASSERT_EQ (mode(), idle);
 
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     EXPECT_FALSE (processor->playing.load());
     EXPECT_EQ (mode(), recording);
     feed (4410);
     e.timerCallback();
     EXPECT_FALSE (processor->playing.load());
 
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     EXPECT_EQ (mode(), monitoring);
     EXPECT_FALSE (processor->playing.load()) << "the old take does not resume under the new one";
     e.timerCallback();
-    EXPECT_TRUE (e.monitorButton.enabled);
-    EXPECT_TRUE (e.clearButton.enabled);
+    EXPECT_TRUE (e.transport.monitorButton.enabled);
+    EXPECT_TRUE (e.transport.clearButton.enabled);
 }
 
 TEST_F (EditorTest, AnUnsavedTakeIsClearedOnlyByASecondPressWithinThreeSeconds)
@@ -106,7 +106,7 @@ TEST_F (EditorTest, AnUnsavedTakeIsClearedOnlyByASecondPressWithinThreeSeconds)
     giveSample (4143);
     auto& e = openAndTick();
 
-    e.clearButton.onClick();
+    e.transport.clearButton.onClick();
     EXPECT_EQ (processor->getTake().sample.size(), 4143u);
     EXPECT_TRUE (e.status.isAlert());
     EXPECT_TRUE (e.status.text().contains ("CLEAR AGAIN"));
@@ -115,14 +115,14 @@ TEST_F (EditorTest, AnUnsavedTakeIsClearedOnlyByASecondPressWithinThreeSeconds)
     const auto window = ui_testing::paintComponent (e);
     EXPECT_GT (countPixels (window, 122, 132, 54, 470, 0xffbb2200), 50);
 
-    for (int tick = 0; tick < VexelSamplerAudioProcessorEditor::clearConfirmTicks; ++tick)
+    for (int tick = 0; tick < Transport::clearConfirmTicks; ++tick)
         e.timerCallback();
     EXPECT_FALSE (e.status.isAlert()) << "the warning ends by itself";
-    e.clearButton.onClick();
+    e.transport.clearButton.onClick();
     EXPECT_EQ (processor->getTake().sample.size(), 4143u) << "a press after the warning ended only warns again";
 
     const auto before = processor->getTake().sample;
-    e.clearButton.onClick();
+    e.transport.clearButton.onClick();
     EXPECT_TRUE (processor->getTake().sample.empty());
     EXPECT_FALSE (e.sampleView.isShown());
     EXPECT_EQ (e.status.text(), "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
@@ -135,7 +135,7 @@ TEST_F (EditorTest, AnUnsavedTakeIsClearedOnlyByASecondPressWithinThreeSeconds)
 
     // A saved take goes at once, and says nothing about undo.
     processor->markSaved();
-    e.clearButton.onClick();
+    e.transport.clearButton.onClick();
     EXPECT_TRUE (processor->getTake().sample.empty());
     EXPECT_EQ (e.status.text(), "SYSTEM READY.");
 }
@@ -160,9 +160,9 @@ TEST_F (EditorTest, ASaveShowsOverTheSampleViewAndTheFactsSayTheTakeIsSaved)
     EXPECT_GT (countPixels (window, 133, 143, 474, 550, green), 20) << "SAVED at the end of the facts";
 
     // A new take is unsaved again.
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     feed (4410);
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     EXPECT_FALSE (processor->getTake().saved);
 }
 
@@ -197,8 +197,8 @@ TEST_F (EditorTest, LongFileNamesAreShortenedToEndBeforeTheClockButtons)
 TEST_F (EditorTest, AnEmptyTakeOpensNoSampleViewAndSaysSo)
 {
     auto& e = openAndTick();
-    e.recordButton.onClick();
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
+    e.transport.recordButton.onClick();
 
     EXPECT_EQ (mode(), idle);
     EXPECT_FALSE (e.sampleView.isShown());
@@ -208,14 +208,14 @@ TEST_F (EditorTest, AnEmptyTakeOpensNoSampleViewAndSaysSo)
     EXPECT_TRUE (e.status.isAlert());
 
     e.timerCallback();
-    EXPECT_FALSE (e.playButton.enabled);
-    EXPECT_FALSE (e.clearButton.enabled);
+    EXPECT_FALSE (e.transport.playButton.enabled);
+    EXPECT_FALSE (e.transport.clearButton.enabled);
 }
 
 TEST_F (EditorTest, RecordingWithoutAudioSaysTheDeviceIsNotRunning)
 {
     auto& e = openAndTick();
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     e.timerCallback();
     EXPECT_EQ (e.status.text(), "REC 0.0S");
 
@@ -233,7 +233,7 @@ TEST_F (EditorTest, RecordingWithoutAudioSaysTheDeviceIsNotRunning)
 TEST_F (EditorTest, SilenceSaysNoInputUntilASignalArrives)
 {
     auto& e = openAndTick();
-    e.monitorButton.onClick();
+    e.transport.monitorButton.onClick();
     testing_helpers::runConstantSamples (*processor, 0.0f, 44100 / 2);
     e.timerCallback();
     EXPECT_EQ (e.status.text(), "MONITORING ACTIVE") << "half a second of silence is a pause";
@@ -251,7 +251,7 @@ TEST_F (EditorTest, SilenceSaysNoInputUntilASignalArrives)
     EXPECT_FALSE (e.status.isAlert());
 
     // Recording silence says so beside the counter, and a signal takes it away.
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     testing_helpers::runConstantSamples (*processor, 0.0f, 44100 * 3 / 2);
     e.timerCallback();
     EXPECT_EQ (e.status.text(), "REC 1.5S - NO INPUT");
@@ -308,7 +308,7 @@ TEST_F (EditorTest, ARecordingTheLimitEndsWithTheWindowClosedIsKept)
 {
     auto& e = openAndTick();
     processor->recLimit = (int) TrackerLimit::Protracker;
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     editor.reset();
 
     feed (44100 * 16);
@@ -354,9 +354,9 @@ TEST_F (EditorTest, RecordAndADropOverAnUnsavedTakeKeepItForUndo)
     auto& e = openAndTick();
     const auto original = processor->currentTake();
 
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     feed (4410);
-    e.recordButton.onClick();
+    e.transport.recordButton.onClick();
     EXPECT_EQ (e.status.text(), "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_EQ (processor->getTake().sample, original.sample);

@@ -69,17 +69,17 @@ int main (int argc, char** argv)
     int phase = 0;
     auto ok = shoot (*editor, 1, folder, "1-fresh.png");
 
-    editor->monitorButton.onClick();
+    editor->transport.monitorButton.onClick();
     editor_snapshot::feedBusySignal (processor, 4096, phase);
     editor->timerCallback();
     editor_snapshot::feedBusySignal (processor, 4096, phase);
     ok = shoot (*editor, 1, folder, "2-monitoring.png") && ok;
 
-    editor->recordButton.onClick();
+    editor->transport.recordButton.onClick();
     editor_snapshot::feedBusySignal (processor, (int) deviceRate * 3 / 2, phase);
     ok = shoot (*editor, 1, folder, "3-recording.png") && ok;
 
-    editor->recordButton.onClick();
+    editor->transport.recordButton.onClick();
     editor_snapshot::feedBusySignal (processor, 4096, phase);
     editor->sampleView.startSlider.setValue (0.25);
     editor->sampleView.startSlider.onValueChange();
@@ -107,10 +107,10 @@ int main (int argc, char** argv)
     editor->sampleView.toolsStrip.loopButton.onClick();
     editor->setToolsOpen (false);
     editor->oktalyzerButton.onClick();
-    editor->clearButton.onClick();
+    editor->transport.clearButton.onClick();
     ok = shoot (*editor, 1, folder, "6-clear-warning.png") && ok;
 
-    editor->clearButton.onClick();
+    editor->transport.clearButton.onClick();
     ok = shoot (*editor, 1, folder, "7-cleared.png") && ok;
 
     // A second and more of exact silence while monitoring.

@@ -9,34 +9,6 @@
 
 namespace
 {
-// The tick calls these for every button: a button is repainted only when its look changes.
-void setToggled (PixelButton& button, bool toggled)
-{
-    if (button.toggled == toggled)
-        return;
-
-    button.toggled = toggled;
-    button.repaint();
-}
-
-void enableButton (PixelButton& button, bool enabled)
-{
-    if (button.enabled == enabled)
-        return;
-
-    button.enabled = enabled;
-    button.repaint();
-}
-
-void setLabel (PixelButton& button, const char* label)
-{
-    if (button.text == label)
-        return;
-
-    button.text = label;
-    button.repaint();
-}
-
 // JUCE 7 on Windows hands a window's invalidated areas to the system only when DXGI
 // reports a vertical blank. Wine (8.0) does not implement that wait, so under Wine the
 // window would keep the picture of its first paint; there the tick paints at once.
@@ -55,65 +27,6 @@ bool paintsWaitForAVerticalBlankThatNeverComes()
 } // namespace
 
 //==============================================================================
-void VexelSamplerAudioProcessorEditor::monitorClicked()
-{
-    const auto mode = processor.mode.load();
-
-    if (mode == (int) EngineMode::Monitoring)
-    {
-        processor.stopMonitoring();
-        act (StatusLine::Kind::monitorOff, "MONITOR OFF.");
-        processor.monitorOn.store (false);
-    }
-    else if (mode == (int) EngineMode::Idle)
-    {
-        processor.startMonitoring();
-        act (StatusLine::Kind::monitoring, "MONITORING ACTIVE");
-        processor.monitorOn.store (true);
-    }
-}
-
-void VexelSamplerAudioProcessorEditor::recordClicked()
-{
-    // A STOP REC pressed after the limit ended the recording but before the processor
-    // took it over: the take is finished here, not replaced by a new recording.
-    if (processor.takeOverPendingLimit() || processor.mode.load() == (int) EngineMode::Recording)
-    {
-        if (processor.mode.load() == (int) EngineMode::Recording)
-            processor.finishRecording();
-
-        resumePausedMonitoring();
-
-        return;
-    }
-
-    // The old take must not sound on inside the new recording; monitoring paused by PLAY
-    // stays paused until the recording ends.
-    if (processor.playing.load())
-        processor.stopPlayback();
-
-    if (processor.mode.load() == (int) EngineMode::Monitoring)
-    {
-        resumeMonitoring = true;
-        processor.stopMonitoring();
-    }
-
-    // The take stays the processor's, with its markers, until the recording replaces it.
-    hideSampleView();
-    processor.startRecording();
-    act (StatusLine::Kind::recording, "RECORDING...");
-}
-
-// RECORD and PLAY pause monitoring; whatever ends them brings it back here.
-void VexelSamplerAudioProcessorEditor::resumePausedMonitoring()
-{
-    if (resumeMonitoring)
-    {
-        processor.startMonitoring();
-        resumeMonitoring = false;
-    }
-}
-
 // The processor finished a recording: from STOP REC, or at the limit from its own
 // timer or from this window's tick, whichever came first.
 void VexelSamplerAudioProcessorEditor::recordingFinished (const VexelSamplerAudioProcessor::RecordingOutcome& outcome)
@@ -135,48 +48,6 @@ void VexelSamplerAudioProcessorEditor::recordingFinished (const VexelSamplerAudi
     showSampleView();
 }
 
-void VexelSamplerAudioProcessorEditor::playClicked()
-{
-    if (processor.playing.load())
-    {
-        processor.stopPlayback();
-
-        resumePausedMonitoring();
-
-        return;
-    }
-
-    if (processor.getTake().sample.empty())
-        return;
-
-    if (processor.mode.load() == (int) EngineMode::Monitoring)
-    {
-        resumeMonitoring = true;
-        processor.stopMonitoring();
-    }
-
-    processor.startPlayback();
-}
-
-void VexelSamplerAudioProcessorEditor::clearClicked()
-{
-    // An unsaved take is only thrown away by a second press while the warning shows.
-    if (processor.hasUnsavedTake() && ! status.warningShown())
-    {
-        status.warn ("UNSAVED TAKE: CLICK CLEAR AGAIN TO DISCARD IT", clearConfirmTicks);
-        repaintStrips();
-        return;
-    }
-
-    const auto unsaved = processor.hasUnsavedTake();
-    processor.clearSample();
-    hideSampleView();
-    act (StatusLine::Kind::ready, "SYSTEM READY.");
-
-    if (unsaved)
-        showNotice (previousTakeKeptText);
-}
-
 void VexelSamplerAudioProcessorEditor::zoomClicked()
 {
     // A press before the first tick decides the zoom; the pending 2x must not undo it.
@@ -189,7 +60,7 @@ void VexelSamplerAudioProcessorEditor::showZoomed (bool zoomedOn)
 {
     isZoomed = zoomedOn;
     applyZoomTransform();
-    setToggled (zoomButton, isZoomed);
+    zoomButton.showToggled (isZoomed);
 }
 
 void VexelSamplerAudioProcessorEditor::selectNote (int noteIndex)
@@ -203,7 +74,7 @@ void VexelSamplerAudioProcessorEditor::refreshNoteButtons()
     const auto selected = selectedNoteIndex();
 
     for (int j = 0; j < noteButtons.size(); ++j)
-        setToggled (*noteButtons[j], selected == j);
+        noteButtons[j]->showToggled (selected == j);
 }
 
 //==============================================================================
@@ -281,34 +152,20 @@ void VexelSamplerAudioProcessorEditor::refreshButtons()
     const auto pal = processor.apvts.getRawParameterValue (kParamPalMode)->load() > 0.5f;
 
     const auto limit = processor.recLimit.load();
-    setToggled (protrackerButton, limit == (int) TrackerLimit::Protracker);
-    setToggled (oktalyzerButton, limit == (int) TrackerLimit::Oktalyzer);
-    setToggled (octamedButton, limit == (int) TrackerLimit::Octamed);
+    protrackerButton.showToggled (limit == (int) TrackerLimit::Protracker);
+    oktalyzerButton.showToggled (limit == (int) TrackerLimit::Oktalyzer);
+    octamedButton.showToggled (limit == (int) TrackerLimit::Octamed);
 
-    // The recording ended at the limit or the sample played to its end: monitoring returns.
-    if (! processor.playing.load() && ! recording)
-        resumePausedMonitoring();
+    transport.refresh();
 
     if (monitoring && status.state() == StatusLine::Kind::ready)
         followStatus (StatusLine::Kind::monitoring, "MONITORING ACTIVE");
 
-    setLabel (monitorButton, monitoring ? "MONITOR OFF" : "MONITOR");
-    setToggled (monitorButton, monitoring);
+    for (auto* button : { &saveIffButton, &saveRawButton })
+        button->showEnabled (hasSample && ! recording && ! playing);
 
-    setLabel (recordButton, recording ? "STOP REC" : "RECORD");
-    setToggled (recordButton, recording);
-
-    setLabel (playButton, playing ? "STOP" : "PLAY");
-    setToggled (playButton, playing);
-
-    enableButton (monitorButton, ! playing);
-
-    for (auto* button : { &saveIffButton, &saveRawButton, &clearButton })
-        enableButton (*button, hasSample && ! recording && ! playing);
-
-    enableButton (playButton, hasSample && ! recording);
-    setToggled (palButton, pal);
-    setToggled (ntscButton, ! pal);
+    palButton.showToggled (pal);
+    ntscButton.showToggled (! pal);
 
     updateActivityStatus (recording, monitoring);
 }

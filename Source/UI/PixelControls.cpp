@@ -44,6 +44,33 @@ void PixelButton::setup (PixelFont* newFont, const juce::String& newText, juce::
     onTextColour = juce::Colour (0xffffffff);
 }
 
+void PixelButton::showToggled (bool shouldBeToggled)
+{
+    if (toggled != shouldBeToggled)
+    {
+        toggled = shouldBeToggled;
+        repaint();
+    }
+}
+
+void PixelButton::showEnabled (bool shouldBeEnabled)
+{
+    if (enabled != shouldBeEnabled)
+    {
+        enabled = shouldBeEnabled;
+        repaint();
+    }
+}
+
+void PixelButton::showLabel (const juce::String& label)
+{
+    if (text != label)
+    {
+        text = label;
+        repaint();
+    }
+}
+
 void PixelButton::mouseDown (const juce::MouseEvent&)
 {
     if (enabled && onClick)

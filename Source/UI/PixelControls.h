@@ -21,6 +21,11 @@ public:
     void paint (juce::Graphics& g) override;
 
     std::function<void()> onClick;
+
+    /** Lit, enabled or labelled as the tick says: repainted only when its look changes. */
+    void showToggled (bool shouldBeToggled);
+    void showEnabled (bool shouldBeEnabled);
+    void showLabel (const juce::String& label);
     PixelFont* font = nullptr;
     juce::String text;
     bool toggled = false;

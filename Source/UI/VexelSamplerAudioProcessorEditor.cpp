@@ -102,15 +102,16 @@ void VexelSamplerAudioProcessorEditor::installButtonHandlers()
 {
     palButton.onClick = [this] { parameter (kParamPalMode).setValueNotifyingHost (1.0f); };
     ntscButton.onClick = [this] { parameter (kParamPalMode).setValueNotifyingHost (0.0f); };
-    monitorButton.onClick = [this] { monitorClicked(); };
-    recordButton.onClick = [this] { recordClicked(); };
-    playButton.onClick = [this] { playClicked(); };
     saveIffButton.onClick = [this] { saveIff(); };
     saveRawButton.onClick = [this] { saveRaw(); };
-    clearButton.onClick = [this] { clearClicked(); };
 
-    for (auto* button : { &palButton, &ntscButton, &monitorButton, &recordButton, &playButton, &saveIffButton, &saveRawButton, &clearButton })
+    for (auto* button : { &palButton, &ntscButton, &saveIffButton, &saveRawButton })
         addAndMakeVisible (*button);
+
+    // Above the save commands, which sit between its buttons.
+    addAndMakeVisible (transport);
+    transport.onStatusChanged = [this] { repaintIfStripsChanged(); };
+    transport.onTakeHidden = [this] { hideSampleView(); };
 
     // The tools' 9xx offsets and ticks show with PROTRACKER only.
     const std::pair<PixelButton*, TrackerLimit> limits[] = { { &protrackerButton, TrackerLimit::Protracker }, { &oktalyzerButton, TrackerLimit::Oktalyzer }, { &octamedButton, TrackerLimit::Octamed } };
@@ -216,12 +217,9 @@ void VexelSamplerAudioProcessorEditor::resized()
     }
 
     const auto e = (w - 580) / 2;
-    PixelButton* row[] = { &monitorButton, &recordButton, &playButton, &saveIffButton, &saveRawButton };
-
-    for (int k = 0; k < 5; ++k)
-        row[k]->setBounds (e + 50 + 80 * k, 200, 79, 14);
-
-    clearButton.setBounds (e + 450, 200, 80, 14);
+    transport.setBounds (e + 50, 200, 480, 14);
+    saveIffButton.setBounds (e + 290, 200, 79, 14);
+    saveRawButton.setBounds (e + 370, 200, 79, 14);
 
     inputGainSlider.setBounds (18, 40, 50, 175);
     outputGainSlider.setBounds (w - 68, 40, 50, 175);
@@ -405,14 +403,14 @@ void VexelSamplerAudioProcessorEditor::labelButtons()
     for (const auto& [button, label] : standard)
         button->setup (&largeFont, label, standardOffText, standardOn);
 
-    monitorButton.setup (&smallFont, "MONITOR", standardOffText, standardOn);
-    recordButton.setup (&smallFont, "RECORD", recordOffText, recordOn);
-    recordButton.offColour = recordOff;
-    recordButton.onTextColour = recordOnText;
-    playButton.setup (&largeFont, "PLAY", standardOffText, playOn);
+    transport.monitorButton.setup (&smallFont, "MONITOR", standardOffText, standardOn);
+    transport.recordButton.setup (&smallFont, "RECORD", recordOffText, recordOn);
+    transport.recordButton.offColour = recordOff;
+    transport.recordButton.onTextColour = recordOnText;
+    transport.playButton.setup (&largeFont, "PLAY", standardOffText, playOn);
     saveIffButton.setup (&largeFont, "SAVE IFF", standardOffText, saveOn);
     saveRawButton.setup (&largeFont, "SAVE RAW", standardOffText, saveOn);
-    clearButton.setup (&largeFont, "CLEAR", standardOffText, saveOn);
+    transport.clearButton.setup (&largeFont, "CLEAR", standardOffText, saveOn);
 
     for (int i = 0; i < noteButtons.size(); ++i)
         noteButtons[i]->setup (&largeFont, noteNameFor (i), standardOffText, standardOn);

@@ -4,6 +4,7 @@
 #include "PixelFont.h"
 #include "SampleView.h"
 #include "StatusLine.h"
+#include "Transport.h"
 #include "VexelScope.h"
 
 #include "Engine/VexelSamplerAudioProcessor.h"
@@ -46,7 +47,7 @@ public:
     void showAlert (const juce::String& text);
 
     /** What the first strip says when RECORD, a drop or CLEAR replaced an unsaved take. */
-    static constexpr const char* previousTakeKeptText = "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO";
+    static constexpr const char* previousTakeKeptText = Transport::previousTakeKeptText;
 
     /** A status text naming a file, the name shortened (start, ellipsis, extension) so
         that the text ends before the PAL/NTSC buttons. */
@@ -95,24 +96,20 @@ public:
     bool isZoomed = false;
     PixelButton zoomButton;
     bool zoomTransformPending = false;
-    bool resumeMonitoring = false;
     PixelSlider inputGainSlider;
     PixelSlider outputGainSlider;
     VexelSamplerAudioProcessor& processor;
     VexelScope scope;
     SampleView sampleView;
     StatusLine status;
+    Transport transport { processor, status };
     juce::String infoText;
     int statusY = 0;
     int infoY = 0;
     PixelButton palButton;
     PixelButton ntscButton;
-    PixelButton monitorButton;
-    PixelButton recordButton;
-    PixelButton playButton;
     PixelButton saveIffButton;
     PixelButton saveRawButton;
-    PixelButton clearButton;
     PixelButton protrackerButton;
     PixelButton oktalyzerButton;
     PixelButton octamedButton;
@@ -126,8 +123,6 @@ public:
     static constexpr int collapsedHeight = 231;
     static constexpr int expandedHeight = 311;
 
-    // A second CLEAR must come within this many ticks (3 s) to discard an unsaved take.
-    static constexpr int clearConfirmTicks = 120;
     // Ticks without a processed block (0.5 s) after which the audio counts as stopped.
     static constexpr int ticksBeforeNoAudio = 20;
     // Status texts end before the PAL/NTSC buttons.
@@ -159,10 +154,6 @@ private:
     void paintBackground (juce::Graphics& g);
     void paintStrips (juce::Graphics& g);
 
-    void monitorClicked();
-    void recordClicked();
-    void playClicked();
-    void clearClicked();
     void zoomClicked();
     void recordingFinished (const VexelSamplerAudioProcessor::RecordingOutcome& outcome) override;
     /** Shows the sample view for a take a tracker could use, hides it otherwise; returns
@@ -175,7 +166,6 @@ private:
     void updateActivityStatus (bool recording, bool monitoring);
     void countAudioBlocks();
     bool standalone() const;
-    void resumePausedMonitoring();
     void applyZoomTransform();
     void showZoomed (bool zoomedOn);
     void refreshButtons();
