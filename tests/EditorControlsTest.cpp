@@ -91,7 +91,7 @@ TEST_F (EditorTest, PlayWhileMonitoringPausesItAndWhateverEndsPlayBringsItBack)
         EXPECT_TRUE (e.transport.playButton.toggled);
         EXPECT_FALSE (e.transport.monitorButton.enabled);
         EXPECT_FALSE (e.transport.monitorButton.toggled);
-        EXPECT_FALSE (e.transport.clearButton.enabled || e.saveIffButton.enabled || e.saveRawButton.enabled);
+        EXPECT_FALSE (e.transport.clearButton.enabled || e.saves.saveIffButton.enabled || e.saves.saveRawButton.enabled);
 
         if (c.stopPressed)
         {
@@ -138,7 +138,7 @@ TEST_F (EditorTest, DisabledButtonsCallNothing)
 
     // No recording: PLAY, SAVE IFF, SAVE RAW and CLEAR are off. (Their handlers do nothing
     // without a sample anyway, so presses here would prove nothing.)
-    for (auto* button : { &e.transport.playButton, &e.saveIffButton, &e.saveRawButton, &e.transport.clearButton })
+    for (auto* button : { &e.transport.playButton, &e.saves.saveIffButton, &e.saves.saveRawButton, &e.transport.clearButton })
         EXPECT_FALSE (button->enabled) << button->text;
 
     // Recording: the same four stay off even with an older sample, whose handlers would
@@ -146,7 +146,7 @@ TEST_F (EditorTest, DisabledButtonsCallNothing)
     giveSample (500);
     e.transport.recordButton.onClick();
     e.timerCallback();
-    for (auto* button : { &e.transport.playButton, &e.saveIffButton, &e.saveRawButton, &e.transport.clearButton })
+    for (auto* button : { &e.transport.playButton, &e.saves.saveIffButton, &e.saves.saveRawButton, &e.transport.clearButton })
     {
         EXPECT_FALSE (button->enabled) << button->text;
         button->mouseDown (ui_testing::mouseEventAt (*button, 5, 5));

@@ -53,7 +53,7 @@ TEST_F (EditorTest, ADroppedFileBecomesTheRecordingAtTheCurrentSettings)
 
     // Ready to play and save.
     e.timerCallback();
-    EXPECT_TRUE (e.transport.playButton.enabled && e.saveIffButton.enabled);
+    EXPECT_TRUE (e.transport.playButton.enabled && e.saves.saveIffButton.enabled);
 }
 
 TEST_F (EditorTest, DropsAreRefusedWhileRecordingOrPlaying)

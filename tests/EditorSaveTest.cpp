@@ -43,7 +43,7 @@ TEST_F (EditorSave, CancelChangesNothing)
     auto& e = openAndTick();
     const auto status = e.status.text();
 
-    e.completeExport (Format::iff, juce::File());
+    e.saves.completeExport (Format::iff, juce::File());
     EXPECT_FALSE (settingsFile().exists()) << "no folder stored";
     EXPECT_EQ (e.status.text(), status);
     EXPECT_FALSE (e.status.isAlert());
@@ -54,7 +54,7 @@ TEST_F (EditorSave, ASaveWritesTheFileStoresTheFolderAndSaysSo)
 {
     auto& e = openAndTick();
     const auto target = folder.getChildFile ("kick.iff");
-    e.completeExport (Format::iff, target);
+    e.saves.completeExport (Format::iff, target);
 
     EXPECT_EQ (e.status.text(), "SAVED: KICK.IFF");
     EXPECT_FALSE (e.status.isAlert());
@@ -69,7 +69,7 @@ TEST_F (EditorSave, ASaveWritesTheFileStoresTheFolderAndSaysSo)
     EXPECT_EQ (info.frames, 4142) << "an even count, as trackers load it";
     sf_close (file);
 
-    e.completeExport (Format::raw, folder.getChildFile ("kick.raw"));
+    e.saves.completeExport (Format::raw, folder.getChildFile ("kick.raw"));
     EXPECT_EQ (folder.getChildFile ("kick.raw").getSize(), 4142);
     EXPECT_EQ (e.status.text(), "SAVED: KICK.RAW");
 }
@@ -100,7 +100,7 @@ TEST_F (EditorSave, AFailedSaveIsShownInRedOverTheSampleViewAndKeepsTheOldFile)
         auto& e = openAndTick();
         ASSERT_TRUE (e.sampleView.isShown());
 
-        e.completeExport (Format::iff, c.target);
+        e.saves.completeExport (Format::iff, c.target);
         EXPECT_EQ (e.status.text(), "SAVE FAILED: " + c.target.getFileName().toUpperCase());
         EXPECT_TRUE (e.status.isAlert());
         EXPECT_EQ (existing.loadFileAsString(), "an earlier sample");
@@ -117,7 +117,7 @@ TEST_F (EditorSave, AFailedSaveIsShownInRedOverTheSampleViewAndKeepsTheOldFile)
 
         // The next successful save turns it back to the sample facts.
         testing_helpers::setPlayStart (*processor, 0);
-        e.completeExport (Format::raw, folder.getChildFile ("ok.raw"));
+        e.saves.completeExport (Format::raw, folder.getChildFile ("ok.raw"));
         EXPECT_FALSE (e.status.isAlert());
         editor = nullptr;
     }
@@ -129,22 +129,22 @@ TEST_F (EditorSave, TheDialogOpensInTheStoredFolderElseOnTheDesktopWithTheRecord
     testing_helpers::setParameter (*processor, kParamNoteIdx, 20.0f);
     const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
-    EXPECT_EQ (e.suggestedExportFile().getFullPathName(), desktop.getChildFile ("SMPL_CS2").getFullPathName()) << "first run: the desktop, note 13";
+    EXPECT_EQ (e.saves.suggestedExportFile().getFullPathName(), desktop.getChildFile ("SMPL_CS2").getFullPathName()) << "first run: the desktop, note 13";
 
-    e.completeExport (Format::raw, folder.getChildFile ("a.raw"));
-    EXPECT_EQ (e.suggestedExportFile(), folder.getChildFile ("SMPL_CS2"));
+    e.saves.completeExport (Format::raw, folder.getChildFile ("a.raw"));
+    EXPECT_EQ (e.saves.suggestedExportFile(), folder.getChildFile ("SMPL_CS2"));
 
     folder.deleteRecursively();
-    EXPECT_EQ (e.suggestedExportFile(), desktop.getChildFile ("SMPL_CS2")) << "the stored folder was deleted";
+    EXPECT_EQ (e.saves.suggestedExportFile(), desktop.getChildFile ("SMPL_CS2")) << "the stored folder was deleted";
 }
 
 TEST_F (EditorSave, NoRecordingOpensNoDialog)
 {
     processor->clearSample();
     auto& e = openAndTick();
-    e.saveIff();
-    e.saveRaw();
-    EXPECT_EQ (e.exportChooser, nullptr);
+    e.saves.saveIff();
+    e.saves.saveRaw();
+    EXPECT_EQ (e.saves.exportChooser, nullptr);
 }
 
 // SAVED is for the whole take: a part in a file leaves the rest to CLEAR's warning.
@@ -176,7 +176,7 @@ TEST_F (EditorSave, APartSavedLeavesTheTakeUnsavedSoOneClearKeepsIt)
         testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.end = c.end; });
         testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.loopOn = c.loopOn; });
         testing_helpers::changeMarkers (*processor, [&] (Take& t) { t.loopStart = 1000; });
-        e.completeExport (c.format, folder.getChildFile ("part.iff"));
+        e.saves.completeExport (c.format, folder.getChildFile ("part.iff"));
         EXPECT_EQ (e.status.text(), c.status);
 
         const auto whole = juce::String (c.status).startsWith ("SAVED:");
@@ -201,7 +201,7 @@ TEST_F (EditorSave, RawWithTheLoopOnIsAFileWithoutALoop)
         t.safeStart = true;
     });
     const auto raw = folder.getChildFile ("looped.raw");
-    e.completeExport (Format::raw, raw);
+    e.saves.completeExport (Format::raw, raw);
     EXPECT_EQ (e.status.text(), "SAVED WITHOUT LOOP (RAW): LOOPED.RAW");
 
     juce::MemoryBlock bytes;
@@ -212,6 +212,6 @@ TEST_F (EditorSave, RawWithTheLoopOnIsAFileWithoutALoop)
     EXPECT_EQ ((int8_t) bytes[1], 0);
     EXPECT_EQ ((int8_t) bytes[2], values[2002]);
 
-    e.completeExport (Format::iff, folder.getChildFile ("looped.iff"));
+    e.saves.completeExport (Format::iff, folder.getChildFile ("looped.iff"));
     EXPECT_EQ (e.status.text(), "CANNOT SAVE: THE LOOP START LIES OUTSIDE START TO END");
 }

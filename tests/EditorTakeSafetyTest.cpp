@@ -149,7 +149,7 @@ TEST_F (EditorTest, ASaveShowsOverTheSampleViewAndTheFactsSayTheTakeIsSaved)
     const auto unsavedMarker = countPixels (window, 133, 143, 474, 550, 0xffffaa00);
     EXPECT_GT (unsavedMarker, 20) << "UNSAVED at the end of the facts";
 
-    e.completeExport (VexelSamplerAudioProcessorEditor::ExportFormat::iff, scratchFolder().getChildFile ("kick.iff"));
+    e.saves.completeExport (VexelSamplerAudioProcessorEditor::ExportFormat::iff, scratchFolder().getChildFile ("kick.iff"));
     EXPECT_TRUE (processor->getTake().saved);
     e.timerCallback();
     window = ui_testing::paintComponent (e);
@@ -183,7 +183,7 @@ TEST_F (EditorTest, LongFileNamesAreShortenedToEndBeforeTheClockButtons)
     {
         SCOPED_TRACE (c.prefix);
         const auto folder = c.alert ? scratchFolder().getChildFile ("missing/deeper") : scratchFolder();
-        e.completeExport (VexelSamplerAudioProcessorEditor::ExportFormat::raw, folder.getChildFile (longName));
+        e.saves.completeExport (VexelSamplerAudioProcessorEditor::ExportFormat::raw, folder.getChildFile (longName));
 
         EXPECT_EQ (e.status.isAlert(), c.alert);
         EXPECT_TRUE (e.status.text().startsWith (c.prefix + "A_VERY_LONG_SAMPLE_NAME")) << e.status.text();

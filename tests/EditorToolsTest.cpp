@@ -196,7 +196,7 @@ TEST_F (EditorTest, TheWindowAndTheCommandLineWriteTheSameFile)
     testing_helpers::changeMarkers (*processor, [] (Take& t) { t.loopStart = 2486; });
     e.sampleView.toolsStrip.loopButton.onClick();
     const auto windowFile = sideFile ("window", "pad.iff");
-    e.completeExport (Format::iff, windowFile);
+    e.saves.completeExport (Format::iff, windowFile);
     EXPECT_EQ (bytesOf (windowFile), expected) << e.status.text();
 
     const auto cliFile = sideFile ("cli", "pad.iff");
@@ -223,7 +223,7 @@ TEST_F (EditorTest, TheSameFlacGivesTheSameBytesFromADropAndFromTheCommandLine)
     ASSERT_GT (processor->getTake().sample.size(), 2000u);
 
     const auto windowFile = sideFile ("window", "pad.iff");
-    e.completeExport (Format::iff, windowFile);
+    e.saves.completeExport (Format::iff, windowFile);
     ASSERT_TRUE (windowFile.existsAsFile()) << e.status.text();
 
     const auto cliFile = sideFile ("cli", "pad.iff");

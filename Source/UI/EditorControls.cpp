@@ -148,7 +148,6 @@ void VexelSamplerAudioProcessorEditor::refreshButtons()
     const auto recording = mode == (int) EngineMode::Recording;
     const auto monitoring = mode == (int) EngineMode::Monitoring;
     const auto playing = processor.playing.load();
-    const auto hasSample = ! processor.getTake().sample.empty();
     const auto pal = processor.apvts.getRawParameterValue (kParamPalMode)->load() > 0.5f;
 
     const auto limit = processor.recLimit.load();
@@ -161,8 +160,7 @@ void VexelSamplerAudioProcessorEditor::refreshButtons()
     if (monitoring && status.state() == StatusLine::Kind::ready)
         followStatus (StatusLine::Kind::monitoring, "MONITORING ACTIVE");
 
-    for (auto* button : { &saveIffButton, &saveRawButton })
-        button->showEnabled (hasSample && ! recording && ! playing);
+    saves.refresh (recording, playing);
 
     palButton.showToggled (pal);
     ntscButton.showToggled (! pal);

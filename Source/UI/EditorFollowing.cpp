@@ -139,18 +139,5 @@ void VexelSamplerAudioProcessorEditor::updateActivityStatus (bool recording, boo
 
 juce::String VexelSamplerAudioProcessorEditor::fitFileName (const juce::String& prefix, const juce::String& fileName) const
 {
-    const auto cellWidth = smallFont.cellWidth > 0 ? smallFont.cellWidth : 6;
-    const auto maxChars = (statusTextEndX - 54) / cellWidth;
-
-    if (prefix.length() + fileName.length() <= maxChars)
-        return prefix + fileName;
-
-    const juce::String ellipsis ("...");
-    auto extension = fileName.fromLastOccurrenceOf (".", true, false);
-
-    if (extension == fileName || extension.length() > 8)
-        extension = {};
-
-    const auto keep = juce::jmax (1, maxChars - prefix.length() - ellipsis.length() - extension.length());
-    return prefix + fileName.substring (0, keep) + ellipsis + extension;
+    return status.fitFileName (prefix, fileName);
 }

@@ -47,6 +47,21 @@ bool StatusLine::tick()
     return true;
 }
 
+juce::String StatusLine::fitFileName (const juce::String& prefix, const juce::String& fileName) const
+{
+    if (prefix.length() + fileName.length() <= widthInCharacters)
+        return prefix + fileName;
+
+    const juce::String ellipsis ("...");
+    auto extension = fileName.fromLastOccurrenceOf (".", true, false);
+
+    if (extension == fileName || extension.length() > 8)
+        extension = {};
+
+    const auto keep = juce::jmax (1, widthInCharacters - prefix.length() - ellipsis.length() - extension.length());
+    return prefix + fileName.substring (0, keep) + ellipsis + extension;
+}
+
 StatusLine::Kind StatusLine::shownKind() const noexcept
 {
     if (alertText.isNotEmpty())

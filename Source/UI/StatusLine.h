@@ -53,6 +53,12 @@ public:
     /** A layer is shown: it stays visible while the sample facts take the strips. */
     bool isLayered() const noexcept { return shownKind() >= Kind::notice; }
     bool warningShown() const noexcept { return warningTicks > 0 && alertText.isEmpty(); }
+    /** A text naming a file that fits the strip: the name shortened (start, ellipsis,
+        extension) so that the text ends within `widthInCharacters`. */
+    juce::String fitFileName (const juce::String& prefix, const juce::String& fileName) const;
+    /** How many characters the strip holds before the PAL/NTSC buttons. */
+    int widthInCharacters = 69;
+
     /** What state lies under the layers. */
     Kind state() const noexcept { return stateKind; }
 

@@ -102,11 +102,11 @@ void VexelSamplerAudioProcessorEditor::installButtonHandlers()
 {
     palButton.onClick = [this] { parameter (kParamPalMode).setValueNotifyingHost (1.0f); };
     ntscButton.onClick = [this] { parameter (kParamPalMode).setValueNotifyingHost (0.0f); };
-    saveIffButton.onClick = [this] { saveIff(); };
-    saveRawButton.onClick = [this] { saveRaw(); };
-
-    for (auto* button : { &palButton, &ntscButton, &saveIffButton, &saveRawButton })
+    for (auto* button : { &palButton, &ntscButton })
         addAndMakeVisible (*button);
+
+    addAndMakeVisible (saves);
+    saves.onStatusChanged = [this] { repaintIfStripsChanged(); };
 
     // Above the save commands, which sit between its buttons.
     addAndMakeVisible (transport);
@@ -218,8 +218,7 @@ void VexelSamplerAudioProcessorEditor::resized()
 
     const auto e = (w - 580) / 2;
     transport.setBounds (e + 50, 200, 480, 14);
-    saveIffButton.setBounds (e + 290, 200, 79, 14);
-    saveRawButton.setBounds (e + 370, 200, 79, 14);
+    saves.setBounds (e + 290, 200, 159, 14);
 
     inputGainSlider.setBounds (18, 40, 50, 175);
     outputGainSlider.setBounds (w - 68, 40, 50, 175);
@@ -379,6 +378,7 @@ void VexelSamplerAudioProcessorEditor::hideSampleView()
 void VexelSamplerAudioProcessorEditor::loadPixelAssets()
 {
     loadPixelFonts (smallFont, largeFont);
+    status.widthInCharacters = (statusTextEndX - 54) / (smallFont.cellWidth > 0 ? smallFont.cellWidth : 6);
 
     for (auto* slider : { &inputGainSlider, &outputGainSlider })
         slider->loadThumb();
@@ -408,8 +408,8 @@ void VexelSamplerAudioProcessorEditor::labelButtons()
     transport.recordButton.offColour = recordOff;
     transport.recordButton.onTextColour = recordOnText;
     transport.playButton.setup (&largeFont, "PLAY", standardOffText, playOn);
-    saveIffButton.setup (&largeFont, "SAVE IFF", standardOffText, saveOn);
-    saveRawButton.setup (&largeFont, "SAVE RAW", standardOffText, saveOn);
+    saves.saveIffButton.setup (&largeFont, "SAVE IFF", standardOffText, saveOn);
+    saves.saveRawButton.setup (&largeFont, "SAVE RAW", standardOffText, saveOn);
     transport.clearButton.setup (&largeFont, "CLEAR", standardOffText, saveOn);
 
     for (int i = 0; i < noteButtons.size(); ++i)

@@ -3,6 +3,7 @@
 #include "PixelControls.h"
 #include "PixelFont.h"
 #include "SampleView.h"
+#include "SaveCommands.h"
 #include "StatusLine.h"
 #include "Transport.h"
 #include "VexelScope.h"
@@ -62,9 +63,6 @@ public:
     /** Decodes the fonts, the fader caps and the background and labels the buttons. */
     void loadPixelAssets();
 
-    void saveIff();
-    void saveRaw();
-
     /** E opens and closes the edit tools; Ctrl+Z and Ctrl+Shift+Z undo and redo an edit. */
     bool keyPressed (const juce::KeyPress& key) override;
     /** A right-click on the window's background opens its menu (the edit tools). */
@@ -80,18 +78,7 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    enum class ExportFormat
-    {
-        iff,
-        raw
-    };
-
-    /** Where a save dialog opens: the remembered folder, else the desktop, and the
-        default name of the recording's note. */
-    juce::File suggestedExportFile() const;
-
-    /** What happens when a save dialog completes; an empty File means it was cancelled. */
-    void completeExport (ExportFormat format, const juce::File& target);
+    using ExportFormat = SaveCommands::Format;
 
     bool isZoomed = false;
     PixelButton zoomButton;
@@ -103,18 +90,16 @@ public:
     SampleView sampleView;
     StatusLine status;
     Transport transport { processor, status };
+    SaveCommands saves { processor, status };
     juce::String infoText;
     int statusY = 0;
     int infoY = 0;
     PixelButton palButton;
     PixelButton ntscButton;
-    PixelButton saveIffButton;
-    PixelButton saveRawButton;
     PixelButton protrackerButton;
     PixelButton oktalyzerButton;
     PixelButton octamedButton;
     juce::OwnedArray<PixelButton> noteButtons;
-    std::unique_ptr<juce::FileChooser> exportChooser;
     PixelFont smallFont;
     PixelFont largeFont;
     juce::Image background;
@@ -169,7 +154,6 @@ private:
     void applyZoomTransform();
     void showZoomed (bool zoomedOn);
     void refreshButtons();
-    void launchExport (ExportFormat format);
     bool sampleFile (const juce::File& file);
 
     juce::String recordedStatus() const;

@@ -1,22 +1,44 @@
-// SAVE IFF and SAVE RAW: a native save dialog in the remembered folder, the writer, the
-// folder stored for next time, and the outcome on the status strip.
-
-#include "VexelSamplerAudioProcessorEditor.h"
+#include "SaveCommands.h"
 
 #include "Engine/VexelSamplerAudioProcessor.h"
 #include "Export/SampleFileWriters.h"
 
-void VexelSamplerAudioProcessorEditor::saveIff()
+SaveCommands::SaveCommands (VexelSamplerAudioProcessor& processorToSave, StatusLine& statusToSet)
+    : processor (processorToSave),
+      status (statusToSet)
 {
-    launchExport (ExportFormat::iff);
+    saveIffButton.onClick = [this] { saveIff(); };
+    saveRawButton.onClick = [this] { saveRaw(); };
+    addAndMakeVisible (saveIffButton);
+    addAndMakeVisible (saveRawButton);
 }
 
-void VexelSamplerAudioProcessorEditor::saveRaw()
+SaveCommands::~SaveCommands() = default;
+
+void SaveCommands::resized()
 {
-    launchExport (ExportFormat::raw);
+    saveIffButton.setBounds (0, 0, 79, 14);
+    saveRawButton.setBounds (80, 0, 79, 14);
 }
 
-juce::File VexelSamplerAudioProcessorEditor::suggestedExportFile() const
+void SaveCommands::refresh (bool recording, bool playing)
+{
+    const auto canSave = ! processor.getTake().sample.empty() && ! recording && ! playing;
+    saveIffButton.showEnabled (canSave);
+    saveRawButton.showEnabled (canSave);
+}
+
+void SaveCommands::saveIff()
+{
+    launchExport (Format::iff);
+}
+
+void SaveCommands::saveRaw()
+{
+    launchExport (Format::raw);
+}
+
+juce::File SaveCommands::suggestedExportFile() const
 {
     auto folder = processor.getLastExportDirectory();
 
@@ -27,13 +49,13 @@ juce::File VexelSamplerAudioProcessorEditor::suggestedExportFile() const
     return folder.getChildFile (makeSampleFileName (processor.getTake().sampleNoteIndex));
 }
 
-void VexelSamplerAudioProcessorEditor::launchExport (ExportFormat format)
+void SaveCommands::launchExport (Format format)
 {
     if (processor.getTake().sample.empty())
         return;
 
     const auto suggested = suggestedExportFile();
-    const auto title = format == ExportFormat::iff ? "Salva IFF (8SVX)" : "Salva RAW";
+    const auto title = format == Format::iff ? "Salva IFF (8SVX)" : "Salva RAW";
 
     exportChooser = std::make_unique<juce::FileChooser> (title, suggested, "*", true, false, nullptr);
 
@@ -44,7 +66,18 @@ void VexelSamplerAudioProcessorEditor::launchExport (ExportFormat format)
     exportChooser->launchAsync (dialogFlags, [this, format] (const juce::FileChooser& chooser) { completeExport (format, chooser.getResult()); });
 }
 
-void VexelSamplerAudioProcessorEditor::completeExport (ExportFormat format, const juce::File& target)
+void SaveCommands::say (bool alert, const juce::String& text)
+{
+    if (alert)
+        status.alert (text);
+    else
+        status.notice (text);
+
+    if (onStatusChanged != nullptr)
+        onStatusChanged();
+}
+
+void SaveCommands::completeExport (Format format, const juce::File& target)
 {
     if (target.getFullPathName().isEmpty())
         return;
@@ -53,22 +86,21 @@ void VexelSamplerAudioProcessorEditor::completeExport (ExportFormat format, cons
     // cannot be made says why.
     const auto& take = processor.getTake();
     const auto chosen = exportOptionsFor (take, processor.tools);
-    const auto options = optionsForFormat (chosen, format == ExportFormat::iff);
+    const auto options = optionsForFormat (chosen, format == Format::iff);
 
     if (const auto why = checkExport (take, options); processor.tools.open.load() && why.isNotEmpty())
-        return showAlert ("CANNOT SAVE: " + why);
+        return say (true, "CANNOT SAVE: " + why);
 
-    const auto written = format == ExportFormat::iff ? writeIffFile (take, target, options)
-                                                     : writeRawFile (take, target, options);
+    const auto written = format == Format::iff ? writeIffFile (take, target, options) : writeRawFile (take, target, options);
     processor.setLastExportDirectory (target.getParentDirectory());
 
     // Nothing left to export from the marker, or the write failed: the user must know.
     if (! written)
-        return showAlert (fitFileName ("SAVE FAILED: ", target.getFileName()));
+        return say (true, status.fitFileName ("SAVE FAILED: ", target.getFileName()));
 
     // SAVED means the whole take is in a file: a part leaves it as it was, so that CLEAR
     // still asks before throwing the rest away.
-    const auto loopLeftOut = format == ExportFormat::raw && chosen.loopStart >= 0;
+    const auto loopLeftOut = format == Format::raw && chosen.loopStart >= 0;
     const auto size = (int) take.sample.size();
     const auto wholeTake = take.playStart == 0 && (options.end < 0 || options.end >= size) && ! loopLeftOut;
 
@@ -76,5 +108,5 @@ void VexelSamplerAudioProcessorEditor::completeExport (ExportFormat format, cons
         processor.markSaved();
 
     const auto* prefix = wholeTake ? "SAVED: " : (loopLeftOut ? "SAVED WITHOUT LOOP (RAW): " : "SAVED PART: ");
-    showNotice (fitFileName (prefix, target.getFileName()));
+    say (false, status.fitFileName (prefix, target.getFileName()));
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "PixelControls.h"
+#include "StatusLine.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class VexelSamplerAudioProcessor;
+
+/** SAVE IFF and SAVE RAW: a save dialog in the remembered folder, the writer with the
+    options the window chose, the folder stored for next time and the outcome in the first
+    strip. A save marks the take SAVED only when the file holds all of it.
+*/
+class SaveCommands final : public juce::Component
+{
+public:
+    enum class Format
+    {
+        iff,
+        raw
+    };
+
+    SaveCommands (VexelSamplerAudioProcessor& processorToSave, StatusLine& statusToSet);
+    ~SaveCommands() override;
+
+    void resized() override;
+
+    /** Enabled while there is a take and nothing records or plays; once a tick. */
+    void refresh (bool recording, bool playing);
+
+    void saveIff();
+    void saveRaw();
+
+    /** Where a save dialog opens: the remembered folder, else the desktop, and the
+        default name of the take's note. */
+    juce::File suggestedExportFile() const;
+
+    /** What happens when a save dialog completes; an empty File means it was cancelled. */
+    void completeExport (Format format, const juce::File& target);
+
+    /** The first strip changed. */
+    std::function<void()> onStatusChanged;
+
+    PixelButton saveIffButton;
+    PixelButton saveRawButton;
+    std::unique_ptr<juce::FileChooser> exportChooser;
+
+private:
+    void launchExport (Format format);
+    void say (bool alert, const juce::String& text);
+
+    VexelSamplerAudioProcessor& processor;
+    StatusLine& status;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SaveCommands)
+};
