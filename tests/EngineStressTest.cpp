@@ -335,3 +335,35 @@ TEST (EngineStress, AProcessorDeletedOnAHostThreadIsNotReachedByItsHandOver)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (kept.load(), 50) << "each processor saved the take restored into it";
 }
+
+// The processor's own watch for the tracker limit ticks on the message thread while a host
+// deletes the processor on its own thread: the tick finishes the recording or finds no
+// processor, and is never run on one being freed.
+TEST (EngineStress, AProcessorDeletedOnAHostThreadIsNotReachedByItsLimitWatch)
+{
+    std::mt19937 random (11);
+
+    for (int i = 0; i < 16; ++i)
+    {
+        auto p = makeProcessor (false);
+        p->prepareToPlay (44100.0, 512);
+        p->startRecording();
+        runConstantSamples (*p, 0.25f, 2048);
+        p->limitReached = true;
+        const auto delay = std::chrono::milliseconds (40 + (int) (random() % 30));
+
+        std::atomic<bool> done { false };
+        std::thread host ([&] {
+            std::this_thread::sleep_for (delay);
+            p.reset();
+            done = true;
+        });
+
+        while (! done)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        host.join();
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}

@@ -4,6 +4,8 @@
 
 #include "VexelSamplerAudioProcessor.h"
 
+#include "LimitWatch.h"
+
 namespace
 {
 const juce::Identifier zoomedAttribute { "zoomed" };
@@ -124,7 +126,7 @@ juce::String VexelSamplerAudioProcessor::stepThroughHistory (bool forward)
 
 VexelSamplerAudioProcessor::RecordingOutcome VexelSamplerAudioProcessor::finishRecording()
 {
-    stopTimer();
+    stopWatchingLimit();
 
     RecordingOutcome outcome;
     outcome.previousKept = endRecordingIntoTake();
@@ -142,10 +144,40 @@ bool VexelSamplerAudioProcessor::takeOverPendingLimit()
     return true;
 }
 
-void VexelSamplerAudioProcessor::timerCallback()
+// Whether to go on watching: while a recording runs that the limit has not ended.
+bool VexelSamplerAudioProcessor::watchLimit()
 {
-    if (! takeOverPendingLimit() && mode.load() != (int) EngineMode::Recording)
-        stopTimer();
+    return ! takeOverPendingLimit() && mode.load() == (int) EngineMode::Recording;
+}
+
+void VexelSamplerAudioProcessor::startWatchingLimit()
+{
+    if (limitWatch == nullptr)
+        limitWatch = std::make_unique<LimitWatch> (handOver);
+
+    limitWatch->startTimer (50);
+}
+
+void VexelSamplerAudioProcessor::stopWatchingLimit()
+{
+    if (limitWatch != nullptr)
+        limitWatch->stopTimer();
+}
+
+// A tick may be running on the message thread while a host deletes the processor on its
+// own: the watch then goes to the message thread to be deleted after it.
+void VexelSamplerAudioProcessor::releaseLimitWatch()
+{
+    if (limitWatch == nullptr)
+        return;
+
+    limitWatch->stopTimer();
+
+    if (onMessageThread())
+        return limitWatch.reset();
+
+    std::shared_ptr<LimitWatch> watch (limitWatch.release());
+    juce::MessageManager::callAsync ([watch] {});
 }
 
 // Called with takeLock held, whenever the values or their labels change: a state save

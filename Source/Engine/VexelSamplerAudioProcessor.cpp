@@ -1,5 +1,7 @@
 #include "VexelSamplerAudioProcessor.h"
 
+#include "LimitWatch.h"
+
 #include "Export/ExportSettings.h"
 #include "Export/TakeEdits.h"
 #include "TerminateSignalWatcher.h"
@@ -50,9 +52,12 @@ VexelSamplerAudioProcessor::VexelSamplerAudioProcessor()
 
 VexelSamplerAudioProcessor::~VexelSamplerAudioProcessor()
 {
-    stopTimer();
-    const juce::ScopedLock lock (handOver->lock);
-    handOver->owner = nullptr;
+    {
+        const juce::ScopedLock lock (handOver->lock);
+        handOver->owner = nullptr;
+    }
+
+    releaseLimitWatch();
 }
 
 // What hosts show in their generic views and automation lanes, and read back when a
@@ -228,7 +233,7 @@ void VexelSamplerAudioProcessor::startRecording()
 
     // The limit is seen by the audio thread; the take is made here, window or not.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer (50);
+        startWatchingLimit();
 }
 
 void VexelSamplerAudioProcessor::stopRecording()

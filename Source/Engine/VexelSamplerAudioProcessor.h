@@ -48,8 +48,7 @@ private:
     (Engine operations are in VexelSamplerAudioProcessor.cpp, the take's owner in
     ProcessorTakes.cpp, the audio thread's side in AudioCallback.cpp.)
 */
-class VexelSamplerAudioProcessor final : public juce::AudioProcessor,
-                                         private juce::Timer
+class VexelSamplerAudioProcessor final : public juce::AudioProcessor
 {
 public:
     /** How a recording ended. */
@@ -265,7 +264,10 @@ private:
     void restoreTake (Take take, bool markersOnly);
     void applyPendingRestore();
     void handOverRestoredTake();
-    void timerCallback() override;
+    bool watchLimit();
+    void startWatchingLimit();
+    void stopWatchingLimit();
+    void releaseLimitWatch();
     Take makeRecordedTake() const;
     bool endRecordingIntoTake();
     bool replaceKeepingHistory (Take take, const juce::String& what);
@@ -329,6 +331,12 @@ private:
     };
 
     std::shared_ptr<HandOver> handOver = std::make_shared<HandOver>();
+
+    // Finishes a recording the limit ended, with or without a window: a timer of its own
+    // that reaches the processor through the hand-over, and is deleted on the message
+    // thread, so that a host deleting the processor elsewhere never frees it under a tick.
+    class LimitWatch;
+    std::unique_ptr<LimitWatch> limitWatch;
     juce::ListenerList<TakeListener> takeListeners;
 
     std::unique_ptr<TerminateSignalWatcher> terminateWatcher;
