@@ -1,7 +1,10 @@
-// The audio thread's side of the processor: conversion to the 8-bit stream, recording,
-// playback and the scope feed. Nothing here allocates, locks or waits.
+// The audio thread's side of the processor: conversion to the 8-bit stream, playback and
+// the scope feed (recording is in RecordingCallback.cpp). Nothing here allocates, locks
+// or waits.
 
 #include "VexelSamplerAudioProcessor.h"
+
+#include "SectionConverter.h"
 
 #include <cmath>
 
@@ -126,25 +129,6 @@ void VexelSamplerAudioProcessor::processSection (juce::AudioBuffer<float>& buffe
         buffer.clear (start, numSamples);
 }
 
-namespace
-{
-// Every 8-bit value as the float the stream carries, q / 127 computed once.
-struct ValueTable
-{
-    ValueTable()
-    {
-        for (int q = -128; q <= 127; ++q)
-            values[q + 128] = streamValue (q);
-    }
-
-    float operator() (int q) const noexcept { return values[q + 128]; }
-
-    float values[256];
-};
-
-const ValueTable valueOf;
-} // namespace
-
 // Everything per sample that does not depend on the converter's phase, in one loop the
 // compiler vectorises; the phase loops then carry only the phase and its ticks. Returns
 // whether any input sample was not zero.
@@ -163,34 +147,6 @@ bool VexelSamplerAudioProcessor::mixInput (const float* in0, const float* in1, i
 
     return seen != 0;
 }
-
-// The converter's running state, held in locals (this struct, kept in registers) for a
-// whole loop: the compiler cannot keep members in registers across the stores into the
-// buffers. Loaded from the processor and stored back once a loop.
-struct VexelSamplerAudioProcessor::SectionConverter
-{
-    // Advances the held stream by one input sample, the mixed value x.
-    void next (float x) noexcept
-    {
-        phase += step;
-
-        if (phase >= 1.0)
-        {
-            phase -= 1.0;
-            held = valueOf (quantiseTo8Bit (x));
-
-            // Above the device's rate several ticks fall in one device sample; they all
-            // take this value, and only the fraction carries over, so that a lower note
-            // chosen next ticks at its own rate from its first tick.
-            if (phase >= 1.0)
-                phase -= (double) (int64_t) phase;
-        }
-    }
-
-    double phase;
-    float held;
-    double step;
-};
 
 VexelSamplerAudioProcessor::SectionConverter VexelSamplerAudioProcessor::beginConversion (const BlockValues& values) const
 {
@@ -233,115 +189,6 @@ void VexelSamplerAudioProcessor::convertFrom (SectionConverter& converter, int f
     }
 
     converter = c;
-}
-
-// The converter and the recording on one phase; returns where the limit ended the
-// recording, or numSamples.
-int VexelSamplerAudioProcessor::recordInStep (SectionConverter& converter, int numSamples, int& count, int maximum, bool limitEnds)
-{
-    auto phase = converter.phase;
-    auto held = converter.held;
-    const auto step = converter.step;
-    const auto* mixed = mixedBuffer.data();
-    auto* out = blockBuffer.data();
-    auto* record = recordBuffer.get();
-    auto n = count;
-    int i = 0;
-
-    for (; i < numSamples; ++i)
-    {
-        phase += step;
-
-        if (phase >= 1.0)
-        {
-            phase -= 1.0;
-            const auto q = quantiseTo8Bit (mixed[i]);
-            held = valueOf (q);
-
-            if (n < maximum)
-                record[(size_t) n++] = (int8_t) q;
-
-            if (n >= maximum && limitEnds)
-            {
-                out[i++] = held;
-                break;
-            }
-        }
-
-        out[i] = held;
-    }
-
-    converter.phase = phase;
-    converter.held = held;
-    count = n;
-    return i;
-}
-
-// Returns where the recording ended in the section, or numSamples.
-int VexelSamplerAudioProcessor::convertWhileRecording (SectionConverter& converter, int numSamples)
-{
-    const auto limit = recLimit.load (std::memory_order_relaxed);
-    const auto maximum = trackerMaximum (limit, recordBuffer != nullptr ? recordCapacity : 0);
-    const auto limitEnds = trackerMaximumEndsRecording (limit);
-    const auto countAtStart = recordedCount.load (std::memory_order_relaxed);
-    auto count = countAtStart;
-    auto recording = true;
-    auto c = converter;
-    auto recordAt = recordPhase;
-    const auto* mixed = mixedBuffer.data();
-    auto* out = blockBuffer.data();
-    int i = 0;
-
-    // Usually the record phase runs in step with the input phase, below the device's
-    // rate: then every tick of the one is a tick of the other, and one phase does for both.
-    if (c.step <= 1.0 && recordAt == c.phase)
-    {
-        i = recordInStep (c, numSamples, count, maximum, limitEnds);
-        recording = i == numSamples && ! (limitEnds && count >= maximum);
-        recordAt = c.phase;
-    }
-
-    for (; i < numSamples && recording; ++i)
-    {
-        const auto x = mixed[i];
-        c.next (x);
-        recordAt += c.step;
-
-        // Above the device's rate one device sample spans several ticks of the
-        // recording's rate: each gets the value, so the take holds as many values as its
-        // rate says.
-        while (recordAt >= 1.0)
-        {
-            recordAt -= 1.0;
-
-            if (count < maximum)
-                recordBuffer[(size_t) count++] = (int8_t) quantiseTo8Bit (x);
-
-            if (count >= maximum && limitEnds)
-            {
-                recording = false;
-                break;
-            }
-        }
-
-        out[i] = c.held;
-    }
-
-    // Published once a section: the message thread reads the count after waiting for
-    // the block in flight, and the REC counter once a tick.
-    if (count != countAtStart)
-        recordedCount.store (count, std::memory_order_release);
-
-    if (! recording)
-    {
-        // A restored "monitor" flag that waited for the recording takes effect now.
-        mode.store (pendingMonitorFlag.load() == 1 ? (int) EngineMode::Monitoring : (int) EngineMode::Idle);
-        limitReached.store (true);
-    }
-
-    converter = c;
-    recordPhase = recordAt;
-    return i;
 }
 
 namespace

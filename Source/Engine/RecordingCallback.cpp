@@ -1,0 +1,117 @@
+// The audio thread's side of a recording: the converter and the take's values written in
+// one pass. Nothing here allocates, locks or waits.
+
+#include "VexelSamplerAudioProcessor.h"
+
+#include "SectionConverter.h"
+
+using audio_callback::valueOf;
+
+// The converter and the recording on one phase; returns where the limit ended the
+// recording, or numSamples.
+int VexelSamplerAudioProcessor::recordInStep (SectionConverter& converter, int numSamples, int& count, int maximum, bool limitEnds)
+{
+    auto phase = converter.phase;
+    auto held = converter.held;
+    const auto step = converter.step;
+    const auto* mixed = mixedBuffer.data();
+    auto* out = blockBuffer.data();
+    auto* record = recordBuffer.get();
+    auto n = count;
+    int i = 0;
+
+    for (; i < numSamples; ++i)
+    {
+        phase += step;
+
+        if (phase >= 1.0)
+        {
+            phase -= 1.0;
+            const auto q = quantiseTo8Bit (mixed[i]);
+            held = valueOf (q);
+
+            if (n < maximum)
+                record[(size_t) n++] = (int8_t) q;
+
+            if (n >= maximum && limitEnds)
+            {
+                out[i++] = held;
+                break;
+            }
+        }
+
+        out[i] = held;
+    }
+
+    converter.phase = phase;
+    converter.held = held;
+    count = n;
+    return i;
+}
+
+// Returns where the recording ended in the section, or numSamples.
+int VexelSamplerAudioProcessor::convertWhileRecording (SectionConverter& converter, int numSamples)
+{
+    const auto limit = recLimit.load (std::memory_order_relaxed);
+    const auto maximum = trackerMaximum (limit, recordBuffer != nullptr ? recordCapacity : 0);
+    const auto limitEnds = trackerMaximumEndsRecording (limit);
+    const auto countAtStart = recordedCount.load (std::memory_order_relaxed);
+    auto count = countAtStart;
+    auto recording = true;
+    auto c = converter;
+    auto recordAt = recordPhase;
+    const auto* mixed = mixedBuffer.data();
+    auto* out = blockBuffer.data();
+    int i = 0;
+
+    // Usually the record phase runs in step with the input phase, below the device's
+    // rate: then every tick of the one is a tick of the other, and one phase does for both.
+    if (c.step <= 1.0 && recordAt == c.phase)
+    {
+        i = recordInStep (c, numSamples, count, maximum, limitEnds);
+        recording = i == numSamples && ! (limitEnds && count >= maximum);
+        recordAt = c.phase;
+    }
+
+    for (; i < numSamples && recording; ++i)
+    {
+        const auto x = mixed[i];
+        c.next (x);
+        recordAt += c.step;
+
+        // Above the device's rate one device sample spans several ticks of the
+        // recording's rate: each gets the value, so the take holds as many values as its
+        // rate says.
+        while (recordAt >= 1.0)
+        {
+            recordAt -= 1.0;
+
+            if (count < maximum)
+                recordBuffer[(size_t) count++] = (int8_t) quantiseTo8Bit (x);
+
+            if (count >= maximum && limitEnds)
+            {
+                recording = false;
+                break;
+            }
+        }
+
+        out[i] = c.held;
+    }
+
+    // Published once a section: the message thread reads the count after waiting for
+    // the block in flight, and the REC counter once a tick.
+    if (count != countAtStart)
+        recordedCount.store (count, std::memory_order_release);
+
+    if (! recording)
+    {
+        // A restored "monitor" flag that waited for the recording takes effect now.
+        mode.store (pendingMonitorFlag.load() == 1 ? (int) EngineMode::Monitoring : (int) EngineMode::Idle);
+        limitReached.store (true);
+    }
+
+    converter = c;
+    recordPhase = recordAt;
+    return i;
+}
