@@ -505,6 +505,78 @@ void checkEditor (juce::AudioPluginInstance& p)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
 }
 
+// A user's RECORD in the plug-in's own window (an X click, as xdotool gives it), the window
+// closed, the audio run on until the tracker limit ends the recording: a state saved a
+// moment later holds the whole take, and a fresh instance restores it.
+void checkRecordingOutlivesItsWindow (juce::AudioPluginFormat& format, const juce::PluginDescription& d, juce::AudioPluginInstance& p)
+{
+    if ((juce::SystemStats::getOperatingSystemType() & juce::SystemStats::Windows) != 0)
+        return;
+
+    // OKTALYZER ends a recording at 130560 values; monitoring off, so RECORD starts one.
+    setState (p, stateWith (p, "recLimit", 1));
+    setState (p, stateWith (p, "monitor", 0));
+    const auto limit = ownAttribute (p, "recLimit");
+    const auto expected = 130560;
+    p.prepareToPlay (44100.0, 512);
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+        check (editor != nullptr, "no editor to click RECORD in");
+        if (editor == nullptr)
+            return;
+
+        juce::DocumentWindow window ("host", juce::Colours::black, 0);
+        window.setContentNonOwned (editor.get(), true);
+        window.addToDesktop();
+        window.setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+
+        // RECORD's middle, in the window's 1x coordinates.
+        const auto record = editor->localPointToGlobal (juce::Point<int> (180, 207));
+        juce::ChildProcess click;
+        check (click.start ("xdotool mousemove " + juce::String (record.x) + " " + juce::String (record.y) + " sleep 0.2 click 1")
+                   && click.waitForProcessToFinish (5000),
+               "xdotool could not click RECORD");
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+        window.setVisible (false);
+        window.clearContentComponent();
+        editor = nullptr;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    }
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 3000; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, 512);
+        p.processBlock (buffer, midi);
+    }
+
+    // The processor's own timer takes the finished recording over, window or not.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    const auto saved = stateOf (p);
+    const auto take = takeIn (p);
+    const auto count = take.has_value() ? (int) take->sample.size() : -1;
+    check (limit == 1, "the state's tracker limit is " + juce::String (limit));
+    check (count == expected, "RECORD clicked and the window closed: the state holds " + juce::String (count) + " values, not the " + juce::String (expected) + " the limit ended at");
+
+    juce::String error;
+    auto fresh = format.createInstanceFromDescription (d, 44100.0, 512, error);
+    check (fresh != nullptr, "a fresh instance: " + error);
+    if (fresh != nullptr && take.has_value())
+    {
+        setState (*fresh, saved);
+        const auto restored = takeIn (*fresh);
+        check (restored.has_value() && restored->sample == take->sample, "the recording made with the window closed does not restore into a fresh instance");
+    }
+
+    p.releaseResources();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+}
+
 void checkPlugin (juce::AudioPluginFormat& format, const juce::String& identifier)
 {
     current = format.getName();
@@ -532,6 +604,8 @@ void checkPlugin (juce::AudioPluginFormat& format, const juce::String& identifie
     checkState (format, *types[0], *instance);
     phase ("editor");
     checkEditor (*instance);
+    phase ("recording with the window closed");
+    checkRecordingOutlivesItsWindow (format, *types[0], *instance);
     std::cout << current << ": checked" << std::endl;
 }
 } // namespace
