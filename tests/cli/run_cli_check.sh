@@ -13,7 +13,7 @@ cd "$work"
 sox -n -r 48000 -c 2 -b 16 tone.wav synth 2 sine 440 sine 660 vol 0.8
 
 "$tool" --note C3 --clock ntsc tone.wav >out.txt
-grep -q "^tone.iff: C3, 16726 Hz, 33453 samples, 2.00 s$" out.txt || { echo "unexpected report:"; cat out.txt; exit 1; }
+grep -q "^tone.iff: C3, 16726 Hz, 33452 samples, 2.00 s$" out.txt || { echo "unexpected report:"; cat out.txt; exit 1; }
 # The IFF header holds the rate rounded to whole hertz.
 [ "$(soxi -r tone.iff)" = 16727 ] || { echo "soxi: rate $(soxi -r tone.iff)"; exit 1; }
 [ "$(soxi -s tone.iff)" = 33452 ] || { echo "soxi: $(soxi -s tone.iff) samples"; exit 1; }
