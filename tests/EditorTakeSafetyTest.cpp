@@ -191,7 +191,7 @@ TEST_F (EditorTest, LongFileNamesAreShortenedToEndBeforeTheClockButtons)
         EXPECT_LE (textEndX (e.status.text()), 470) << e.status.text();
     }
 
-    EXPECT_EQ (e.fitFileName ("SAVED: ", "kick.iff"), "SAVED: kick.iff") << "short names stay whole";
+    EXPECT_EQ (e.status.fitFileName ("SAVED: ", "kick.iff"), "SAVED: kick.iff") << "short names stay whole";
 }
 
 TEST_F (EditorTest, AnEmptyTakeOpensNoSampleViewAndSaysSo)

@@ -70,8 +70,3 @@ int AudioFileInput::read (std::vector<float>* channels, int maxFrames)
 
     return juce::jmax (0, frames);
 }
-
-bool AudioFileInput::rewind()
-{
-    return sf_seek (handle->file, 0, SEEK_SET) == 0;
-}

@@ -20,9 +20,6 @@ public:
     */
     int read (std::vector<float>* channels, int maxFrames);
 
-    /** Rewinds to the first frame. */
-    bool rewind();
-
     double sampleRate = 0.0;
     int numChannels = 0;
     juce::int64 numFrames = 0;

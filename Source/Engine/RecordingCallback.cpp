@@ -8,7 +8,9 @@
 using audio_callback::valueOf;
 
 // The converter and the recording on one phase; returns where the limit ended the
-// recording, or numSamples.
+// recording, or numSamples. SectionConverter::next written out, to quantise a tick once
+// for both; with the step at most 1 a tick never leaves a whole tick over, so its
+// above-the-device's-rate branch is not needed (calling next here costs 5 % more).
 int VexelSamplerAudioProcessor::recordInStep (SectionConverter& converter, int numSamples, int& count, int maximum, bool limitEnds)
 {
     auto phase = converter.phase;

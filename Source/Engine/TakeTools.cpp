@@ -1,5 +1,7 @@
 #include "TakeTools.h"
 
+#include "Export/TakeEdits.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -19,6 +21,11 @@ int TakeTools::endOf (const Take& take) const
 {
     const auto size = (int) take.sample.size();
     return open.load() && take.end >= 0 ? juce::jmin (take.end, size) : size;
+}
+
+int TakeTools::writtenEndOf (const Take& take) const
+{
+    return take_edits::writtenEnd (take.playStart, endOf (take));
 }
 
 int TakeTools::loopStartOf (const Take& take) const

@@ -27,6 +27,9 @@ public:
     /** END of a take as PLAY and the saves use it: the take's end while the tools are
         closed. */
     int endOf (const Take& take) const;
+    /** Where what PLAY plays and a save writes ends: START to END cut to the even count
+        files hold. */
+    int writtenEndOf (const Take& take) const;
     /** The loop start PLAY and SAVE IFF use, or -1 for none (tools closed or loop off). */
     int loopStartOf (const Take& take) const;
 

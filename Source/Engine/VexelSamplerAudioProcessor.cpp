@@ -3,7 +3,6 @@
 #include "LimitWatch.h"
 
 #include "Export/ExportSettings.h"
-#include "Export/TakeEdits.h"
 #include "TerminateSignalWatcher.h"
 #include "UI/VexelSamplerAudioProcessorEditor.h"
 
@@ -295,8 +294,8 @@ void VexelSamplerAudioProcessor::publishPlaySource()
     const auto& sample = liveTake.sample;
     // Exactly what SAVE IFF writes: START to END cut to an even count, and the loop only
     // where the file has it (inside START..END, two values at least).
-    const auto start = juce::jmax (0, liveTake.playStart);
-    source.size = juce::jmin (take_edits::writtenEnd (start, tools.endOf (liveTake)), kRecordBufferSize);
+    const auto start = liveTake.playStart;
+    source.size = juce::jmin (tools.writtenEndOf (liveTake), kRecordBufferSize);
     source.rateHz = liveTake.sampleRateHz;
     const auto loop = tools.loopStartOf (liveTake);
     source.loopStart = loop >= start && loop <= source.size - 2 ? loop : -1;

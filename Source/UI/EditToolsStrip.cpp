@@ -283,7 +283,7 @@ void EditToolsStrip::paintOffsets (juce::Graphics& g) const
 
     if (processor.recLimit.load() != (int) TrackerLimit::Protracker)
     {
-        item ("LENGTH " + juce::String (take_edits::writtenEnd (start, end) - start), greenText);
+        item ("LENGTH " + juce::String (processor.tools.writtenEndOf (take) - start), greenText);
         return;
     }
 

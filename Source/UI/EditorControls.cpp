@@ -155,7 +155,7 @@ void VexelSamplerAudioProcessorEditor::refreshButtons()
     oktalyzerButton.showToggled (limit == (int) TrackerLimit::Oktalyzer);
     octamedButton.showToggled (limit == (int) TrackerLimit::Octamed);
 
-    transport.refresh();
+    transport.refresh (recording, monitoring, playing);
 
     if (monitoring && status.state() == StatusLine::Kind::ready)
         followStatus (StatusLine::Kind::monitoring, "MONITORING ACTIVE");

@@ -21,7 +21,7 @@ void VexelSamplerAudioProcessorEditor::filesDropped (const juce::StringArray& fi
     const juce::File file (files[0]);
 
     if (! sampleFile (file))
-        showAlert (fitFileName ("CANNOT READ: ", file.getFileName()));
+        showAlert (status.fitFileName ("CANNOT READ: ", file.getFileName()));
 }
 
 bool VexelSamplerAudioProcessorEditor::sampleFile (const juce::File& file)

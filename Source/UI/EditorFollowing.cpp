@@ -136,8 +136,3 @@ void VexelSamplerAudioProcessorEditor::updateActivityStatus (bool recording, boo
     else if (shown == StatusLine::Kind::noAudio || shown == StatusLine::Kind::noInput)
         followStatus (StatusLine::Kind::monitoring, monitoringText);
 }
-
-juce::String VexelSamplerAudioProcessorEditor::fitFileName (const juce::String& prefix, const juce::String& fileName) const
-{
-    return status.fitFileName (prefix, fileName);
-}

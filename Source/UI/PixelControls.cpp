@@ -1,6 +1,7 @@
 #include "PixelControls.h"
 
 #include "PixelFont.h"
+#include "PixelPalette.h"
 
 #include <BinaryData.h>
 
@@ -96,6 +97,17 @@ PixelSlider::~PixelSlider() = default;
 double PixelSlider::snap (double v) const
 {
     return interval > 0.0 ? std::round (v / interval) * interval : v;
+}
+
+void PixelSlider::configure (double newMinimum, double newMaximum, double newInterval, double newValue, juce::Colour fill, bool isVertical)
+{
+    minimum = newMinimum;
+    maximum = newMaximum;
+    interval = newInterval;
+    setValue (newValue);
+    fillColour = fill;
+    trackColour = PixelPalette::sliderTrack;
+    vertical = isVertical;
 }
 
 void PixelSlider::setValue (double newValue)

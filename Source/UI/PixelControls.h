@@ -51,6 +51,10 @@ public:
     /** Stores the value clamped to the range and snapped to the interval; no callback. */
     void setValue (double newValue);
 
+    /** Its range, step, starting value, fill colour and direction, on the window's track
+        colour; no callback. */
+    void configure (double newMinimum, double newMaximum, double newInterval, double newValue, juce::Colour fill, bool isVertical);
+
     /** Decodes the fader-cap picture from the application's resources. */
     void loadThumb();
 

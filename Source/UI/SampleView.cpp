@@ -1,25 +1,11 @@
 #include "SampleView.h"
 
-#include "PixelPalette.h"
-
 #include "Engine/VexelSamplerAudioProcessor.h"
-#include "Export/TakeEdits.h"
 
 namespace
 {
 const juce::Colour startFill { 0xffffdd00 };
 const juce::Colour zoomFill { 0xff00ff77 };
-
-void configureFader (PixelSlider& slider, double minimum, double maximum, double interval, juce::Colour fill)
-{
-    slider.minimum = minimum;
-    slider.maximum = maximum;
-    slider.interval = interval;
-    slider.setValue (minimum);
-    slider.fillColour = fill;
-    slider.trackColour = PixelPalette::sliderTrack;
-    slider.vertical = false;
-}
 } // namespace
 
 SampleView::SampleView (VexelSamplerAudioProcessor& processorToShow)
@@ -34,9 +20,9 @@ SampleView::SampleView (VexelSamplerAudioProcessor& processorToShow)
     addAndMakeVisible (zoomSlider);
     addChildComponent (toolsStrip);
 
-    configureFader (startSlider, 0.0, 1.0, 0.0001, startFill);
+    startSlider.configure (0.0, 1.0, 0.0001, 0.0, startFill, false);
     startSlider.onValueChange = [this] { startChanged(); };
-    configureFader (zoomSlider, 1.0, 16.0, 1.0, zoomFill);
+    zoomSlider.configure (1.0, 16.0, 1.0, 1.0, zoomFill, false);
     zoomSlider.onValueChange = [this] { zoomChanged(); };
     toolsStrip.onMarkersMoved = [this] { markersMoved(); };
 }
@@ -109,7 +95,7 @@ juce::String SampleView::makeFacts() const
 {
     const auto& take = processor.getTake();
     const auto size = (int) take.sample.size();
-    const auto count = processor.tools.open.load() ? take_edits::writtenEnd (take.playStart, processor.tools.endOf (take)) - take.playStart : size;
+    const auto count = processor.tools.open.load() ? processor.tools.writtenEndOf (take) - take.playStart : size;
     const auto rate = take.sampleRateHz;
     const auto seconds = rate > 0.0f ? (double) count / (double) rate : 0.0;
     return juce::String (take.samplePal ? "PAL" : "NTSC") + " | " + juce::String ((int) rate) + " Hz | " + juce::String (count)

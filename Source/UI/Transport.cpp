@@ -141,12 +141,8 @@ void Transport::clearClicked()
     statusChanged();
 }
 
-void Transport::refresh()
+void Transport::refresh (bool recording, bool monitoring, bool playing)
 {
-    const auto mode = processor.mode.load();
-    const auto recording = mode == (int) EngineMode::Recording;
-    const auto monitoring = mode == (int) EngineMode::Monitoring;
-    const auto playing = processor.playing.load();
     const auto hasSample = ! processor.getTake().sample.empty();
 
     // The recording ended at the limit or the sample played to its end: monitoring returns.

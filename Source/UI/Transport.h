@@ -23,8 +23,9 @@ public:
 
     void resized() override;
 
-    /** Labels, lit and enabled buttons in step with the processor; once a tick. */
-    void refresh();
+    /** Labels, lit and enabled buttons in step with the engine's mode as the tick read it;
+        once a tick. */
+    void refresh (bool recording, bool monitoring, bool playing);
 
     /** Monitoring paused by RECORD or PLAY comes back. */
     void resumePausedMonitoring();

@@ -34,17 +34,6 @@ juce::Image enlargeByRepetition (const juce::Image& source, int factor)
 
     return enlarged;
 }
-
-void configureSlider (PixelSlider& slider, double minimum, double maximum, double interval, double value, juce::Colour fill, bool vertical)
-{
-    slider.minimum = minimum;
-    slider.maximum = maximum;
-    slider.interval = interval;
-    slider.setValue (value);
-    slider.fillColour = fill;
-    slider.trackColour = sliderTrack;
-    slider.vertical = vertical;
-}
 } // namespace
 
 VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSamplerAudioProcessor& processorToControl)
@@ -91,10 +80,10 @@ VexelSamplerAudioProcessorEditor::~VexelSamplerAudioProcessorEditor()
 
 void VexelSamplerAudioProcessorEditor::configureSliders()
 {
-    configureSlider (inputGainSlider, 0.0, 4.0, 0.01, 1.0, gainFill, true);
+    inputGainSlider.configure (0.0, 4.0, 0.01, 1.0, gainFill, true);
     inputGainSlider.onValueChange = [this] { parameter (kParamMicGain).setValueNotifyingHost ((float) inputGainSlider.value * 0.25f); };
 
-    configureSlider (outputGainSlider, 0.0, 2.0, 0.01, 1.0, gainFill, true);
+    outputGainSlider.configure (0.0, 2.0, 0.01, 1.0, gainFill, true);
     outputGainSlider.onValueChange = [this] { parameter (kParamOutGain).setValueNotifyingHost ((float) outputGainSlider.value * 0.5f); };
 }
 

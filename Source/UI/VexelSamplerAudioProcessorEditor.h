@@ -50,10 +50,6 @@ public:
     /** What the first strip says when RECORD, a drop or CLEAR replaced an unsaved take. */
     static constexpr const char* previousTakeKeptText = Transport::previousTakeKeptText;
 
-    /** A status text naming a file, the name shortened (start, ellipsis, extension) so
-        that the text ends before the PAL/NTSC buttons. */
-    juce::String fitFileName (const juce::String& prefix, const juce::String& fileName) const;
-
     void showSampleView();
     void hideSampleView();
     void buildNoteButtons();
