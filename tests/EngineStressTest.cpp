@@ -301,6 +301,25 @@ TEST (EngineStress, NoBlockIsLostOrAlteredByTheMessageThread)
     EXPECT_GT (counts[(int) BlockKind::playback].load(), 10);
 }
 
+namespace
+{
+// Runs `work` on a thread of its own, as a host's, while this thread runs the message loop.
+template <typename Work>
+void onAHostThreadWhileMessagesRun (Work work)
+{
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        work();
+        done = true;
+    });
+
+    while (! done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+    host.join();
+}
+} // namespace
+
 // A host may delete the processor on its own thread while the message thread hands a
 // take restored on that thread over (the LV2 wrapper does both): no hand-over may reach
 // a processor that is gone or going.
@@ -313,10 +332,9 @@ TEST (EngineStress, AProcessorDeletedOnAHostThreadIsNotReachedByItsHandOver)
         blob = saveState (*source);
     }
 
-    std::atomic<bool> done { false };
     std::atomic<int> kept { 0 };
 
-    std::thread host ([&] {
+    onAHostThreadWhileMessagesRun ([&] {
         for (int i = 0; i < 50; ++i)
         {
             auto p = makeProcessor (false);
@@ -324,14 +342,8 @@ TEST (EngineStress, AProcessorDeletedOnAHostThreadIsNotReachedByItsHandOver)
             kept += saveState (*p).getSize() > 3000 ? 1 : 0;
             p.reset();
         }
-
-        done = true;
     });
 
-    while (! done)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-
-    host.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (kept.load(), 50) << "each processor saved the take restored into it";
 }
@@ -352,17 +364,10 @@ TEST (EngineStress, AProcessorDeletedOnAHostThreadIsNotReachedByItsLimitWatch)
         p->limitReached = true;
         const auto delay = std::chrono::milliseconds (40 + (int) (random() % 30));
 
-        std::atomic<bool> done { false };
-        std::thread host ([&] {
+        onAHostThreadWhileMessagesRun ([&] {
             std::this_thread::sleep_for (delay);
             p.reset();
-            done = true;
         });
-
-        while (! done)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-
-        host.join();
     }
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);

@@ -218,7 +218,9 @@ TEST (TakeOwner, ARestoreOnAHostThreadNeverMixesWithWhatTheMessageThreadDoes)
         expectSameTake (saved, p->currentTake());
 
         if (c.expectedSize > 0)
+        {
             EXPECT_EQ (saved.sample.size(), c.expectedSize);
+        }
 
         // Nothing lost: the restored take is one UNDO back.
         p->undoTake();
