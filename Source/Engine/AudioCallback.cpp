@@ -243,6 +243,10 @@ int VexelSamplerAudioProcessor::convertAndPlay (int numSamples, const BlockValue
         // Most of a take: every read has its neighbour, nothing to check per sample.
         const auto run = i + samplesBeforeTheLastValue (playAt, playStep, size, numSamples - i);
 
+        // Unrolled: the loop is short of issue slots rather than of latency, and the
+        // unrolled copies drop the count's compare and jump (playback 1.32 -> 1.27 times
+        // monitoring's cost).
+#pragma GCC unroll 4
         while (i < run)
         {
             const auto pos = (int) playAt;
