@@ -31,6 +31,15 @@ TEST (TakeEdits, EditsRoundToNearestWithTiesToEven)
         { "fade out over 3", [] (Values& v) { return take_edits::fadeOut (v, 0, 4, 3); }, { 7, -90, -90, -90, 7 }, { 7, -60, -30, 0, 7 } },
         // 3 * 1/2 = 1.5, a tie, to 2; 5 * 1/2 = 2.5 to 2.
         { "fade in over 2, ties", [] (Values& v) { return take_edits::fadeIn (v, 0, 3, 2); }, { 3, 5, 9 }, { 0, 2, 9 } },
+        // The last three before END (8) blend into the three before the loop start (4):
+        // 80 -> (80 * 0 + 40 * 3) / 3 = 40, 70 -> (70 + 30 * 2) / 3 = 43.3 -> 43,
+        // -60 -> (-60 * 2 + 20) / 3 = -33.3 -> -33. The wrap 40 -> -50 is then the step
+        // 40 -> -50 that leads into the loop start.
+        { "crossfade over 3", [] (Values& v) { return take_edits::crossfadeLoop (v, 0, 8, 4, 3); }, { 10, 20, 30, 40, -50, -60, 70, 80 }, { 10, 20, 30, 40, -50, -33, 43, 40 } },
+        // 10 -> (10 + 3) / 2 = 6.5, a tie, to 6; 8 -> (0 + 5 * 2) / 2 = 5.
+        { "crossfade over 2, ties", [] (Values& v) { return take_edits::crossfadeLoop (v, 0, 6, 3, 2); }, { 0, 3, 5, 0, 10, 8 }, { 0, 3, 5, 0, 6, 5 } },
+        // From START (2) on; the value after END (6) stays.
+        { "crossfade in a part", [] (Values& v) { return take_edits::crossfadeLoop (v, 2, 6, 4, 2); }, { 99, 99, -10, 20, 1, 1, 99 }, { 99, 99, -10, 20, -4, 20 , 99} },
     };
 
     for (const auto& c : cases)
@@ -58,6 +67,10 @@ TEST (TakeEdits, EditsThatCannotBeMadeSayWhyAndChangeNothing)
         { "silence", [] (Values& v) { return take_edits::normalise (v, 4, 6); }, "the part is silent: nothing to normalise" },
         { "fade too long", [] (Values& v) { return take_edits::fadeIn (v, 0, 3, 4); }, "a fade of 4 values does not fit the 3 between START and END" },
         { "fade too short", [] (Values& v) { return take_edits::fadeOut (v, 0, 3, 1); }, "a fade of 1 values does not fit the 3 between START and END" },
+        { "crossfade, no loop", [] (Values& v) { return take_edits::crossfadeLoop (v, 0, 6, -1, 2); }, "no loop between START and END" },
+        { "crossfade, loop past END", [] (Values& v) { return take_edits::crossfadeLoop (v, 0, 4, 4, 2); }, "no loop between START and END" },
+        { "crossfade, too little before the loop", [] (Values& v) { return take_edits::crossfadeLoop (v, 1, 6, 2, 2); }, "only 1 values before the loop start, the crossfade needs 2" },
+        { "crossfade, loop too short", [] (Values& v) { return take_edits::crossfadeLoop (v, 0, 6, 5, 2); }, "the loop is 1 values long, shorter than the crossfade's 2" },
     };
 
     for (const auto& c : cases)
@@ -68,6 +81,30 @@ TEST (TakeEdits, EditsThatCannotBeMadeSayWhyAndChangeNothing)
         EXPECT_EQ (c.edit (values), juce::String (c.why));
         EXPECT_EQ (values, before);
     }
+}
+
+// Crossings: 3 -> -2 counts at -2 (index 2, nearer to 0), the 0 at 5, and -1 (index 9)
+// both for 8 -> -1 and for -1 -> 4.
+TEST (TakeEdits, MarkersSnapToTheNearestZeroCrossingOrStayWhereTheyAre)
+{
+    const Values values { 5, 3, -2, -6, -4, 0, 7, 9, 8, -1, 4 };
+    const struct
+    {
+        int position, from, to, snapped;
+    } cases[] = {
+        { 0, 0, 11, 2 }, { 3, 0, 11, 2 }, { 4, 0, 11, 5 },
+        { 7, 0, 11, 5 }, // 5 and 9 as near: the lower
+        { 10, 0, 11, 9 },
+        { 11, 0, 11, 9 }, // the end of the take, as END may be
+        { 6, 6, 11, 9 },  // only inside the range
+        { 7, 6, 9, 7 },   // none inside the range: it stays
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (take_edits::nearestZeroCrossing (values, c.position, c.from, c.to), c.snapped) << "from " << c.position;
+
+    EXPECT_EQ (take_edits::nearestZeroCrossing ({ 4, 5, 6, 7 }, 2, 0, 4), 2);
+    EXPECT_EQ (take_edits::nearestZeroCrossing ({ -4, 4 }, 0, 0, 2), 1); // as near: the later
 }
 
 struct Written

@@ -95,4 +95,71 @@ juce::String fadeOut (std::vector<int8_t>& values, int start, int end, int lengt
 
     return {};
 }
+juce::String crossfadeLoop (std::vector<int8_t>& values, int start, int end, int loopStart, int length)
+{
+    if (auto why = checkPart ((int) values.size(), start, end); why.isNotEmpty())
+        return why;
+
+    if (loopStart < start || loopStart >= end)
+        return "no loop between START and END";
+
+    if (length < 2)
+        return "a crossfade needs at least 2 values";
+
+    if (loopStart - length < start)
+        return "only " + juce::String (loopStart - start) + " values before the loop start, the crossfade needs " + juce::String (length);
+
+    if (end - loopStart < length)
+        return "the loop is " + juce::String (end - loopStart) + " values long, shorter than the crossfade's " + juce::String (length);
+
+    for (int k = 1; k <= length; ++k)
+    {
+        auto& value = values[(size_t) (end - k)];
+        const auto before = (int) values[(size_t) (loopStart - k)];
+        const auto blended = (int) value * (k - 1) + before * (length - k + 1);
+        value = scaled (blended, 1.0 / length);
+    }
+
+    return {};
+}
+
+bool isZeroCrossing (const std::vector<int8_t>& values, int index)
+{
+    const auto size = (int) values.size();
+
+    if (index < 0 || index >= size)
+        return false;
+
+    const auto here = (int) values[(size_t) index];
+
+    if (here == 0)
+        return true;
+
+    // A sign change with the value before counts at the later value when it is at least
+    // as near to 0; with the value after, at this one when it is nearer.
+    const auto changesWith = [&] (int other) { return other >= 0 && other < size && values[(size_t) other] != 0 && (values[(size_t) other] < 0) != (here < 0); };
+
+    if (changesWith (index - 1) && std::abs (here) <= std::abs ((int) values[(size_t) (index - 1)]))
+        return true;
+
+    return changesWith (index + 1) && std::abs (here) < std::abs ((int) values[(size_t) (index + 1)]);
+}
+
+int nearestZeroCrossing (const std::vector<int8_t>& values, int position, int from, int to)
+{
+    from = juce::jmax (0, from);
+    to = juce::jmin ((int) values.size(), to);
+
+    const auto farthest = juce::jmax (std::abs (position - from), std::abs (position - (to - 1)));
+
+    // Outwards from the position, the lower side first at each distance.
+    for (int distance = 0; distance <= farthest; ++distance)
+    {
+        for (const auto candidate : { position - distance, position + distance })
+            if (candidate >= from && candidate < to && isZeroCrossing (values, candidate))
+                return candidate;
+    }
+
+    return position;
+}
 } // namespace take_edits

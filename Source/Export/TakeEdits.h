@@ -25,6 +25,23 @@ juce::String fadeIn (std::vector<int8_t>& values, int start, int end, int length
     from the part's end (k = 1 for the last) is scaled by (k - 1) / length. */
 juce::String fadeOut (std::vector<int8_t>& values, int start, int end, int length);
 
+/** Blends the `length` values just before the loop's end with the `length` values just
+    before its start, so that the wrap from the end to the loop start continues the
+    waveform: the k-th value from the end (k = 1 for the last) becomes
+    (value * (k - 1) + valueBeforeLoop * (length - k + 1)) / length, where
+    valueBeforeLoop lies k values before loopStart. The part [start, end) holds the loop;
+    both runs of values must lie inside it, and must not overlap. */
+juce::String crossfadeLoop (std::vector<int8_t>& values, int start, int end, int loopStart, int length);
+
+/** The zero crossing in [from, to) nearest to `position` (the lower one of two equally
+    near), or `position` when there is none. A crossing is a value of 0, or a sign change
+    between two neighbours, which counts at the one of the two nearer to 0 (the later one
+    when both are as near). */
+int nearestZeroCrossing (const std::vector<int8_t>& values, int position, int from, int to);
+
+/** Whether a zero crossing (as nearestZeroCrossing counts it) sits at `index`. */
+bool isZeroCrossing (const std::vector<int8_t>& values, int index);
+
 /** Where the part a file holds ends: files hold an even count, so the edits work on
     exactly what is written and a fade out ends on the last value in the file. */
 int writtenEnd (int start, int end) noexcept;
