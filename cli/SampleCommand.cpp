@@ -1,7 +1,6 @@
 #include "SampleCommand.h"
 
-#include "Export/SampleFileWriters.h"
-#include "Export/TakeEdits.h"
+#include "SampleEdits.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,21 +17,24 @@ const char* const limitNames[] = { "protracker", "oktalyzer", "octamed" };
 
 const char* const helpText =
     "usage: vexel-sample [options] INPUT...\n"
-    "Samples audio files as VEXEL SAMPLER would have recorded them live, into IFF 8SVX or raw files.\n"
+    "Samples audio files as VEXEL SAMPLER would have recorded them live, into IFF 8SVX, raw or WAV files.\n"
     "  --note NOTE          C1..B3 as the note grid spells it, or 0..35 (default C2)\n"
     "  --clock pal|ntsc     video clock (default pal)\n"
     "  --gain DB            input gain, -64..64 dB (default 0)\n"
     "  --limit NAME         protracker, oktalyzer or octamed (default oktalyzer)\n"
-    "  --format iff|raw     output format (default iff)\n"
+    "  --format iff|raw|wav output format (default iff); wav is 8-bit with its loop and note\n"
     "  --output FILE        output file, for one input\n"
     "  --output-dir DIR     folder for the outputs (default: beside each input)\n"
     "  --force              replace existing output files\n"
-    "Edits on the sampled take, applied in this order: trim, normalise, fades, safe start.\n"
+    "A loop in the input (a WAV's smpl loop, an AIFF's sustain loop) becomes the file's loop.\n"
+    "Edits on the sampled take, applied in this order: trim, normalise, fades, loop crossfade, safe start.\n"
     "  --trim START:END     keep START to END, in seconds into the take (either may be left out)\n"
     "  --normalise          bring the kept part's largest value to full scale\n"
     "  --fade-in MS         linear fade from silence over the kept part's first MS milliseconds\n"
     "  --fade-out MS        linear fade to silence over its last MS milliseconds\n"
-    "  --loop START         IFF: loop from START (seconds into the take) to the end\n"
+    "  --loop START         IFF and WAV: loop from START (seconds into the take) to the end\n"
+    "  --loop-crossfade MS  blend the last MS milliseconds before the end into those before the loop\n"
+    "  --snap               move the --trim and --loop points to the nearest zero crossing\n"
     "  --safe-start         zero the first two values of a file without a loop (ProTracker)\n"
     "  --milkytracker       IFF without a loop: samplesPerHiCycle 0, which MilkyTracker reads right\n"
     "  --list-notes         every note with its period and its PAL and NTSC rates\n"
@@ -110,9 +112,9 @@ bool parseValue (const juce::String& option, const juce::String& value, SampleOp
         return true;
     }
 
-    if (option == "--fade-in" || option == "--fade-out")
+    if (option == "--fade-in" || option == "--fade-out" || option == "--loop-crossfade")
     {
-        auto& ms = option == "--fade-in" ? edits.fadeInMs : edits.fadeOutMs;
+        auto& ms = option == "--fade-in" ? edits.fadeInMs : (option == "--fade-out" ? edits.fadeOutMs : edits.loopCrossfadeMs);
         if (! readNumber (value, ms) || ms <= 0.0 || ms > 60000.0)
             return bad ("'" + value + "' is not a length from 0 to 60000 ms");
         return true;
@@ -123,10 +125,10 @@ bool parseValue (const juce::String& option, const juce::String& value, SampleOp
 
     if (option == "--format")
     {
-        if (! value.equalsIgnoreCase ("iff") && ! value.equalsIgnoreCase ("raw"))
-            return bad ("'" + value + "' is neither iff nor raw");
-        options.iff = value.equalsIgnoreCase ("iff");
-        return true;
+        for (const auto format : { SampleFileFormat::iff, SampleFileFormat::raw, SampleFileFormat::wav })
+            if (value.equalsIgnoreCase (extensionOf (format).substring (1)))
+                return (options.format = format), true;
+        return bad ("'" + value + "' is not iff, raw or wav");
     }
 
     const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (value);
@@ -175,79 +177,12 @@ struct ProgressBar
     double lastDrawn = 0.0;
 };
 
-int valuesAt (double seconds, float rateHz)
-{
-    return juce::roundToInt (seconds * (double) rateHz);
-}
-
-// A time on the take: false when it lies past the take's end, which also keeps a huge
-// number of seconds from wrapping round when it becomes a count of values.
-bool onTheTake (double seconds, float rateHz, int size)
-{
-    return seconds * (double) rateHz < (double) size + 0.5;
-}
-
-// The take's edits in their fixed order, through the same functions as the window's, and
-// what the save then needs (END, the loop, safe start). Empty when all could be made;
-// otherwise why not, with the take unchanged.
-juce::String applyEdits (Take& take, const SampleOptions& options, ExportOptions& exportOptions)
-{
-    const auto& edits = options.edits;
-    const auto rate = take.sampleRateHz;
-    const auto size = (int) take.sample.size();
-    const auto seconds = [rate] (int values) { return juce::String (values / (double) rate, 3) + " s"; };
-    const auto tooLong = [&] (const char* option) { return juce::String (option) + ": the take is only " + seconds (size) + " long"; };
-
-    if (! onTheTake (edits.trimStart, rate, size) || ! onTheTake (edits.trimEnd, rate, size))
-        return tooLong ("--trim");
-
-    if (edits.loopStart >= 0.0 && options.iff && ! onTheTake (edits.loopStart, rate, size))
-        return tooLong ("--loop");
-
-    const auto start = edits.trimStart < 0.0 ? 0 : valuesAt (edits.trimStart, rate);
-    auto end = edits.trimEnd < 0.0 ? size : valuesAt (edits.trimEnd, rate);
-
-    if (start >= size || end > size)
-        return tooLong ("--trim");
-
-    end = take_edits::writtenEnd (start, end);
-
-    if (auto why = take_edits::checkPart (size, start, end); why.isNotEmpty())
-        return "--trim: " + why;
-
-    auto values = take.sample;
-
-    if (options.normalise)
-        if (auto why = take_edits::normalise (values, start, end); why.isNotEmpty())
-            return "--normalise: " + why;
-
-    if (edits.fadeInMs > 0.0)
-        if (auto why = take_edits::fadeIn (values, start, end, valuesAt (edits.fadeInMs / 1000.0, rate)); why.isNotEmpty())
-            return "--fade-in: " + why;
-
-    if (edits.fadeOutMs > 0.0)
-        if (auto why = take_edits::fadeOut (values, start, end, valuesAt (edits.fadeOutMs / 1000.0, rate)); why.isNotEmpty())
-            return "--fade-out: " + why;
-
-    exportOptions.end = end;
-    // A raw file carries no loop: it is left out, never a reason to refuse the file.
-    exportOptions.loopStart = edits.loopStart < 0.0 || ! options.iff ? -1 : valuesAt (edits.loopStart, rate);
-    exportOptions.safeStart = edits.safeStart;
-    exportOptions.milkyTracker = edits.milkyTracker;
-    take.sample = std::move (values);
-    take.playStart = start;
-
-    if (auto why = checkExport (take, exportOptions); why.isNotEmpty())
-        return (exportOptions.loopStart >= 0 ? "--loop: " : "--trim: ") + why;
-
-    return {};
-}
 } // namespace
 
 bool parseSampleOptions (const juce::StringArray& args, SampleOptions& options, juce::String& error)
 {
     const juce::StringArray withValue { "--note", "--clock", "--gain", "--limit", "--format", "--output", "--output-dir",
-                                        "--trim", "--fade-in", "--fade-out", "--loop" };
+                                        "--trim", "--fade-in", "--fade-out", "--loop", "--loop-crossfade" };
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -276,6 +211,8 @@ bool parseSampleOptions (const juce::StringArray& args, SampleOptions& options, 
             options.edits.safeStart = true;
         else if (option == "--milkytracker")
             options.edits.milkyTracker = true;
+        else if (option == "--snap")
+            options.edits.snap = true;
         else if (option == "--help" || option == "-h")
             options.action = SampleOptions::Action::help;
         else if (option == "--version")
@@ -302,13 +239,17 @@ juce::File outputFileFor (const juce::File& input, const SampleOptions& options)
     if (options.output != juce::File())
         return options.output;
 
-    const auto name = input.getFileNameWithoutExtension() + (options.iff ? ".iff" : ".raw");
+    const auto name = input.getFileNameWithoutExtension() + extensionOf (options.format);
     return (options.outputDir != juce::File() ? options.outputDir : input.getParentDirectory()).getChildFile (name);
 }
 
 bool convertFile (const juce::File& input, const juce::File& output, const SampleOptions& options,
                   ConversionReport& report, juce::String& error, const std::function<void (double)>& progress)
 {
+    // Sampling a WAV into WAV beside it would otherwise replace the input itself.
+    if (output == input)
+        return (error = "the output would replace the input (use --output or --output-dir)"), false;
+
     if (output.exists() && ! options.force)
         return (error = output.getFullPathName() + " exists (use --force to replace it)"), false;
 
@@ -330,18 +271,27 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
     if (options.outputDir != juce::File() && ! options.outputDir.isDirectory() && ! options.outputDir.createDirectory())
         return (error = "cannot create " + options.outputDir.getFullPathName()), false;
 
+    // The input's own loop is the take's, unless --loop names another.
+    if (options.edits.loopStart < 0.0)
+        sampler->takeInputLoop (result, report.inputLoopDropped);
+
     ExportOptions exportOptions;
-    if (const auto refused = applyEdits (result, options, exportOptions); refused.isNotEmpty())
+    EditOutcome outcome;
+    if (const auto refused = applySampleEdits (result, options, exportOptions, outcome); refused.isNotEmpty())
         return (report.editsRefused = true), (error = refused), false;
 
-    const auto written = options.iff ? writeIffFile (result, output, exportOptions) : writeRawFile (result, output, exportOptions);
-    if (! written)
+    if (! writeSampleFile (options.format, result, output, exportOptions))
         return (error = "cannot write " + output.getFullPathName()), false;
 
     // What the file holds, not what was sampled: the trimmed, even count and its loop.
     report.samples = exportOptions.end - result.playStart;
     report.loopStart = exportOptions.loopStart < 0 ? -1 : exportOptions.loopStart - result.playStart;
-    report.loopLeftOut = ! options.iff && options.edits.loopStart >= 0.0;
+    report.loopLeftOut = options.format == SampleFileFormat::raw && options.edits.loopStart >= 0.0;
+    report.loopFromInput = outcome.loopFromInput;
+
+    if (outcome.inputLoopDropped.isNotEmpty())
+        report.inputLoopDropped = outcome.inputLoopDropped;
+
     return true;
 }
 
@@ -395,9 +345,12 @@ int runSampleCommand (const juce::StringArray& args, std::ostream& out, std::ost
             << report.samples << " samples, " << seconds (report.samples);
 
         if (report.loopStart >= 0)
-            out << ", loop from " << report.loopStart << " (" << seconds (report.loopStart) << ")";
+            out << ", loop from " << report.loopStart << " (" << seconds (report.loopStart) << ")" << (report.loopFromInput ? ", the input's own" : "");
 
         out << "\n";
+
+        if (report.inputLoopDropped.isNotEmpty())
+            err << "vexel-sample: warning: " << path << ": " << report.inputLoopDropped << "; the file has no loop\n";
 
         if (report.loopLeftOut)
             err << "vexel-sample: warning: " << path << ": a raw file carries no loop; --loop was left out\n";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/OfflineSampler.h"
+#include "Export/SampleFileWriters.h"
 
 #include <functional>
 #include <ostream>
@@ -16,7 +17,8 @@ struct SampleOptions
         listNotes
     };
 
-    /** Edits on the sampled take, applied in this order: trim, normalise, fades, safe start. */
+    /** Edits on the sampled take, applied in this order: trim, normalise, fades, loop
+        crossfade, safe start. */
     struct Edits
     {
         double trimStart = -1.0; // seconds into the take; -1 for its start
@@ -24,13 +26,15 @@ struct SampleOptions
         double fadeInMs = 0.0;
         double fadeOutMs = 0.0;
         double loopStart = -1.0; // seconds into the take; -1 for no loop
+        double loopCrossfadeMs = 0.0;
+        bool snap = false; // trim and loop points on the nearest zero crossing
         bool safeStart = false;
         bool milkyTracker = false;
     };
 
     Action action = Action::convert;
     OfflineSampler::Settings settings;
-    bool iff = true;
+    SampleFileFormat format = SampleFileFormat::iff;
     bool normalise = false;
     Edits edits;
     bool force = false;
@@ -55,6 +59,10 @@ struct ConversionReport
     int loopStart = -1;
     /** --loop was given for a raw file, which carries none. */
     bool loopLeftOut = false;
+    /** The loop came from the input file's own loop. */
+    bool loopFromInput = false;
+    /** Why the input file's loop was not kept, or empty. */
+    juce::String inputLoopDropped;
     double droppedSeconds = 0.0;
     /** The edits could not be made on this take (out of its range): a usage error. */
     bool editsRefused = false;

@@ -98,7 +98,7 @@ TEST (VexelSample, ConversionIsTheProcessorsOwnRecording)
                 options.settings.noteIndex = note.index;
                 options.settings.pal = note.pal;
                 options.settings.inputGainDb = 3.0f;
-                options.iff = false;
+                options.format = SampleFileFormat::raw;
                 options.force = true;
                 const auto output = folder().getChildFile ("out.raw");
 
@@ -164,7 +164,7 @@ TEST (VexelSample, NormaliseBringsThePeakToFullScale)
     const auto input = writeWav ("quiet.wav", 44100, 1, 44100, [] (int, long i) { return 0.25f * std::sin ((float) i * 0.05f); });
     SampleOptions options;
     options.normalise = true;
-    options.iff = false;
+    options.format = SampleFileFormat::raw;
     options.force = true;
     ConversionReport report;
     juce::String error;

@@ -39,7 +39,7 @@ TEST (TakeEdits, EditsRoundToNearestWithTiesToEven)
         // 10 -> (10 + 3) / 2 = 6.5, a tie, to 6; 8 -> (0 + 5 * 2) / 2 = 5.
         { "crossfade over 2, ties", [] (Values& v) { return take_edits::crossfadeLoop (v, 0, 6, 3, 2); }, { 0, 3, 5, 0, 10, 8 }, { 0, 3, 5, 0, 6, 5 } },
         // From START (2) on; the value after END (6) stays.
-        { "crossfade in a part", [] (Values& v) { return take_edits::crossfadeLoop (v, 2, 6, 4, 2); }, { 99, 99, -10, 20, 1, 1, 99 }, { 99, 99, -10, 20, -4, 20 , 99} },
+        { "crossfade in a part", [] (Values& v) { return take_edits::crossfadeLoop (v, 2, 6, 4, 2); }, { 99, 99, -10, 20, 1, 1, 99 }, { 99, 99, -10, 20, -4, 20, 99 } },
     };
 
     for (const auto& c : cases)
@@ -92,8 +92,7 @@ TEST (TakeEdits, MarkersSnapToTheNearestZeroCrossingOrStayWhereTheyAre)
     {
         int position, from, to, snapped;
     } cases[] = {
-        { 0, 0, 11, 2 }, { 3, 0, 11, 2 }, { 4, 0, 11, 5 },
-        { 7, 0, 11, 5 }, // 5 and 9 as near: the lower
+        { 0, 0, 11, 2 }, { 3, 0, 11, 2 }, { 4, 0, 11, 5 }, { 7, 0, 11, 5 }, // 5 and 9 as near: the lower
         { 10, 0, 11, 9 },
         { 11, 0, 11, 9 }, // the end of the take, as END may be
         { 6, 6, 11, 9 },  // only inside the range

@@ -50,7 +50,26 @@ bool AudioFileInput::open (const juce::File& file)
         return false;
     }
 
+    readLoop();
     return true;
+}
+
+// libsndfile gives the first loop of the instrument data with its end one past the last
+// value played, whatever the format stores.
+void AudioFileInput::readLoop()
+{
+    SF_INSTRUMENT instrument {};
+
+    if (sf_command (handle->file, SFC_GET_INSTRUMENT, &instrument, sizeof (instrument)) != SF_TRUE || instrument.loop_count < 1)
+        return;
+
+    const auto& loop = instrument.loops[0];
+
+    if (loop.mode == SF_LOOP_NONE || loop.end <= loop.start || (juce::int64) loop.start >= numFrames)
+        return;
+
+    loopStart = (juce::int64) loop.start;
+    loopEnd = juce::jmin ((juce::int64) loop.end, numFrames);
 }
 
 int AudioFileInput::read (std::vector<float>* channels, int maxFrames)

@@ -23,9 +23,15 @@ public:
     double sampleRate = 0.0;
     int numChannels = 0;
     juce::int64 numFrames = 0;
+    /** The file's own loop (a WAV's `smpl` loop, an AIFF's sustain loop), in frames: its
+        first and one past its last; -1 when it has none. */
+    juce::int64 loopStart = -1;
+    juce::int64 loopEnd = -1;
     juce::String error;
 
 private:
+    void readLoop();
+
     struct Handle;
     std::unique_ptr<Handle> handle;
     std::vector<float> interleaved;

@@ -2,6 +2,8 @@
 
 #include "AudioFileInput.h"
 
+#include <cmath>
+
 namespace
 {
 void setRawValue (VexelSamplerAudioProcessor& processor, const juce::String& id, float value)
@@ -67,6 +69,8 @@ std::unique_ptr<OfflineSampler> OfflineSampler::sampleFile (const juce::File& fi
     auto sampler = std::make_unique<OfflineSampler> (settings, input.sampleRate);
     sampler->inputFrames = input.numFrames;
     sampler->inputSampleRate = input.sampleRate;
+    sampler->inputLoopStart = input.loopStart;
+    sampler->inputLoopEnd = input.loopEnd;
     std::vector<float> channels[2];
 
     for (int n; (n = input.read (channels, blockSize)) > 0;)
@@ -85,4 +89,33 @@ std::unique_ptr<OfflineSampler> OfflineSampler::sampleFile (const juce::File& fi
         return (error = input.error), nullptr;
 
     return sampler;
+}
+
+bool OfflineSampler::takeInputLoop (Take& take, juce::String& whyDropped) const
+{
+    if (inputLoopStart < 0 || inputSampleRate <= 0.0)
+        return false;
+
+    const auto size = (int) take.sample.size();
+    const auto toValues = [&] (juce::int64 frame) {
+        const auto values = (double) frame / inputSampleRate * (double) take.sampleRateHz;
+        return 2 * (juce::int64) std::llround (values / 2.0);
+    };
+    const auto start = toValues (inputLoopStart);
+    auto end = toValues (inputLoopEnd);
+
+    // A loop to the file's end may round a value or two past the take's last.
+    if (end > size + 2)
+        return (whyDropped = "the file's loop ends past the part that was sampled"), false;
+
+    end = juce::jmin (end, (juce::int64) size);
+    end -= (end - start) & 1;
+
+    if (end - start < 2)
+        return (whyDropped = "the file's loop is shorter than 2 values at this note"), false;
+
+    take.loopStart = (int) start;
+    take.loopOn = true;
+    take.end = end >= size ? -1 : (int) end;
+    return true;
 }

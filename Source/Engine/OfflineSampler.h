@@ -49,6 +49,16 @@ public:
     juce::int64 inputFrames = 0;
     juce::int64 framesFed = 0;
     double inputSampleRate = 0.0;
+    /** The file's own loop in its frames, first and one past the last; -1 for none. */
+    juce::int64 inputLoopStart = -1;
+    juce::int64 inputLoopEnd = -1;
+
+    /** The file's loop as the take's: its times at the take's rate, each rounded to an
+        even value as the files need. It sets the loop start, LOOP on and END at the
+        loop's end, and returns true; with no loop in the file it returns false and
+        changes nothing; a loop that does not survive (fewer than 2 values, or past what
+        was sampled) is not set, and `whyDropped` says why. */
+    bool takeInputLoop (Take& take, juce::String& whyDropped) const;
 
     static constexpr int blockSize = 4096;
 

@@ -4,6 +4,7 @@
 #include "Engine/TakeTools.h"
 #include "FileReplacement.h"
 #include "TakeEdits.h"
+#include "WavEncoding.h"
 
 namespace
 {
@@ -97,12 +98,22 @@ ExportOptions exportOptionsFor (const Take& take, const TakeTools& tools)
     return options;
 }
 
-ExportOptions optionsForFormat (ExportOptions options, bool iff)
+ExportOptions optionsForFormat (ExportOptions options, SampleFileFormat format)
 {
-    if (! iff)
+    if (format == SampleFileFormat::raw)
         options.loopStart = -1;
 
     return options;
+}
+
+juce::String extensionOf (SampleFileFormat format)
+{
+    return format == SampleFileFormat::iff ? ".iff" : (format == SampleFileFormat::raw ? ".raw" : ".wav");
+}
+
+int midiUnityNote (int noteIndex)
+{
+    return 48 + clampNoteIndex (noteIndex);
 }
 
 juce::String checkExport (const Take& take, const ExportOptions& options)
@@ -173,7 +184,7 @@ bool writeIffFile (const Take& take, const juce::File& target, const ExportOptio
 
 bool writeRawFile (const Take& take, const juce::File& target, const ExportOptions& loopedOptions)
 {
-    const auto options = optionsForFormat (loopedOptions, false);
+    const auto options = optionsForFormat (loopedOptions, SampleFileFormat::raw);
 
     if (checkExport (take, options).isNotEmpty())
         return false;
@@ -181,4 +192,32 @@ bool writeRawFile (const Take& take, const juce::File& target, const ExportOptio
     const auto span = findExportSpan (take, options);
     const auto values = valuesToWrite (take, span, options);
     return replaceFileContents (target, values.getData(), values.getSize());
+}
+
+bool writeWavFile (const Take& take, const juce::File& target, const ExportOptions& options)
+{
+    if (checkExport (take, options).isNotEmpty())
+        return false;
+
+    const auto span = findExportSpan (take, options);
+    const auto values = valuesToWrite (take, span, options);
+    wav_encoding::Loop loop;
+
+    if (hasLoop (span, options))
+        loop = { options.loopStart - span.start, span.count };
+
+    const auto wav = wav_encoding::encode (static_cast<const int8_t*> (values.getData()), span.count, samplesPerSecond (take.sampleRateHz),
+                                           midiUnityNote (take.sampleNoteIndex), loop);
+
+    return ! wav.isEmpty() && replaceFileContents (target, wav.getData(), wav.getSize());
+}
+
+bool writeSampleFile (SampleFileFormat format, const Take& take, const juce::File& target, const ExportOptions& options)
+{
+    const auto chosen = optionsForFormat (options, format);
+
+    if (format == SampleFileFormat::iff)
+        return writeIffFile (take, target, chosen);
+
+    return format == SampleFileFormat::raw ? writeRawFile (take, target, chosen) : writeWavFile (take, target, chosen);
 }

@@ -1,7 +1,6 @@
 #include "SaveCommands.h"
 
 #include "Engine/VexelSamplerAudioProcessor.h"
-#include "Export/SampleFileWriters.h"
 
 SaveCommands::SaveCommands (VexelSamplerAudioProcessor& processorToSave, StatusLine& statusToSet)
     : processor (processorToSave),
@@ -38,7 +37,12 @@ void SaveCommands::saveRaw()
     launchExport (Format::raw);
 }
 
-juce::File SaveCommands::suggestedExportFile() const
+void SaveCommands::saveWav()
+{
+    launchExport (Format::wav);
+}
+
+juce::File SaveCommands::suggestedExportFile (Format format) const
 {
     auto folder = processor.getLastExportDirectory();
 
@@ -46,7 +50,9 @@ juce::File SaveCommands::suggestedExportFile() const
         folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
     // The recording's own note names the file, not the note selected since.
-    return folder.getChildFile (makeSampleFileName (processor.getTake().sampleNoteIndex));
+    // IFF and RAW keep the bare name that trackers' disk menus show as it is.
+    const auto name = makeSampleFileName (processor.getTake().sampleNoteIndex);
+    return folder.getChildFile (format == Format::wav ? name + extensionOf (format) : name);
 }
 
 void SaveCommands::launchExport (Format format)
@@ -54,8 +60,8 @@ void SaveCommands::launchExport (Format format)
     if (processor.getTake().sample.empty())
         return;
 
-    const auto suggested = suggestedExportFile();
-    const auto title = format == Format::iff ? "Salva IFF (8SVX)" : "Salva RAW";
+    const auto suggested = suggestedExportFile (format);
+    const auto title = format == Format::iff ? "Salva IFF (8SVX)" : (format == Format::raw ? "Salva RAW" : "Salva WAV");
 
     exportChooser = std::make_unique<juce::FileChooser> (title, suggested, "*", true, false, nullptr);
 
@@ -86,12 +92,12 @@ void SaveCommands::completeExport (Format format, const juce::File& target)
     // cannot be made says why.
     const auto& take = processor.getTake();
     const auto chosen = exportOptionsFor (take, processor.tools);
-    const auto options = optionsForFormat (chosen, format == Format::iff);
+    const auto options = optionsForFormat (chosen, format);
 
     if (const auto why = checkExport (take, options); processor.tools.open.load() && why.isNotEmpty())
         return say (true, "CANNOT SAVE: " + why);
 
-    const auto written = format == Format::iff ? writeIffFile (take, target, options) : writeRawFile (take, target, options);
+    const auto written = writeSampleFile (format, take, target, options);
     processor.setLastExportDirectory (target.getParentDirectory());
 
     // Nothing left to export from the marker, or the write failed: the user must know.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Export/SampleFileWriters.h"
 #include "PixelControls.h"
 #include "StatusLine.h"
 
@@ -10,18 +11,14 @@
 
 class VexelSamplerAudioProcessor;
 
-/** SAVE IFF and SAVE RAW: a save dialog in the remembered folder, the writer with the
+/** SAVE IFF, SAVE RAW and the edit tools' SAVE WAV: a save dialog in the remembered folder, the writer with the
     options the window chose, the folder stored for next time and the outcome in the first
     strip. A save marks the take SAVED only when the file holds all of it.
 */
 class SaveCommands final : public juce::Component
 {
 public:
-    enum class Format
-    {
-        iff,
-        raw
-    };
+    using Format = SampleFileFormat;
 
     SaveCommands (VexelSamplerAudioProcessor& processorToSave, StatusLine& statusToSet);
     ~SaveCommands() override;
@@ -33,10 +30,11 @@ public:
 
     void saveIff();
     void saveRaw();
+    void saveWav();
 
     /** Where a save dialog opens: the remembered folder, else the desktop, and the
-        default name of the take's note. */
-    juce::File suggestedExportFile() const;
+        default name of the take's note (with ".wav" for a WAV). */
+    juce::File suggestedExportFile (Format format = Format::iff) const;
 
     /** What happens when a save dialog completes; an empty File means it was cancelled. */
     void completeExport (Format format, const juce::File& target);
