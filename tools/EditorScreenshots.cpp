@@ -102,7 +102,17 @@ int main (int argc, char** argv)
     editor->zoomButton.onClick();
     ok = shoot (*editor, 2, folder, "11-edit-tools-x2.png") && ok;
 
+    // Zoomed in all the way with SNAP on: the zero crossings marked on the centre line.
     editor->zoomButton.onClick();
+    auto& zoom = editor->sampleView.zoomSlider;
+    zoom.setValue (zoom.maximum);
+    zoom.onValueChange();
+    editor->sampleView.toolsStrip.snapButton.onClick();
+    ok = shoot (*editor, 1, folder, "12-edit-tools-zoomed.png") && ok;
+    editor->sampleView.toolsStrip.snapButton.onClick();
+    zoom.setValue (zoom.minimum);
+    zoom.onValueChange();
+
     editor->sampleView.toolsStrip.undoButton.onClick();
     editor->sampleView.toolsStrip.loopButton.onClick();
     editor->setToolsOpen (false);

@@ -14,6 +14,7 @@ const juce::Identifier loopStartAttribute ("editLoopStart");
 const juce::Identifier safeStartAttribute ("editSafeStart");
 const juce::Identifier milkyTrackerAttribute ("editMilkyTracker");
 const juce::Identifier fadeLengthAttribute ("editFadeMs");
+const juce::Identifier snapAttribute ("editSnap");
 constexpr int defaultFadeLengthMs = 10;
 } // namespace
 
@@ -31,6 +32,12 @@ int TakeTools::writtenEndOf (const Take& take) const
 int TakeTools::loopStartOf (const Take& take) const
 {
     return open.load() && take.loopOn ? take.loopStart : -1;
+}
+
+// Like the tools' other switches, SNAP applies only while they are open.
+int TakeTools::placeMarker (const Take& take, int position, int from, int to) const
+{
+    return open.load() && snap.load() ? take_edits::nearestZeroCrossing (take.sample, position, from, to) : position;
 }
 
 void TakeTools::writeTo (juce::XmlElement& state, const Take& markers) const
@@ -51,11 +58,13 @@ void TakeTools::writeTo (juce::XmlElement& state, const Take& markers) const
     setIf (safeStartAttribute, markers.safeStart, 1);
     setIf (milkyTrackerAttribute, markers.milkyTracker, 1);
     setIf (fadeLengthAttribute, fadeLengthMs.load() != defaultFadeLengthMs, fadeLengthMs.load());
+    setIf (snapAttribute, snap.load(), 1);
 }
 
 void TakeTools::readFrom (const juce::XmlElement& state)
 {
     open.store (state.getIntAttribute (openAttribute, 0) == 1);
+    snap.store (state.getIntAttribute (snapAttribute, 0) == 1);
 
     const auto fade = state.getIntAttribute (fadeLengthAttribute, defaultFadeLengthMs);
     const auto known = std::find (std::begin (fadeLengthsMs), std::end (fadeLengthsMs), fade) != std::end (fadeLengthsMs);

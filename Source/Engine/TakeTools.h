@@ -19,8 +19,14 @@ public:
     TakeTools() = default;
 
     std::atomic<bool> open { false };
-    /** The length of FADE IN and FADE OUT, one of fadeLengthsMs. */
+    /** The length of FADE IN, FADE OUT and X-FADE, one of fadeLengthsMs. */
     std::atomic<int> fadeLengthMs { 10 };
+    /** SNAP: START, END and the loop start land on the nearest zero crossing. */
+    std::atomic<bool> snap { false };
+
+    /** Where a marker moved to `position` lands: the nearest zero crossing in
+        [from, to) with SNAP on, else the position itself. */
+    int placeMarker (const Take& take, int position, int from, int to) const;
 
     static constexpr int fadeLengthsMs[] = { 5, 10, 20, 50, 100 };
 
@@ -33,7 +39,7 @@ public:
     /** The loop start PLAY and SAVE IFF use, or -1 for none (tools closed or loop off). */
     int loopStartOf (const Take& take) const;
 
-    /** Writes the window's settings (open, the fade length) and a take's markers and
+    /** Writes the window's settings (open, the fade length, SNAP) and a take's markers and
         switches as the state's attributes. */
     void writeTo (juce::XmlElement& state, const Take& markers) const;
     /** Reads the window's settings. */

@@ -55,9 +55,9 @@ EditToolsStrip::EditToolsStrip (VexelSamplerAudioProcessor& processorToEdit) : p
 
 EditToolsStrip::~EditToolsStrip() = default;
 
-std::array<PixelButton*, 9> EditToolsStrip::buttonRow()
+std::array<PixelButton*, 12> EditToolsStrip::buttonRow()
 {
-    return { &normaliseButton, &fadeInButton, &fadeOutButton, &fadeLengthButton, &undoButton, &redoButton, &loopButton, &safeStartButton, &milkyButton };
+    return { &normaliseButton, &fadeInButton, &fadeOutButton, &crossfadeButton, &fadeLengthButton, &undoButton, &redoButton, &loopButton, &snapButton, &safeStartButton, &milkyButton, &saveWavButton };
 }
 
 void EditToolsStrip::setup (PixelFont& small)
@@ -68,7 +68,7 @@ void EditToolsStrip::setup (PixelFont& small)
     for (auto* slider : { &endSlider, &loopSlider })
         slider->loadThumb();
 
-    const std::pair<PixelButton*, const char*> edits[] = { { &normaliseButton, "NORMALISE" }, { &fadeInButton, "FADE IN" }, { &fadeOutButton, "FADE OUT" }, { &undoButton, "UNDO" }, { &redoButton, "REDO" } };
+    const std::pair<PixelButton*, const char*> edits[] = { { &normaliseButton, "NORMALISE" }, { &fadeInButton, "FADE IN" }, { &fadeOutButton, "FADE OUT" }, { &crossfadeButton, "X-FADE" }, { &undoButton, "UNDO" }, { &redoButton, "REDO" }, { &saveWavButton, "SAVE WAV" } };
 
     for (const auto& [button, label] : edits)
         button->setup (&small, label, offText, editOn);
@@ -77,6 +77,7 @@ void EditToolsStrip::setup (PixelFont& small)
     loopButton.setup (&small, "LOOP", offText, switchOn);
     safeStartButton.setup (&small, "SAFE START", offText, switchOn);
     milkyButton.setup (&small, "MILKY", offText, switchOn);
+    snapButton.setup (&small, "SNAP", offText, switchOn);
     resized();
 }
 
@@ -97,12 +98,25 @@ void EditToolsStrip::installHandlers()
     fadeOutButton.onClick = [this] {
         applyEdit ([this] (auto& v, int s, int e) { return take_edits::fadeOut (v, s, e, fadeLengthValues()); }, "FADE OUT", "FADE OUT " + fadeLengthLabel (" "));
     };
+    crossfadeButton.onClick = [this] {
+        const auto loopStart = processor.tools.loopStartOf (processor.getTake());
+        applyEdit ([this, loopStart] (auto& v, int s, int e) { return take_edits::crossfadeLoop (v, s, e, loopStart, fadeLengthValues()); }, "X-FADE",
+                   "X-FADE " + fadeLengthLabel (" "));
+    };
     fadeLengthButton.onClick = [this] { nextFadeLength(); };
     undoButton.onClick = [this] { undo(); };
     redoButton.onClick = [this] { redo(); };
     loopButton.onClick = [this] { toggle (&Take::loopOn); };
     safeStartButton.onClick = [this] { toggle (&Take::safeStart); };
     milkyButton.onClick = [this] { toggle (&Take::milkyTracker); };
+    snapButton.onClick = [this] {
+        processor.tools.snap.store (! processor.tools.snap.load());
+        refresh();
+    };
+    saveWavButton.onClick = [this] {
+        if (onSaveWav != nullptr)
+            onSaveWav();
+    };
     endSlider.onValueChange = [this] { endChanged(); };
     loopSlider.onValueChange = [this] { loopChanged(); };
 }
@@ -209,15 +223,17 @@ void EditToolsStrip::changeMarkers (const std::function<void (Take&)>& change)
 
 void EditToolsStrip::endChanged()
 {
-    const auto size = (int) processor.getTake().sample.size();
-    const auto end = juce::jlimit (0, size, juce::roundToInt (endSlider.value * size));
+    const auto& take = processor.getTake();
+    const auto size = (int) take.sample.size();
+    const auto end = processor.tools.placeMarker (take, juce::jlimit (0, size, juce::roundToInt (endSlider.value * size)), 0, size);
     changeMarkers ([&] (Take& t) { t.end = end >= size ? -1 : end; });
 }
 
 void EditToolsStrip::loopChanged()
 {
-    const auto size = (int) processor.getTake().sample.size();
-    const auto loop = juce::jlimit (0, juce::jmax (0, size - 1), juce::roundToInt (loopSlider.value * size));
+    const auto& take = processor.getTake();
+    const auto size = (int) take.sample.size();
+    const auto loop = processor.tools.placeMarker (take, juce::jlimit (0, juce::jmax (0, size - 1), juce::roundToInt (loopSlider.value * size)), 0, size);
     changeMarkers ([&] (Take& t) { t.loopStart = loop; });
 }
 
@@ -244,7 +260,7 @@ void EditToolsStrip::refresh()
         loopSlider.setValue ((double) take.loopStart / size);
     }
 
-    const std::pair<PixelButton*, bool> switches[] = { { &loopButton, take.loopOn }, { &safeStartButton, take.safeStart }, { &milkyButton, take.milkyTracker } };
+    const std::pair<PixelButton*, bool> switches[] = { { &loopButton, take.loopOn }, { &snapButton, tools.snap.load() }, { &safeStartButton, take.safeStart }, { &milkyButton, take.milkyTracker } };
 
     for (const auto& [button, on] : switches)
         if (button->toggled != on)

@@ -54,6 +54,8 @@ public:
     std::function<void()> onTakeEdited;
     /** A marker or a switch moved, the values did not: the markers and the facts follow. */
     std::function<void()> onMarkersMoved;
+    /** SAVE WAV was pressed: the window's save, which knows the dialog and the strip. */
+    std::function<void()> onSaveWav;
 
     /** The strip's pixel height, added to the window's while the tools are open. */
     static constexpr int stripHeight = 56;
@@ -63,17 +65,20 @@ public:
     PixelButton normaliseButton;
     PixelButton fadeInButton;
     PixelButton fadeOutButton;
+    PixelButton crossfadeButton;
     PixelButton fadeLengthButton;
     PixelButton undoButton;
     PixelButton redoButton;
     PixelButton loopButton;
+    PixelButton snapButton;
     PixelButton safeStartButton;
     PixelButton milkyButton;
+    PixelButton saveWavButton;
 
 private:
     using Edit = std::function<juce::String (std::vector<int8_t>&, int, int)>;
 
-    std::array<PixelButton*, 9> buttonRow();
+    std::array<PixelButton*, 12> buttonRow();
     void installHandlers();
     void applyEdit (const Edit& edit, const juce::String& what, const juce::String& report);
     bool step (bool forward);

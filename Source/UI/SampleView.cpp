@@ -84,6 +84,7 @@ void SampleView::showToolsMarkers()
     waveform.endMarker = open ? processor.tools.endOf (take) : -1;
     waveform.loopMarker = open ? processor.tools.loopStartOf (take) : -1;
     waveform.offsetTicks = open && processor.recLimit.load() == (int) TrackerLimit::Protracker;
+    waveform.zeroCrossings = open;
     waveform.repaint();
 
     if (open)
@@ -104,9 +105,10 @@ juce::String SampleView::makeFacts() const
 
 void SampleView::startChanged()
 {
-    const auto count = (int) processor.getTake().sample.size();
+    const auto& take = processor.getTake();
+    const auto count = (int) take.sample.size();
     auto markers = processor.getMarkers();
-    markers.playStart = (int) (count * startSlider.value);
+    markers.playStart = processor.tools.placeMarker (take, (int) (count * startSlider.value), 0, count);
     processor.setMarkers (markers);
     waveform.repaint();
 

@@ -55,6 +55,7 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     tools.onStatus = [this] (const juce::String& text, bool) { showAlert (text); };
     tools.onTakeEdited = [this] { takeEdited(); };
     tools.onReport = [this] (const juce::String& text) { showNotice (text); };
+    tools.onSaveWav = [this] { saves.saveWav(); };
     sampleView.onFactsChanged = [this] { repaintStrips(); };
     // E and the undo keys reach the window once it has been clicked; the keys it does not
     // use go on to the host.

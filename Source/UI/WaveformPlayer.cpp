@@ -3,6 +3,7 @@
 #include "EditToolsStrip.h"
 
 #include "Engine/VexelSamplerAudioProcessor.h"
+#include "Export/TakeEdits.h"
 
 #include <cmath>
 
@@ -16,6 +17,8 @@ const juce::Colour loopColour { EditToolsColours::loop };
 const juce::Colour tickColour { 0xff7f8f7f };
 // Ticks closer than this many pixels could not be told apart.
 constexpr float minimumTickSpacing = 4.0f;
+// Zero crossings are a few values apart at the least: marked from two values a pixel on.
+constexpr float minimumValueSpacing = 0.5f;
 } // namespace
 
 WaveformPlayer::WaveformPlayer (VexelSamplerAudioProcessor& processorToShow) : processor (processorToShow) {}
@@ -66,21 +69,33 @@ void WaveformPlayer::paint (juce::Graphics& g)
         const auto window = findVisibleWindow();
         paintTrace (ig, w, h, window);
         paintMarker (ig, w, h, window);
+        paintZeroCrossings (ig, w, h, window);
         paintToolMarkers (ig, w, h, window);
     }
 
     TraceCanvas::present (g, traceImage);
 }
 
+bool WaveformPlayer::showsEveryValue (int w, const VisibleWindow& window) const
+{
+    const auto n = window.recordingSize;
+    return zeroCrossings && n > 0 && (float) w / ((float) n * window.visible) >= minimumValueSpacing;
+}
+
 void WaveformPlayer::paintTrace (juce::Graphics& g, int w, int h, const VisibleWindow& window)
 {
-    const auto m = (int) overview.size();
+    // Zoomed in with the tools open, the trace is drawn from the take's own values, so
+    // that it crosses zero where the zero-crossing marks are.
+    const auto& sample = processor.getTake().sample;
+    const auto exact = showsEveryValue (w, window);
+    const auto m = exact ? (int) sample.size() : (int) overview.size();
     const auto indexAt = [&] (int x) {
         const auto i = (int) ((float) m * ((float) x / (float) w * window.visible + window.start));
         return juce::jlimit (0, m - 1, i);
     };
     const auto yOf = [&] (int i) {
-        return juce::jlimit (0, h - 1, (int) ((1.0f - (overview[(size_t) i] + 1.0f) * 0.5f) * (float) h));
+        const auto value = exact ? streamValue (sample[(size_t) i]) : overview[(size_t) i];
+        return juce::jlimit (0, h - 1, (int) ((1.0f - (value + 1.0f) * 0.5f) * (float) h));
     };
 
     g.setColour (TraceCanvas::trace);
@@ -156,4 +171,24 @@ void WaveformPlayer::paintToolMarkers (juce::Graphics& g, int w, int h, const Vi
             g.fillRect (x - 2, 0, 3, 6);
         }
     }
+}
+
+void WaveformPlayer::paintZeroCrossings (juce::Graphics& g, int w, int h, const VisibleWindow& window)
+{
+    const auto n = window.recordingSize;
+
+    if (! showsEveryValue (w, window))
+        return;
+
+    const auto& values = processor.getTake().sample;
+    const auto first = juce::jmax (0, (int) std::floor (window.start * (float) n));
+    const auto last = juce::jmin (n, (int) std::ceil ((window.start + window.visible) * (float) n) + 1);
+    g.setColour (tickColour);
+
+    for (int i = first; i < last; ++i)
+        if (take_edits::isZeroCrossing (values, i))
+        {
+            const auto x = (int) std::floor ((float) w * (((float) i / (float) n - window.start) / window.visible));
+            g.fillRect (x, h / 2 - 2, 1, 5);
+        }
 }

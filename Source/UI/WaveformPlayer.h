@@ -30,6 +30,9 @@ public:
     int endMarker = -1;
     int loopMarker = -1;
     bool offsetTicks = false;
+    /** Marks on the centre line where the take crosses zero, drawn once the view is
+        zoomed in far enough to tell them apart. */
+    bool zeroCrossings = false;
     VexelSamplerAudioProcessor& processor;
     std::vector<float> overview;
     juce::Image traceImage;
@@ -48,6 +51,8 @@ private:
     void paintTrace (juce::Graphics& g, int w, int h, const VisibleWindow& window);
     void paintMarker (juce::Graphics& g, int w, int h, const VisibleWindow& window);
     void paintToolMarkers (juce::Graphics& g, int w, int h, const VisibleWindow& window);
+    bool showsEveryValue (int w, const VisibleWindow& window) const;
+    void paintZeroCrossings (juce::Graphics& g, int w, int h, const VisibleWindow& window);
 
     TraceCanvas canvas;
 
