@@ -1,14 +1,14 @@
 #include "EditorTestFixture.h"
-#include "SampleCommand.h"
+#include "SideBySideHelpers.h"
 #include "TestAudioFiles.h"
 
 #include "Export/SampleFileWriters.h"
 #include "Export/TakeEdits.h"
 
-#include <sstream>
-
 namespace
 {
+using side_by_side::bytesOf;
+using side_by_side::runCli;
 using Format = VexelSamplerAudioProcessorEditor::ExportFormat;
 
 juce::File toolsFolder()
@@ -18,30 +18,12 @@ juce::File toolsFolder()
     return dir;
 }
 
-std::vector<uint8_t> bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    const auto* data = static_cast<const uint8_t*> (block.getData());
-    return { data, data + block.getSize() };
-}
-
 /** A file of the given side's folder ("window" or "cli"), its folder made. */
 juce::File sideFile (const char* side, const char* name)
 {
     const auto file = toolsFolder().getChildFile (side).getChildFile (name);
     file.getParentDirectory().createDirectory();
     return file;
-}
-
-/** vexel-sample's exit code for these arguments, writing to `output`. */
-int runCli (juce::StringArray args, const juce::File& output, const juce::File& input, std::string& errors)
-{
-    args.addArray ({ "--force", "--output", output.getFullPathName(), input.getFullPathName() });
-    std::ostringstream out, err;
-    const auto code = runSampleCommand (args, out, err);
-    errors = err.str();
-    return code;
 }
 
 const juce::KeyPress keyE ('e');
@@ -145,8 +127,7 @@ TEST_F (EditorTest, EditsApplyToStartToEndAndUndoRestoresTheOriginalBytes)
 // ceil (n / step) - 1: values 0..2070 are 13, values 2071..4142 are -25.
 TEST_F (EditorTest, TheWindowAndTheCommandLineWriteTheSameFile)
 {
-    const auto input = test_audio::writeWav (toolsFolder().getChildFile ("pad.wav"), 44100, 2, 44100,
-                                             [] (int, long i) { return i < 11025 ? 0.1f : (i < 22050 ? -0.2f : 0.3f); });
+    const auto input = side_by_side::writePad (toolsFolder());
 
     // --trim 0.1:0.5: values 829 (0.1 s) to 4144, cut to an even 3314. --normalise: the
     // peak 25 becomes 127, so 13 becomes 66.04, 66. --fade-in 10: 83 values, value k times

@@ -45,6 +45,103 @@ juce::File writeWav (const juce::File& file, int rate, int channels, long frames
     return writeAudio (file, SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, channels, frames, signal);
 }
 
+namespace
+{
+void appendLittle32 (juce::MemoryBlock& block, uint32_t value)
+{
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto byte = (uint8_t) (value >> (8 * b));
+        block.append (&byte, 1);
+    }
+}
+
+struct BigEndianWriter
+{
+    void bytes (const void* data, size_t size) { block.append (data, size); }
+    void u8 (uint8_t v) { bytes (&v, 1); }
+    void u16 (uint16_t v)
+    {
+        u8 ((uint8_t) (v >> 8));
+        u8 ((uint8_t) v);
+    }
+    void u32 (uint32_t v)
+    {
+        u16 ((uint16_t) (v >> 16));
+        u16 ((uint16_t) v);
+    }
+    void chunk (const char* id, uint32_t size)
+    {
+        bytes (id, 4);
+        u32 (size);
+    }
+
+    juce::MemoryBlock block;
+};
+} // namespace
+
+juce::File addSmplLoop (const juce::File& wav, long start, long end)
+{
+    juce::MemoryBlock block;
+    wav.loadFileAsData (block);
+    block.append ("smpl", 4);
+    appendLittle32 (block, 60);
+    // Manufacturer, product, period, unity note, fraction, SMPTE format and offset.
+    for (const uint32_t field : { 0u, 0u, 22676u, 60u, 0u, 0u, 0u })
+        appendLittle32 (block, field);
+    appendLittle32 (block, 1); // one loop
+    appendLittle32 (block, 0); // no sampler data
+    for (const uint32_t field : { 0u, 0u, (uint32_t) start, (uint32_t) end - 1, 0u, 0u })
+        appendLittle32 (block, field);
+
+    const auto riffSize = (uint32_t) block.getSize() - 8;
+    for (int b = 0; b < 4; ++b)
+        static_cast<uint8_t*> (block.getData())[4 + b] = (uint8_t) (riffSize >> (8 * b));
+
+    wav.replaceWithData (block.getData(), block.getSize());
+    return wav;
+}
+
+juce::File writeAiffWithLoop (const juce::File& file, long frames, const Signal& signal, long start, long end)
+{
+    BigEndianWriter chunks;
+    chunks.bytes ("AIFF", 4);
+    chunks.chunk ("COMM", 18);
+    chunks.u16 (1);
+    chunks.u32 ((uint32_t) frames);
+    chunks.u16 (16);
+    const uint8_t rate44100[10] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+    chunks.bytes (rate44100, 10);
+    // Two markers with empty names (a count byte and a pad byte each).
+    chunks.chunk ("MARK", 18);
+    chunks.u16 (2);
+    for (const auto& [id, position] : { std::pair<uint16_t, long> { 1, start }, { 2, end } })
+    {
+        chunks.u16 (id);
+        chunks.u32 ((uint32_t) position);
+        chunks.u16 (0);
+    }
+    // Base note 60, the whole key and velocity range, the sustain loop forward from
+    // marker 1 to marker 2, no release loop.
+    chunks.chunk ("INST", 20);
+    for (const uint8_t v : { 60, 0, 0, 127, 1, 127 })
+        chunks.u8 (v);
+    chunks.u16 (0);
+    for (const uint16_t v : { 1, 1, 2, 0, 0, 0 })
+        chunks.u16 (v);
+    chunks.chunk ("SSND", (uint32_t) (8 + 2 * frames));
+    chunks.u32 (0);
+    chunks.u32 (0);
+    for (long i = 0; i < frames; ++i)
+        chunks.u16 ((uint16_t) (int16_t) std::lround (juce::jlimit (-1.0f, 1.0f, signal (0, i)) * 32767.0f));
+
+    BigEndianWriter form;
+    form.chunk ("FORM", (uint32_t) chunks.block.getSize());
+    form.bytes (chunks.block.getData(), chunks.block.getSize());
+    file.replaceWithData (form.block.getData(), form.block.getSize());
+    return file;
+}
+
 bool canWriteFlac()
 {
     SF_INFO info {};

@@ -43,12 +43,22 @@ bool VexelSamplerAudioProcessorEditor::sampleFile (const juce::File& file)
     // take starts with its own markers.
     auto take = sampler->finish();
     take.milkyTracker = processor.freshTake().milkyTracker;
+    juce::String loopDropped;
+    const auto looped = sampler->takeInputLoop (take, loopDropped);
     const auto previousKept = processor.setTake (std::move (take), "DROP");
 
     act (StatusLine::Kind::recorded, recordedStatus());
 
+    // The file's loop applies through the edit tools, which show it and play it.
+    if (looped)
+        setToolsOpen (true);
+
     if (previousKept)
         showNotice (previousTakeKeptText);
+    else if (looped)
+        showNotice ("LOOP TAKEN FROM THE FILE");
+    else if (loopDropped.isNotEmpty())
+        showAlert ("LOOP LEFT OUT: " + loopDropped.toUpperCase());
 
     showSampleView();
     return true;
