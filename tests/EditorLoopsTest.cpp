@@ -225,3 +225,24 @@ TEST_F (EditorTest, SnapPutsTheMarkersOnZeroCrossingsAndTheStateKeepsIt)
     e.sampleView.startSlider.onValueChange();
     EXPECT_EQ (processor->getTake().playStart, 1);
 }
+
+// --snap on the pad: it crosses zero at value 2070 (13, nearer to 0 than the -25 after it)
+// and at 4142 (-25, nearer than the 38 after it). START 0.2 s (1657) snaps to 2070, END
+// 0.45 s (3729) to 4142, the loop 0.3 s (2486) to 2070, the one crossing inside the part.
+TEST (SampleCommandSnap, TrimAndLoopPointsSnapToTheNearestZeroCrossings)
+{
+    const auto input = side_by_side::writePad (loopsFolder());
+    const auto output = loopsFolder ("cli").getChildFile ("snapped.iff");
+    std::string printed;
+    ASSERT_EQ (runCli ({ "--snap", "--trim", "0.2:0.45", "--loop", "0.3" }, output, input, printed), 0) << printed;
+    EXPECT_NE (printed.find ("snapped.iff: C2, 8287 Hz, 2072 samples, 0.25 s, loop from 0 (0.00 s)\n"), std::string::npos) << printed;
+
+    const auto bytes = bytesOf (output);
+    ASSERT_EQ (bytes.size(), 104u + 2072u);
+    EXPECT_EQ ((int8_t) bytes[104], 13);         // value 2070
+    EXPECT_EQ ((int8_t) bytes[104 + 2071], -25); // value 4141
+    EXPECT_EQ (big32 (bytes, 20), 0u);           // the loop from the file's first value
+
+    ASSERT_EQ (runCli ({ "--trim", "0.2:0.45", "--loop", "0.3" }, output, input, printed), 0) << printed;
+    EXPECT_NE (printed.find ("2072 samples, 0.25 s, loop from 829 (0.10 s)\n"), std::string::npos) << "without --snap: " << printed;
+}

@@ -1,4 +1,5 @@
 #include "Export/SampleFileWriters.h"
+#include "Engine/AudioFileInput.h"
 #include "EngineTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +283,47 @@ TEST_F (SampleFileWriters, LibsndfileReadsBothFormats)
     ASSERT_TRUE (rawContent.opened);
     EXPECT_EQ (rawContent.info.frames, 5000);
     EXPECT_EQ (rawContent.values, iffContent.values);
+}
+
+// The WAV as libsndfile reads it: unsigned 8-bit at the rounded rate, the same values as
+// the IFF, and the loop from its start to the last value written; a note's MIDI number.
+TEST_F (SampleFileWriters, LibsndfileReadsTheWavWithItsLoopAndNote)
+{
+    const auto values = ramp (5001);
+    useRecording (values, 1, 16574.275f, 24);
+    ExportOptions options;
+    options.loopStart = 1001; // 1000 into the file
+    const auto wav = folder.getChildFile ("SMPL_C3.wav");
+    ASSERT_TRUE (writeWavFile (processor->getTake(), wav, options));
+
+    const auto content = readWithSndfile (wav);
+    ASSERT_TRUE (content.opened) << sf_strerror (nullptr);
+    EXPECT_EQ (content.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+    EXPECT_EQ (content.info.samplerate, 16574);
+    EXPECT_EQ (content.info.frames, 5000);
+    EXPECT_EQ (content.values, std::vector<int8_t> (values.begin() + 1, values.end()));
+
+    SF_INFO info {};
+    auto* file = sf_open (wav.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    ASSERT_NE (file, nullptr);
+    SF_INSTRUMENT instrument {};
+    ASSERT_EQ (sf_command (file, SFC_GET_INSTRUMENT, &instrument, sizeof (instrument)), SF_TRUE);
+    sf_close (file);
+    EXPECT_EQ (instrument.basenote, 72); // C3
+    ASSERT_EQ (instrument.loop_count, 1);
+    EXPECT_EQ (instrument.loops[0].mode, SF_LOOP_FORWARD);
+    EXPECT_EQ (instrument.loops[0].start, 1000u);
+    EXPECT_EQ (instrument.loops[0].end, 5000u); // one past the last value, as libsndfile gives it
+
+    // Our own reader, as a drop or vexel-sample reads a WAV, finds the same loop.
+    AudioFileInput input;
+    ASSERT_TRUE (input.open (wav)) << input.error;
+    EXPECT_EQ (input.loopStart, 1000);
+    EXPECT_EQ (input.loopEnd, 5000);
+
+    EXPECT_EQ (midiUnityNote (0), 48);
+    EXPECT_EQ (midiUnityNote (12), 60);
+    EXPECT_EQ (midiUnityNote (35), 83);
 }
 
 TEST_F (SampleFileWriters, SavingOverALargerFileLeavesOnlyTheNewContent)
