@@ -66,5 +66,13 @@ TEST (Allocation, ProcessBlockNeverAllocatesInAnyMode)
         EXPECT_TRUE (p->playing.load());
         EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 400), 0u) << "playback to the end";
         EXPECT_FALSE (p->playing.load());
+
+        // HEAR designs its filters on the audio thread when the choice changes.
+        p->startMonitoring();
+        for (int choice = HearModel::off; choice < HearModel::numChoices; ++choice)
+        {
+            p->hearChoice.store (choice);
+            EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 3), 0u) << "monitoring through " << HearModel::labelOf (choice);
+        }
     }
 }

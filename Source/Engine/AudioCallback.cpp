@@ -114,6 +114,9 @@ void VexelSamplerAudioProcessor::processSection (juce::AudioBuffer<float>& buffe
         writeOutput (buffer, start, playedBuffer.data(), played, values.outGain);
 
         // After the end: silence when standalone, the untouched input in a host.
+        if (played < numSamples)
+            hearModel.silence();
+
         if (values.standalone && played < numSamples)
             buffer.clear (start + played, numSamples - played);
 
@@ -125,7 +128,10 @@ void VexelSamplerAudioProcessor::processSection (juce::AudioBuffer<float>& buffe
 
     if (live)
         writeOutput (buffer, start, blockBuffer.data(), numSamples, values.outGain);
-    else if (values.standalone)
+    else
+        hearModel.silence();
+
+    if (! live && values.standalone)
         buffer.clear (start, numSamples);
 }
 
@@ -320,6 +326,24 @@ void VexelSamplerAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer,
                                               int numSamples,
                                               float outGain)
 {
+    const auto choice = hearChoice.load (std::memory_order_relaxed);
+
+    // HEAR shapes what is heard, after the gain; with it off the values go out as they are.
+    if (choice != HearModel::off && numSamples > 0)
+    {
+        auto* heard = heardBuffer.data();
+        juce::FloatVectorOperations::copyWithMultiply (heard, values, outGain, numSamples);
+        hearModel.process (heard, numSamples, choice);
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::copy (buffer.getWritePointer (channel, start), heard, numSamples);
+
+        return;
+    }
+
+    if (numSamples > 0)
+        hearModel.heardWithoutModel (values[numSamples - 1] * outGain);
+
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         juce::FloatVectorOperations::copyWithMultiply (buffer.getWritePointer (channel, start), values, outGain, numSamples);
 }

@@ -9,6 +9,8 @@
 namespace
 {
 const juce::Identifier zoomedAttribute { "zoomed" };
+// Written only when HEAR is not OFF, so that a state without it is the state as it was.
+const juce::Identifier hearAttribute { "hear" };
 const juce::Identifier monitorAttribute { "monitor" };
 const juce::Identifier recLimitAttribute { "recLimit" };
 
@@ -205,6 +207,12 @@ void VexelSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
     xml->setAttribute (monitorAttribute, monitorOn.load() ? 1 : 0);
     xml->setAttribute (recLimitAttribute, recLimit.load());
 
+    // A restored state's attribute lives on in the parameter tree: OFF removes it.
+    if (const auto hear = hearChoice.load(); hear != HearModel::off)
+        xml->setAttribute (hearAttribute, HearModel::nameOf (hear));
+    else
+        xml->removeAttribute (hearAttribute);
+
     // The markers, the header and the values all come from one take.
     const juce::ScopedLock lock (takeLock);
     tools.writeTo (*xml, pendingTake != nullptr ? *pendingTake : liveTake);
@@ -238,6 +246,7 @@ void VexelSamplerAudioProcessor::setStateInformation (const void* data, int size
     zoomed.store (xml->getIntAttribute (zoomedAttribute, 0) == 1);
     monitorOn.store (xml->getIntAttribute (monitorAttribute, 0) == 1);
     recLimit.store (xml->getIntAttribute (recLimitAttribute, 1));
+    hearChoice.store (juce::jmax ((int) HearModel::off, HearModel::choiceNamed (xml->getStringAttribute (hearAttribute, "off"))));
     tools.readFrom (*xml);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineTypes.h"
+#include "HearModel.h"
 #include "SamplerTables.h"
 #include "TakeChunk.h"
 #include "TakeHistory.h"
@@ -189,6 +190,9 @@ public:
     double playPhase = 0.0;
     /** The input has been exact digital silence for more than a second. */
     std::atomic<bool> inputSilent { false };
+    /** HEAR: the model of the machine's output that what is heard passes through, a
+        HearModel::Choice. Written by the message thread, read once a section. */
+    std::atomic<int> hearChoice { HearModel::off };
     /** Counts restored states, so that an open editor can bring itself in line. */
     std::atomic<int> stateGeneration { 0 };
     /** The edit tools' window settings; closed, the take's markers and switches change
@@ -298,6 +302,9 @@ private:
     bool deviceUsable = false;
     int64_t silentSamples = 0;
     GainFromDecibels inGainFromDecibels, outGainFromDecibels;
+    HearModel hearModel;
+    /** What is heard through HEAR, the size of blockBuffer. */
+    std::vector<float> heardBuffer;
 
     // What the current recording was started at; it keeps them to its end.
     // 0 until the first recording starts.

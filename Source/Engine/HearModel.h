@@ -1,0 +1,81 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** HEAR: the vintage computer's audio output as a model of its analog filters, for what
+    is heard only (monitoring and playback, after the output gain). Each stage is a
+    digital filter whose magnitude matches the analog circuit's, designed for the
+    device's rate. Runs on the audio thread; nothing here allocates, locks or waits. */
+class HearModel final
+{
+public:
+    enum Choice
+    {
+        off,
+        a500,
+        a500Led,
+        a1200,
+        a1200Led,
+        numChoices
+    };
+
+    HearModel() = default;
+
+    /** The device's rate; the next block designs its filters for it. */
+    void prepare (double sampleRate) noexcept;
+
+    /** Filters the block in place through the chosen model. A change of choice or rate
+        starts the filters from the last value heard, so that the switch does not jump;
+        OFF leaves the values as they are. */
+    void process (float* values, int numSamples, int choice) noexcept;
+
+    /** The output was silence: a model chosen later starts from 0. */
+    void silence() noexcept;
+
+    /** With HEAR off: the last value that went out, where a model chosen next starts. */
+    void heardWithoutModel (float lastValue) noexcept;
+
+    /** "OFF", "A500", "A500 LED", "A1200", "A1200 LED". */
+    static const char* labelOf (int choice) noexcept;
+    /** The command line's names: "off", "a500", "a500-led", "a1200", "a1200-led"; -1 for
+        none of them. */
+    static int choiceNamed (const juce::String& name) noexcept;
+    static const char* nameOf (int choice) noexcept;
+
+    /** The analog circuit's magnitude at `hz`, for the tests and the README's figures. */
+    static double analogMagnitude (int choice, double hz) noexcept;
+
+private:
+    /** One second-order section, direct form I, in doubles (the high-pass's pole lies
+        within 1e-4 of 1 at 96 kHz). */
+    struct Section
+    {
+        double process (double x) noexcept
+        {
+            const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+
+        /** The state of a section that has long been fed `value` (its DC gain is 1 or,
+            for the high-pass, as if `value` had just arrived). */
+        void startFrom (double value) noexcept { x1 = x2 = y1 = y2 = value; }
+
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    };
+
+    void design (int choice) noexcept;
+
+    double rate = 44100.0;
+    int designedChoice = off;
+    bool designed = false;
+    bool led = false;
+    double lastHeard = 0.0;
+    Section lowPass, ledFilter, highPass;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HearModel)
+};

@@ -1,0 +1,173 @@
+// HEAR, measured through the real callback: sines in, the output with HEAR on against the
+// same output with it off, at the frequency of interest.
+
+#include "EngineTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+
+using namespace testing_helpers;
+
+namespace
+{
+constexpr double pi = juce::MathConstants<double>::pi;
+constexpr int b3 = 35;
+const double b3Rate = rateForNote (b3, true);
+
+// Monitors a sine at B3 for `seconds` and gives the first channel's output.
+std::vector<float> monitorSine (double deviceRate, int choice, double hz, double seconds)
+{
+    auto p = makeProcessor();
+    setParameter (*p, kParamNoteIdx, (float) b3);
+    p->prepareToPlay (deviceRate, 512);
+    p->hearChoice.store (choice);
+    p->startMonitoring();
+
+    const auto total = (int) (seconds * deviceRate);
+    std::vector<float> out;
+    out.reserve ((size_t) total);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int done = 0; done < total; done += 512)
+    {
+        for (int i = 0; i < 512; ++i)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, (float) (0.8 * std::sin (2.0 * pi * hz * (done + i) / deviceRate)));
+
+        p->processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+    }
+
+    return out;
+}
+
+// The magnitude at hz over one second from `from` on, Hann-windowed so that the other
+// lines of the 8-bit stream do not leak into it.
+double magnitudeAt (const std::vector<float>& out, double deviceRate, double hz, int from)
+{
+    const auto n = (int) deviceRate;
+    std::complex<double> sum;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto window = 0.5 - 0.5 * std::cos (2.0 * pi * i / n);
+        sum += window * (double) out[(size_t) (from + i)] * std::polar (1.0, -2.0 * pi * hz * i / deviceRate);
+    }
+
+    return std::abs (sum);
+}
+
+// The sine that puts a line of the stream at `hz`: itself below the note's Nyquist, else
+// the image of the sample-and-hold that lands there.
+double inputFor (double hz)
+{
+    if (hz < b3Rate / 2.0)
+        return hz;
+
+    return hz < b3Rate ? b3Rate - hz : hz - b3Rate;
+}
+} // namespace
+
+// Within 0.5 dB of the analog circuits from 20 Hz to 8 kHz and within 1 dB up to 0.4 times
+// the device's rate, at 44.1, 48 and 96 kHz.
+TEST (Hear, EachModelMatchesItsAnalogCircuitAtEveryDeviceRate)
+{
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto hz : { 20.0, 100.0, 1000.0, 3000.0, 8000.0, 0.3 * rate, 0.4 * rate })
+        {
+            const auto input = inputFor (hz);
+            const auto off = magnitudeAt (monitorSine (rate, HearModel::off, input, 1.6), rate, hz, (int) (rate * 0.5));
+
+            for (int choice = HearModel::a500; choice < HearModel::numChoices; ++choice)
+            {
+                const auto on = magnitudeAt (monitorSine (rate, choice, input, 1.6), rate, hz, (int) (rate * 0.5));
+                const auto errorDb = 20.0 * std::log10 (on / off / HearModel::analogMagnitude (choice, hz));
+                EXPECT_LT (std::abs (errorDb), hz <= 8000.0 ? 0.5 : 1.0)
+                    << HearModel::labelOf (choice) << " at " << hz << " Hz, device " << rate << " Hz: " << errorDb << " dB";
+            }
+        }
+}
+
+// A choice changed every few blocks while a loud sine is monitored, OFF included, and a
+// device restart: never louder than the signal by more than the LED filter's small
+// overshoot, never NaN or a denormal.
+TEST (Hear, SwitchingNeverClicksLouderThanTheSignal)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (48000.0, 256);
+    p->startMonitoring();
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    float signalPeak = 0.0f, heardPeak = 0.0f;
+    auto denormals = 0;
+
+    for (int block = 0; block < 400; ++block)
+    {
+        if (block % 7 == 0)
+            p->hearChoice.store ((block / 7) % HearModel::numChoices);
+
+        if (block == 200)
+            p->prepareToPlay (44100.0, 256);
+
+        for (int i = 0; i < 256; ++i)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, (float) (0.95 * std::sin (2.0 * pi * 220.0 * (block * 256 + i) / 48000.0)));
+
+        p->processBlock (buffer, midi);
+        signalPeak = juce::jmax (signalPeak, std::abs (p->inputPeak.load()));
+
+        for (int i = 0; i < 256; ++i)
+        {
+            const auto v = buffer.getSample (0, i);
+            ASSERT_TRUE (std::isfinite (v)) << "block " << block;
+            denormals += v != 0.0f && std::abs (v) < std::numeric_limits<float>::min();
+            heardPeak = juce::jmax (heardPeak, std::abs (v));
+        }
+    }
+
+    EXPECT_GT (signalPeak, 0.9f);
+    EXPECT_LE (heardPeak, signalPeak * 1.05f);
+    EXPECT_EQ (denormals, 0);
+}
+
+// Switching on starts from what was heard, not from 0: the first value after the switch
+// is the one before it, not a jump to silence.
+TEST (Hear, SwitchingOnStartsFromTheCurrentOutput)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (48000.0, 64);
+    p->startMonitoring();
+    runConstantSamples (*p, 0.5f, 4800, 64);
+    const auto before = runConstantBlock (*p, 0.5f, 64).getSample (0, 63);
+    p->hearChoice.store (HearModel::a500Led);
+    const auto after = runConstantBlock (*p, 0.5f, 64);
+
+    EXPECT_NEAR (before, 0.5f, 0.01f);
+    EXPECT_NEAR (after.getSample (0, 0), before, 0.01f);
+    // From there the high-pass lets a constant sink slowly (by 4 % in 64 samples at 48 kHz).
+    EXPECT_NEAR (after.getSample (0, 63), before * std::exp (-2.0 * pi * 5.128 * 64 / 48000.0), 0.005f);
+}
+
+// Kept in the state only when on; a state without it is OFF.
+TEST (Hear, TheStateKeepsTheChoiceAndAStateWithoutItIsOff)
+{
+    auto p = makeProcessor();
+    const auto plain = saveState (*p);
+    p->hearChoice.store (HearModel::a1200Led);
+    const auto withHear = saveState (*p);
+
+    auto restored = makeProcessor();
+    restoreState (*restored, withHear);
+    EXPECT_EQ (restored->hearChoice.load(), (int) HearModel::a1200Led);
+
+    restoreState (*restored, plain);
+    EXPECT_EQ (restored->hearChoice.load(), (int) HearModel::off);
+    EXPECT_EQ (saveState (*restored), plain) << "OFF writes no attribute, even after a state that had one";
+
+    for (int choice = 0; choice < HearModel::numChoices; ++choice)
+        EXPECT_EQ (HearModel::choiceNamed (HearModel::nameOf (choice)), choice);
+    EXPECT_EQ (HearModel::choiceNamed ("a600"), -1);
+}
