@@ -69,6 +69,12 @@ public:
         cost ("playback against monitoring", costOf ("Playback"), costOf ("Monitoring"));
         line ("playback's cost against monitoring's:", "playback against monitoring", "%8.2f x", "<= 1.25 x");
 
+        // Speed with HEAR on against off: the inverse of the cost ratio.
+        cost ("monitoring heard", costOf ("Monitoring"), costOf ("MonitoringHeard"));
+        line ("monitoring's speed with HEAR on against off:", "monitoring heard", "%8.2f", ">= 0.6");
+        cost ("playback heard", costOf ("Playback"), costOf ("PlaybackHeard"));
+        line ("playback's speed with HEAR on against off:", "playback heard", "%8.2f", ">= 0.6");
+
         const auto ratio = [&] (const std::string& key, const std::string& of, const std::string& to) {
             const auto single = figures.find (of);
             const auto doubled = figures.find (to);

@@ -13,7 +13,9 @@ enum class Mode
     idle,
     monitoring,
     recording,
-    playback
+    playback,
+    monitoringHeard,
+    playbackHeard
 };
 
 void enterMode (VexelSamplerAudioProcessor& p, Mode mode)
@@ -25,6 +27,14 @@ void enterMode (VexelSamplerAudioProcessor& p, Mode mode)
         case Mode::recording:
             p.recLimit = (int) TrackerLimit::Octamed; // never ends, stays on the recording path
             p.startRecording();
+            break;
+        case Mode::monitoringHeard:
+            p.hearChoice.store (HearModel::a500Led);
+            p.startMonitoring();
+            break;
+        case Mode::playbackHeard:
+            p.hearChoice.store (HearModel::a500Led);
+            enterMode (p, Mode::playback);
             break;
         case Mode::playback:
         {
@@ -65,7 +75,7 @@ void processBlockBenchmark (benchmark::State& state, Mode mode)
         // Keep the engine in its mode: recordings restart, playback rewinds. Those are the
         // message thread's work (a playback's start copies the take), not processBlock's.
         const auto restartRecording = mode == Mode::recording && p.recordedCount.load() > kRecordBufferSize - 4096;
-        const auto restartPlayback = mode == Mode::playback && ! p.playing.load();
+        const auto restartPlayback = (mode == Mode::playback || mode == Mode::playbackHeard) && ! p.playing.load();
 
         if (restartRecording || restartPlayback)
         {
@@ -118,3 +128,6 @@ BENCHMARK_CAPTURE (processBlockBenchmark, Idle, Mode::idle)->Arg (64)->Arg (512)
 BENCHMARK_CAPTURE (processBlockBenchmark, Monitoring, Mode::monitoring)->Arg (64)->Arg (512);
 BENCHMARK_CAPTURE (processBlockBenchmark, Recording, Mode::recording)->Arg (64)->Arg (512);
 BENCHMARK_CAPTURE (processBlockBenchmark, Playback, Mode::playback)->Arg (64)->Arg (512);
+// HEAR on its costliest model (A500 with the LED filter).
+BENCHMARK_CAPTURE (processBlockBenchmark, MonitoringHeard, Mode::monitoringHeard)->Arg (64);
+BENCHMARK_CAPTURE (processBlockBenchmark, PlaybackHeard, Mode::playbackHeard)->Arg (64);

@@ -2,6 +2,10 @@
 
 #include "SampleEdits.h"
 
+#include "Engine/PlaybackPreview.h"
+#include "Export/FileReplacement.h"
+#include "Export/WavEncoding.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -37,6 +41,9 @@ const char* const helpText =
     "  --snap               move the --trim and --loop points to the nearest zero crossing\n"
     "  --safe-start         zero the first two values of a file without a loop (ProTracker)\n"
     "  --milkytracker       IFF without a loop: samplesPerHiCycle 0, which MilkyTracker reads right\n"
+    "  --preview FILE.wav   also write the kept take as PLAY sounds on a 48 kHz device (16-bit WAV)\n"
+    "  --hear MODEL         the preview through the machine's output: off, a500, a500-led, a1200,\n"
+    "                       a1200-led (default off); the 8-bit file is the same whatever it says\n"
     "  --list-notes         every note with its period and its PAL and NTSC rates\n"
     "  --version, --help\n";
 
@@ -131,8 +138,11 @@ bool parseValue (const juce::String& option, const juce::String& value, SampleOp
         return bad ("'" + value + "' is not iff, raw or wav");
     }
 
+    if (option == "--hear")
+        return (options.hear = HearModel::choiceNamed (value)) >= 0 || bad ("'" + value + "' is not off, a500, a500-led, a1200 or a1200-led");
+
     const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-    (option == "--output" ? options.output : options.outputDir) = path;
+    (option == "--output" ? options.output : (option == "--preview" ? options.preview : options.outputDir)) = path;
     return true;
 }
 
@@ -182,7 +192,7 @@ struct ProgressBar
 bool parseSampleOptions (const juce::StringArray& args, SampleOptions& options, juce::String& error)
 {
     const juce::StringArray withValue { "--note", "--clock", "--gain", "--limit", "--format", "--output", "--output-dir",
-                                        "--trim", "--fade-in", "--fade-out", "--loop", "--loop-crossfade" };
+                                        "--trim", "--fade-in", "--fade-out", "--loop", "--loop-crossfade", "--hear", "--preview" };
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -228,6 +238,9 @@ bool parseSampleOptions (const juce::StringArray& args, SampleOptions& options, 
     if (options.action == SampleOptions::Action::convert && options.inputs.isEmpty())
         return (error = "no input file (see --help)"), false;
 
+    if (options.preview != juce::File() && options.inputs.size() > 1)
+        return (error = "--preview: names one file, but there are " + juce::String (options.inputs.size()) + " inputs"), false;
+
     if (options.output != juce::File() && options.inputs.size() > 1)
         return (error = "--output: names one file, but there are " + juce::String (options.inputs.size()) + " inputs (use --output-dir)"), false;
 
@@ -242,6 +255,18 @@ juce::File outputFileFor (const juce::File& input, const SampleOptions& options)
     const auto name = input.getFileNameWithoutExtension() + extensionOf (options.format);
     return (options.outputDir != juce::File() ? options.outputDir : input.getParentDirectory()).getChildFile (name);
 }
+
+namespace
+{
+// The kept take as PLAY would sound on a 48 kHz device, through HEAR's model.
+bool writePreview (const Take& take, int end, const SampleOptions& options)
+{
+    constexpr int previewRate = 48000;
+    const auto heard = playback_preview::render (take, end, options.hear, previewRate);
+    const auto wav = wav_encoding::encode16 (heard.data(), (int) heard.size(), previewRate);
+    return ! wav.isEmpty() && (options.force || ! options.preview.exists()) && replaceFileContents (options.preview, wav.getData(), wav.getSize());
+}
+} // namespace
 
 bool convertFile (const juce::File& input, const juce::File& output, const SampleOptions& options,
                   ConversionReport& report, juce::String& error, const std::function<void (double)>& progress)
@@ -282,6 +307,9 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
 
     if (! writeSampleFile (options.format, result, output, exportOptions))
         return (error = "cannot write " + output.getFullPathName()), false;
+
+    if (options.preview != juce::File() && ! writePreview (result, exportOptions.end, options))
+        return (error = "cannot write the preview " + options.preview.getFullPathName()), false;
 
     // What the file holds, not what was sampled: the trimmed, even count and its loop.
     report.samples = exportOptions.end - result.playStart;

@@ -38,6 +38,10 @@ struct SampleOptions
     bool normalise = false;
     Edits edits;
     bool force = false;
+    /** HEAR's model for the preview (a HearModel::Choice); the 8-bit file never hears it. */
+    int hear = 0;
+    /** A 16-bit WAV at 48 kHz of the kept take as PLAY plays it; none when empty. */
+    juce::File preview;
     juce::File output;
     juce::File outputDir;
     juce::StringArray inputs;

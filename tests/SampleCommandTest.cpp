@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <sstream>
 
 namespace
@@ -375,4 +376,44 @@ TEST (VexelSample, TheCommandLineAsAUserTypesIt)
     EXPECT_EQ (run ({ "--note", "C1", "--format", "raw", "--output", tinyOut.getFullPathName(), tiny.getFullPathName() }, out, err), 1);
     EXPECT_NE (err.find ("too short"), std::string::npos) << err;
     EXPECT_FALSE (tinyOut.exists());
+}
+
+// --preview: a 16-bit WAV at 48 kHz of the kept part as PLAY plays it, one 48 kHz sample
+// for each step of the take's rate; --hear shapes only the preview, never the 8-bit file.
+TEST (VexelSample, APreviewPlaysTheKeptPartAt48kHzAndHearLeavesTheFileAlone)
+{
+    const auto input = writeWav ("preview.wav", 44100, 1, 44100, [] (int c, long i) { return busy (c, i, 44100); });
+    const auto output = folder().getChildFile ("preview.iff");
+    const auto preview = folder().getChildFile ("heard.wav");
+    std::map<std::string, juce::MemoryBlock> files, previews;
+
+    for (const auto* hear : { "off", "a500", "a1200-led" })
+    {
+        std::string out, err;
+        ASSERT_EQ (run ({ "--force", "--trim", "0.2:0.7", "--hear", hear, "--preview", preview.getFullPathName(), "--output", output.getFullPathName(),
+                          input.getFullPathName() },
+                        out, err),
+                   0)
+            << err;
+        output.loadFileAsData (files[hear]);
+        preview.loadFileAsData (previews[hear]);
+
+        SF_INFO info {};
+        auto* file = sf_open (preview.getFullPathName().toRawUTF8(), SFM_READ, &info);
+        ASSERT_NE (file, nullptr);
+        sf_close (file);
+        EXPECT_EQ (info.samplerate, 48000);
+        EXPECT_EQ (info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        // 4144 values (0.2 to 0.7 s, even) at 8287.1 Hz: 24002.5 samples at 48 kHz.
+        EXPECT_NEAR ((double) info.frames, 4144 * 48000.0 / rateForNote (12, true), 1.0) << hear;
+    }
+
+    EXPECT_EQ (files["off"], files["a500"]);
+    EXPECT_EQ (files["off"], files["a1200-led"]);
+    EXPECT_NE (previews["off"], previews["a500"]);
+    EXPECT_NE (previews["a500"], previews["a1200-led"]);
+
+    std::string out, err;
+    EXPECT_EQ (run ({ "--hear", "a600", "in.wav" }, out, err), 2);
+    EXPECT_NE (err.find ("--hear: 'a600' is not off, a500, a500-led, a1200 or a1200-led"), std::string::npos) << err;
 }

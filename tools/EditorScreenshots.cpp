@@ -108,7 +108,9 @@ int main (int argc, char** argv)
     zoom.setValue (zoom.maximum);
     zoom.onValueChange();
     editor->sampleView.toolsStrip.snapButton.onClick();
+    editor->setHearChoice (HearModel::a1200Led);
     ok = shoot (*editor, 1, folder, "12-edit-tools-zoomed.png") && ok;
+    editor->setHearChoice (HearModel::off);
     editor->sampleView.toolsStrip.snapButton.onClick();
     zoom.setValue (zoom.minimum);
     zoom.onValueChange();

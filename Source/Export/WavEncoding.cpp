@@ -51,24 +51,37 @@ struct MemoryFile
     std::vector<uint8_t> bytes;
     sf_count_t position = 0;
 };
-} // namespace
 
-namespace wav_encoding
-{
-juce::MemoryBlock encode (const int8_t* values, int count, int sampleRate, int unityNote, Loop loop)
+// A mono WAV of this format written in memory by `write`, which returns whether it wrote
+// everything; empty when libsndfile refuses.
+template <typename Write>
+juce::MemoryBlock encodeWith (int format, int sampleRate, Write&& write)
 {
     SF_VIRTUAL_IO io { MemoryFile::length, MemoryFile::seek, MemoryFile::read, MemoryFile::write, MemoryFile::tell };
     MemoryFile memory;
     SF_INFO info {};
     info.samplerate = sampleRate;
     info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    info.format = SF_FORMAT_WAV | format;
 
     auto* file = sf_open_virtual (&io, SFM_WRITE, &info, &memory);
 
     if (file == nullptr)
         return {};
 
+    const auto ok = write (file);
+
+    if (sf_close (file) != 0 || ! ok)
+        return {};
+
+    return { memory.bytes.data(), memory.bytes.size() };
+}
+} // namespace
+
+namespace wav_encoding
+{
+juce::MemoryBlock encode (const int8_t* values, int count, int sampleRate, int unityNote, Loop loop)
+{
     // libsndfile writes the smpl chunk from the instrument: the period from the rate, the
     // unity note from basenote, and a loop's end one before the end it is given, since
     // the chunk names the last value played.
@@ -90,12 +103,18 @@ juce::MemoryBlock encode (const int8_t* values, int count, int sampleRate, int u
     for (int i = 0; i < count; ++i)
         bytes[(size_t) i] = (uint8_t) (values[i] + 128);
 
-    const auto ok = sf_command (file, SFC_SET_INSTRUMENT, &instrument, sizeof (instrument)) == SF_TRUE
-                    && sf_write_raw (file, bytes.data(), count) == count;
+    return encodeWith (SF_FORMAT_PCM_U8, sampleRate, [&] (SNDFILE* file) {
+        return sf_command (file, SFC_SET_INSTRUMENT, &instrument, sizeof (instrument)) == SF_TRUE
+               && sf_write_raw (file, bytes.data(), count) == count;
+    });
+}
 
-    if (sf_close (file) != 0 || ! ok)
-        return {};
-
-    return { memory.bytes.data(), memory.bytes.size() };
+juce::MemoryBlock encode16 (const float* values, int count, int sampleRate)
+{
+    // Clipped by libsndfile rather than wrapped, should the model overshoot full scale.
+    return encodeWith (SF_FORMAT_PCM_16, sampleRate, [&] (SNDFILE* file) {
+        sf_command (file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        return sf_write_float (file, values, count) == count;
+    });
 }
 } // namespace wav_encoding

@@ -19,4 +19,6 @@ struct Loop
     chunk: the MIDI unity note, the period in nanoseconds and the loop, forward, when
     there is one. Empty when libsndfile refuses. */
 juce::MemoryBlock encode (const int8_t* values, int count, int sampleRate, int unityNote, Loop loop);
+/** A mono 16-bit PCM WAV of float values in -1..1 (clipped beyond), for listening. */
+juce::MemoryBlock encode16 (const float* values, int count, int sampleRate);
 } // namespace wav_encoding

@@ -50,6 +50,8 @@ EditToolsStrip::EditToolsStrip (VexelSamplerAudioProcessor& processorToEdit) : p
     for (auto* button : buttonRow())
         addAndMakeVisible (*button);
 
+    addAndMakeVisible (hearButton);
+
     installHandlers();
 }
 
@@ -78,6 +80,7 @@ void EditToolsStrip::setup (PixelFont& small)
     safeStartButton.setup (&small, "SAFE START", offText, switchOn);
     milkyButton.setup (&small, "MILKY", offText, switchOn);
     snapButton.setup (&small, "SNAP", offText, switchOn);
+    hearButton.setup (&small, hearLabel(), offText, switchOn);
     resized();
 }
 
@@ -113,6 +116,10 @@ void EditToolsStrip::installHandlers()
         processor.tools.snap.store (! processor.tools.snap.load());
         refresh();
     };
+    hearButton.onClick = [this] {
+        processor.hearChoice.store ((processor.hearChoice.load() + 1) % HearModel::numChoices);
+        refresh();
+    };
     saveWavButton.onClick = [this] {
         if (onSaveWav != nullptr)
             onSaveWav();
@@ -143,6 +150,9 @@ void EditToolsStrip::resized()
         button->setBounds (x, 29, width, 10);
         x += width + 1;
     }
+
+    // The offsets take the band's left; "HEAR A1200 LED" is the longest label.
+    hearButton.setBounds (550 - 15 * cell, 42, 15 * cell, 10);
 }
 
 int EditToolsStrip::fadeLengthValues() const
@@ -153,6 +163,11 @@ int EditToolsStrip::fadeLengthValues() const
 juce::String EditToolsStrip::fadeLengthLabel (const char* gap) const
 {
     return juce::String (processor.tools.fadeLengthMs.load()) + gap + "MS";
+}
+
+juce::String EditToolsStrip::hearLabel() const
+{
+    return juce::String ("HEAR ") + HearModel::labelOf (processor.hearChoice.load());
 }
 
 // The choice is the processor's, so that the state and a reopened window keep it.
@@ -254,13 +269,16 @@ void EditToolsStrip::refresh()
         fadeLengthButton.repaint();
     }
 
+    if (smallFont != nullptr && hearButton.text != hearLabel())
+        hearButton.showLabel (hearLabel());
+
     if (size > 0)
     {
         endSlider.setValue ((double) tools.endOf (take) / size);
         loopSlider.setValue ((double) take.loopStart / size);
     }
 
-    const std::pair<PixelButton*, bool> switches[] = { { &loopButton, take.loopOn }, { &snapButton, tools.snap.load() }, { &safeStartButton, take.safeStart }, { &milkyButton, take.milkyTracker } };
+    const std::pair<PixelButton*, bool> switches[] = { { &hearButton, processor.hearChoice.load() != HearModel::off }, { &loopButton, take.loopOn }, { &snapButton, tools.snap.load() }, { &safeStartButton, take.safeStart }, { &milkyButton, take.milkyTracker } };
 
     for (const auto& [button, on] : switches)
         if (button->toggled != on)

@@ -74,6 +74,8 @@ public:
     PixelButton safeStartButton;
     PixelButton milkyButton;
     PixelButton saveWavButton;
+    /** HEAR: cycles OFF, A500, A500 LED, A1200, A1200 LED; at the right of the offsets. */
+    PixelButton hearButton;
 
 private:
     using Edit = std::function<juce::String (std::vector<int8_t>&, int, int)>;
@@ -83,6 +85,7 @@ private:
     void applyEdit (const Edit& edit, const juce::String& what, const juce::String& report);
     bool step (bool forward);
     void nextFadeLength();
+    juce::String hearLabel() const;
     juce::String fadeLengthLabel (const char* gap = "") const;
     void endChanged();
     void loopChanged();

@@ -32,7 +32,22 @@ void VexelSamplerAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
         if (safeThis != nullptr)
             safeThis->setToolsOpen (! safeThis->processor.tools.open.load());
     });
+
+    // HEAR: what the machine's output would make of the sound, for monitoring and PLAY.
+    juce::PopupMenu hear;
+    for (int choice = HearModel::off; choice < HearModel::numChoices; ++choice)
+        hear.addItem (HearModel::labelOf (choice), true, processor.hearChoice.load() == choice, [safeThis = juce::Component::SafePointer<VexelSamplerAudioProcessorEditor> (this), choice] {
+            if (safeThis != nullptr)
+                safeThis->setHearChoice (choice);
+        });
+    menu.addSubMenu ("HEAR", hear);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+}
+
+void VexelSamplerAudioProcessorEditor::setHearChoice (int choice)
+{
+    processor.hearChoice.store (choice);
+    sampleView.toolsStrip.refresh();
 }
 
 void VexelSamplerAudioProcessorEditor::setToolsOpen (bool open)

@@ -65,6 +65,8 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     /** Opens or closes the edit tools' strip below the sample view; kept in the state. */
     void setToolsOpen (bool open);
+    /** HEAR's choice (a HearModel::Choice), from the menu or the strip's button. */
+    void setHearChoice (int choice);
     /** After an edit, UNDO or REDO: the sample view shows the take as it is now. */
     void takeEdited();
     /** After START, END, the loop or a switch moved: the markers and the facts follow. */
