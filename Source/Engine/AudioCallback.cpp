@@ -331,11 +331,10 @@ void VexelSamplerAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer,
     // HEAR shapes what is heard, after the gain; with it off the values go out as they are.
     if (choice != HearModel::off && numSamples > 0)
     {
-        auto* heard = heardBuffer.data();
-        juce::FloatVectorOperations::copyWithMultiply (heard, values, outGain, numSamples);
-        hearModel.process (heard, numSamples, choice);
+        const auto* heard = buffer.getWritePointer (0, start);
+        hearModel.process (values, outGain, buffer.getWritePointer (0, start), numSamples, choice);
 
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
             juce::FloatVectorOperations::copy (buffer.getWritePointer (channel, start), heard, numSamples);
 
         return;

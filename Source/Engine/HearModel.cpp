@@ -118,28 +118,72 @@ void HearModel::design (int choice) noexcept
         section->startFrom (lastHeard);
 }
 
-void HearModel::process (float* values, int numSamples, int choice) noexcept
+void HearModel::process (const float* values, float gain, float* heard, int numSamples, int choice) noexcept
 {
     if (numSamples <= 0)
         return;
 
     if (choice <= off || choice >= numChoices)
-        return heardWithoutModel (values[numSamples - 1]);
+        return heardWithoutModel (values[numSamples - 1] * gain);
 
     if (! designed || choice != designedChoice)
         design (choice);
 
+    if (led)
+        run<true> (values, gain, heard, numSamples);
+    else
+        run<false> (values, gain, heard, numSamples);
+
+    lastHeard = heard[numSamples - 1];
+}
+
+// The stages written out in locals, each with only the terms its order has: the three
+// recursions then overlap from one sample to the next.
+template <bool withLed>
+void HearModel::run (const float* values, float gain, float* heard, int numSamples) noexcept
+{
+    // In floats: designed in doubles, the filters' rounding noise lies some 100 dB down,
+    // far below the 8-bit stream's, even for the high-pass, whose pole lies within 2e-4
+    // of 1.
+    const auto lb0 = (float) lowPass.b0, lb1 = (float) lowPass.b1, la1 = (float) lowPass.a1;
+    const auto eb0 = (float) ledFilter.b0, eb1 = (float) ledFilter.b1, ea1 = (float) ledFilter.a1, ea2 = (float) ledFilter.a2;
+    const auto hb0 = (float) highPass.b0, ha1 = (float) highPass.a1;
+    auto lx1 = (float) lowPass.x1, ly1 = (float) lowPass.y1;
+    auto ex1 = (float) ledFilter.x1, ey1 = (float) ledFilter.y1, ey2 = (float) ledFilter.y2;
+    auto hx1 = (float) highPass.x1, hy1 = (float) highPass.y1;
+
     for (int i = 0; i < numSamples; ++i)
     {
-        auto y = lowPass.process (values[i]);
+        const auto x = values[i] * gain;
+        auto y = lb0 * x + lb1 * lx1 - la1 * ly1;
+        lx1 = x;
+        ly1 = y;
 
-        if (led)
-            y = ledFilter.process (y);
+        if constexpr (withLed)
+        {
+            // The previous output's term last: the loop carries one multiply and one
+            // subtraction, not two subtractions.
+            const auto e = (eb0 * y + eb1 * ex1 - ea2 * ey2) - ea1 * ey1;
+            ex1 = y;
+            ey2 = ey1;
+            ey1 = e;
+            y = e;
+        }
 
-        values[i] = (float) highPass.process (y);
+        // The high-pass's b1 is -b0.
+        const auto h = hb0 * (y - hx1) - ha1 * hy1;
+        hx1 = y;
+        hy1 = h;
+        heard[i] = h;
     }
 
-    lastHeard = values[numSamples - 1];
+    lowPass.x1 = lx1;
+    lowPass.y1 = ly1;
+    ledFilter.x1 = ex1;
+    ledFilter.y1 = ey1;
+    ledFilter.y2 = ey2;
+    highPass.x1 = hx1;
+    highPass.y1 = hy1;
 }
 
 void HearModel::heardWithoutModel (float lastValue) noexcept

@@ -24,10 +24,10 @@ public:
     /** The device's rate; the next block designs its filters for it. */
     void prepare (double sampleRate) noexcept;
 
-    /** Filters the block in place through the chosen model. A change of choice or rate
-        starts the filters from the last value heard, so that the switch does not jump;
-        OFF leaves the values as they are. */
-    void process (float* values, int numSamples, int choice) noexcept;
+    /** Writes the block times `gain` through the chosen model into `heard` (which may be
+        `values`). A change of choice or rate starts the filters from the last value
+        heard, so that the switch does not jump. Not for OFF (heardWithoutModel). */
+    void process (const float* values, float gain, float* heard, int numSamples, int choice) noexcept;
 
     /** The output was silence: a model chosen later starts from 0. */
     void silence() noexcept;
@@ -46,20 +46,11 @@ public:
     static double analogMagnitude (int choice, double hz) noexcept;
 
 private:
-    /** One second-order section, direct form I, in doubles (the high-pass's pole lies
-        within 1e-4 of 1 at 96 kHz). */
+    /** The coefficients and state of one stage, direct form I, in doubles (the
+        high-pass's pole lies within 1e-4 of 1 at 96 kHz). The low-pass and the high-pass
+        are first order (b2 and a2 are 0), the LED filter has no b2. */
     struct Section
     {
-        double process (double x) noexcept
-        {
-            const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            return y;
-        }
-
         /** The state of a section that has long been fed `value` (its DC gain is 1 or,
             for the high-pass, as if `value` had just arrived). */
         void startFrom (double value) noexcept { x1 = x2 = y1 = y2 = value; }
@@ -69,6 +60,8 @@ private:
     };
 
     void design (int choice) noexcept;
+    template <bool withLed>
+    void run (const float* values, float gain, float* heard, int numSamples) noexcept;
 
     double rate = 44100.0;
     int designedChoice = off;

@@ -367,7 +367,6 @@ void VexelSamplerAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     blockBuffer.assign ((size_t) juce::jlimit (1, 1 << 20, maximumExpectedSamplesPerBlock) * 2, 0.0f);
     playedBuffer.assign (blockBuffer.size(), 0.0f);
     mixedBuffer.assign (blockBuffer.size(), 0.0f);
-    heardBuffer.assign (blockBuffer.size(), 0.0f);
     hearModel.prepare (hostSampleRate);
 
     // A device restart must not lose a recording in progress, nor one that ended at the

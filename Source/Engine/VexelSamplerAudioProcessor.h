@@ -303,8 +303,6 @@ private:
     int64_t silentSamples = 0;
     GainFromDecibels inGainFromDecibels, outGainFromDecibels;
     HearModel hearModel;
-    /** What is heard through HEAR, the size of blockBuffer. */
-    std::vector<float> heardBuffer;
 
     // What the current recording was started at; it keeps them to its end.
     // 0 until the first recording starts.
