@@ -38,7 +38,7 @@ test: build
 test-tsan: setup
 	@test -f $(TSAN_DIR)/build.ninja || cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXEL_TSAN=ON >/dev/null
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target engine_stress_tests
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir $(TSAN_DIR) --output-on-failure -R EngineStress
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest --test-dir $(TSAN_DIR) --output-on-failure -R EngineStress
 
 # The standalone .exe and the VST3 for 64-bit Windows, cross-built with MinGW-w64 into
 # $(WIN_DIR)/VexelSampler_artefacts/Release/.
