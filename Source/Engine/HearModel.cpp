@@ -110,7 +110,6 @@ void HearModel::design (int choice) noexcept
     designLowPass (isA1200 (choice) ? a1200LowPassHz : a500LowPassHz, rate, lowPass.b0, lowPass.b1, lowPass.a1);
     designResonantLowPass (ledHz, ledQ, rate, ledFilter.b0, ledFilter.b1, ledFilter.a1, ledFilter.a2);
     designHighPass (isA1200 (choice) ? a1200HighPassHz : a500HighPassHz, rate, highPass.b0, highPass.b1, highPass.a1);
-    led = hasLed (choice);
     designedChoice = choice;
     designed = true;
 
@@ -129,7 +128,7 @@ void HearModel::process (const float* values, float gain, float* heard, int numS
     if (! designed || choice != designedChoice)
         design (choice);
 
-    if (led)
+    if (hasLed (designedChoice))
         run<true> (values, gain, heard, numSamples);
     else
         run<false> (values, gain, heard, numSamples);

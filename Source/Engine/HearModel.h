@@ -48,15 +48,15 @@ public:
 private:
     /** The coefficients and state of one stage, direct form I, in doubles (the
         high-pass's pole lies within 1e-4 of 1 at 96 kHz). The low-pass and the high-pass
-        are first order (b2 and a2 are 0), the LED filter has no b2. */
+        are first order (a2 is 0), the LED filter is second order with no b2. */
     struct Section
     {
         /** The state of a section that has long been fed `value` (its DC gain is 1 or,
             for the high-pass, as if `value` had just arrived). */
-        void startFrom (double value) noexcept { x1 = x2 = y1 = y2 = value; }
+        void startFrom (double value) noexcept { x1 = y1 = y2 = value; }
 
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        double b0 = 1.0, b1 = 0.0, a1 = 0.0, a2 = 0.0;
+        double x1 = 0.0, y1 = 0.0, y2 = 0.0;
     };
 
     void design (int choice) noexcept;
@@ -66,7 +66,6 @@ private:
     double rate = 44100.0;
     int designedChoice = off;
     bool designed = false;
-    bool led = false;
     double lastHeard = 0.0;
     Section lowPass, ledFilter, highPass;
 
