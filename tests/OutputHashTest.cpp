@@ -122,5 +122,5 @@ TEST (OutputHash, EveryModeNoteClockGainRateAndBlockShapeGivesTheRecordedOutput)
                         for (const auto rate : { 22050.0, 44100.0, 96000.0 })
                             runOne (hash, input, standalone, run, note, pal, gainDb, rate);
 
-    EXPECT_EQ (hash.value, 0x8d22a9ca70b3b5eeull);
+    EXPECT_EQ (hash.value, 0x61e2b0a73cd9392aull);
 }

@@ -199,21 +199,29 @@ void VexelSamplerAudioProcessor::convertFrom (SectionConverter& converter, int f
 
 namespace
 {
-// How many samples from playAt on certainly read inside the take with a following value,
-// so that they need neither the end, the loop nor the last value's neighbour. One short
-// of the division's result, which rounding may put one too far.
-int samplesBeforeTheLastValue (double playAt, double playStep, int size, int remaining) noexcept
+// Playback's position runs in 32.32 fixed point within a section: an integer addition in
+// place of a double one, and the whole and fractional parts as a shift and a mask. The
+// take is far shorter than 2^31 values, and the step's rounding (under 2^-32 of a value a
+// sample) is far below what a float carries of the fraction.
+constexpr double fixedOne = 4294967296.0;
+
+int64_t toFixed (double position) noexcept
 {
-    if (playStep <= 0.0 || playAt < 0.0 || playAt >= (double) (size - 1))
+    return (int64_t) std::llround (position * fixedOne);
+}
+
+// How many samples from `at` on certainly read inside the take with a following value,
+// so that they need neither the end, the loop nor the last value's neighbour.
+int samplesBeforeTheLastValue (int64_t at, int64_t step, int size, int remaining) noexcept
+{
+    const auto lastWithNeighbour = (int64_t) (size - 1) << 32;
+
+    if (step <= 0 || at < 0 || at >= lastWithNeighbour)
         return 0;
 
-    // Usually the whole section, seen without a division: the phase the additions reach
-    // is within far less than a value of this product.
-    if (playAt + playStep * (double) remaining <= (double) (size - 2))
-        return remaining;
-
-    const auto span = ((double) (size - 1) - playAt) / playStep;
-    return span > (double) remaining ? remaining : juce::jmax (0, (int) span - 1);
+    // Samples j = 0 .. n - 1 read at + j * step, all of them below the last value.
+    const auto n = (lastWithNeighbour - 1 - at) / step + 1;
+    return n >= remaining ? remaining : (int) n;
 }
 } // namespace
 
@@ -223,7 +231,7 @@ int samplesBeforeTheLastValue (double playAt, double playStep, int size, int rem
 int VexelSamplerAudioProcessor::convertAndPlay (int numSamples, const BlockValues& values)
 {
     const auto& source = values.source;
-    const auto playStep = (double) source.rateHz / hostSampleRate;
+    const auto playStep = toFixed ((double) source.rateHz / hostSampleRate);
     const auto size = source.size;
     const auto loopStart = source.loopStart;
     const auto* data = source.values;
@@ -231,54 +239,53 @@ int VexelSamplerAudioProcessor::convertAndPlay (int numSamples, const BlockValue
     const auto* mixed = mixedBuffer.data();
     auto* held = blockBuffer.data();
     auto* played = playedBuffer.data();
-    auto playAt = playPhase;
+    auto at = playPhase >= 0.0 ? toFixed (playPhase) : -1;
     int i = 0;
 
     // One sample: the converter for the scope, and the take between pos and next.
     const auto playOne = [&] (int pos, int next) {
         c.next (mixed[i]);
         held[i] = c.held;
-        const auto frac = (float) (playAt - (double) pos);
-        played[i] = data[pos] * (1.0f - frac) + data[next] * frac;
-        playAt += playStep;
+        const auto frac = (float) (at & 0xffffffff) * (float) (1.0 / fixedOne);
+        const auto a = data[pos];
+        played[i] = a + (data[next] - a) * frac;
+        at += playStep;
         ++i;
     };
 
     while (i < numSamples)
     {
         // Most of a take: every read has its neighbour, nothing to check per sample.
-        const auto run = i + samplesBeforeTheLastValue (playAt, playStep, size, numSamples - i);
+        const auto run = i + samplesBeforeTheLastValue (at, playStep, size, numSamples - i);
 
-        // Unrolled: the loop is short of issue slots rather than of latency, and the
-        // unrolled copies drop the count's compare and jump (playback 1.32 -> 1.27 times
-        // monitoring's cost).
+        // Unrolled: the loop is short of issue slots rather than of latency.
 #pragma GCC unroll 4
         while (i < run)
         {
-            const auto pos = (int) playAt;
+            const auto pos = (int) (at >> 32);
             playOne (pos, pos + 1);
         }
 
         if (i == numSamples)
             break;
 
-        auto pos = (int) playAt;
+        if (at < 0)
+            break;
 
-        if (pos >= size || pos < 0)
+        auto pos = (int64_t) (at >> 32);
+
+        if (pos >= size)
         {
             // A loop goes on from its start, as far past it as the end was overshot.
-            if (loopStart < 0 || pos < 0)
+            if (loopStart < 0)
                 break;
 
-            while (pos >= size)
-            {
-                playAt -= (double) (size - loopStart);
-                pos = (int) playAt;
-            }
+            const auto loopLength = (int64_t) (size - loopStart) << 32;
+            at -= ((at - ((int64_t) size << 32)) / loopLength + 1) * loopLength;
+            pos = at >> 32;
         }
 
-        // The phase is not negative here, so its whole part is pos.
-        playOne (pos, pos + 1 < size ? pos + 1 : (loopStart >= 0 ? loopStart : size - 1));
+        playOne ((int) pos, pos + 1 < size ? (int) pos + 1 : (loopStart >= 0 ? loopStart : size - 1));
     }
 
     if (i < numSamples)
@@ -288,8 +295,8 @@ int VexelSamplerAudioProcessor::convertAndPlay (int numSamples, const BlockValue
     }
 
     // The position is published once a section; the editor reads it at most once a tick.
-    playPhase = playAt;
-    playPosition.store ((int) playAt, std::memory_order_relaxed);
+    playPhase = (double) at / fixedOne;
+    playPosition.store ((int) (at >> 32), std::memory_order_relaxed);
     endConversion (c, numSamples);
     return i;
 }
