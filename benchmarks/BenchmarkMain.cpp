@@ -91,6 +91,11 @@ public:
         line ("whole window painted at X2:", "editorWholeWindow/scale:2 tick_percent", "%8.2f %% of 25 ms", "none");
         ratio ("x2 whole ratio", "editorWholeWindow/scale:1 tick_percent", "editorWholeWindow/scale:2 tick_percent");
         line ("X2 whole window against 1x:", "x2 whole ratio", "%8.2f x", "none");
+
+        line ("soak: resident memory after the first cycle:", "soak/cycles:2000/iterations:1 rss_first_MB", "%8.1f MB", "none");
+        line ("soak: ... after 100, the undo history full:", "soak/cycles:2000/iterations:1 rss_settled_MB", "%8.1f MB", "none");
+        line ("soak: resident memory after 2000 cycles:", "soak/cycles:2000/iterations:1 rss_last_MB", "%8.1f MB", "flat");
+        line ("soak: growth from 100 to 2000 cycles:", "soak/cycles:2000/iterations:1 rss_growth_MB", "%8.1f MB", "about 0");
     }
 
 private:
