@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config libpng-dev
+    cmake ninja-build g++ clang-14 libclang-rt-14-dev pkg-config libpng-dev
     juce-modules-source libjack-jackd2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev sndfile-programs sox

@@ -9,10 +9,26 @@
 #include <windows.h>
 #endif
 
+// Under AddressSanitizer every allocation goes through its allocator, which counts them
+// for us through its hooks: replacing malloc and new would take them away from it.
+#if defined(__SANITIZE_ADDRESS__)
+#define VEXEL_SANITIZER_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEXEL_SANITIZER_HOOKS 1
+#endif
+#endif
+
+#if defined(VEXEL_SANITIZER_HOOKS)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 // JUCE's own containers allocate with malloc, so those calls are counted too: with glibc
 // by replacing malloc and friends, with MinGW (whose C runtime is a DLL) by linking with
 // --wrap, which sends every call of the program's code to the __wrap_ functions below.
-#if defined(__GLIBC__)
+#if defined(VEXEL_SANITIZER_HOOKS)
+// Counted through the sanitizer's hooks instead.
+#elif defined(__GLIBC__)
 #define VEXEL_COUNTED(name) name
 #define VEXEL_REAL(name) __libc_##name
 #elif defined(__MINGW32__)
@@ -73,6 +89,15 @@ void countOne()
         ++state->allocations;
 }
 
+#if defined(VEXEL_SANITIZER_HOOKS)
+void countedBySanitizer (const volatile void*, std::size_t)
+{
+    countOne();
+}
+void freedBySanitizer (const volatile void*) {}
+
+const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countedBySanitizer, freedBySanitizer) != 0;
+#else
 void* rawMalloc (std::size_t size)
 {
 #if defined(VEXEL_REAL)
@@ -118,10 +143,15 @@ void freeAligned (void* p) noexcept
     std::free (p);
 #endif
 }
+#endif
 } // namespace
 
 AllocationCounter::AllocationCounter()
 {
+#if defined(VEXEL_SANITIZER_HOOKS)
+    if (! hooksInstalled)
+        std::abort(); // nothing would be counted
+#endif
     auto& state = startCountingOnThisThread();
     state.allocations = 0;
     state.counting = true;
@@ -139,7 +169,11 @@ std::size_t AllocationCounter::count() const
     return state != nullptr ? state->allocations : 0;
 }
 
-void* operator new (std::size_t size) { return allocate (size); }
+#if ! defined(VEXEL_SANITIZER_HOOKS)
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
@@ -174,6 +208,7 @@ void operator delete (void* p, std::align_val_t) noexcept { freeAligned (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { freeAligned (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
+#endif
 
 #if defined(VEXEL_COUNTED)
 extern "C" void* VEXEL_COUNTED (malloc) (std::size_t size)

@@ -124,11 +124,11 @@ juce::File writeAiffWithLoop (const juce::File& file, long frames, const Signal&
     // Base note 60, the whole key and velocity range, the sustain loop forward from
     // marker 1 to marker 2, no release loop.
     chunks.chunk ("INST", 20);
-    for (const uint8_t v : { 60, 0, 0, 127, 1, 127 })
-        chunks.u8 (v);
+    for (const int v : { 60, 0, 0, 127, 1, 127 })
+        chunks.u8 ((uint8_t) v);
     chunks.u16 (0);
-    for (const uint16_t v : { 1, 1, 2, 0, 0, 0 })
-        chunks.u16 (v);
+    for (const int v : { 1, 1, 2, 0, 0, 0 })
+        chunks.u16 ((uint16_t) v);
     chunks.chunk ("SSND", (uint32_t) (8 + 2 * frames));
     chunks.u32 (0);
     chunks.u32 (0);

@@ -139,7 +139,11 @@ void TakeChunk::appendTo (juce::MemoryBlock& destination, int playStart, int zoo
     destination.setSize (offset + headerSize + (size_t) count);
     auto* out = static_cast<uint8_t*> (destination.getData()) + offset;
     std::memcpy (out, header, headerSize);
-    std::memcpy (out + headerSize, values.getData(), (size_t) count);
+
+    // An empty take has no values block to copy from (memcpy from null is undefined even
+    // for no bytes).
+    if (count > 0)
+        std::memcpy (out + headerSize, values.getData(), (size_t) count);
 }
 
 size_t TakeChunk::offsetInState (const void* data, size_t size)
