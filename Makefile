@@ -3,6 +3,8 @@
 
 BUILD_DIR ?= build
 TSAN_DIR ?= build-tsan
+ASAN_DIR ?= build-asan
+FUZZ_SECONDS ?= 30
 JOBS ?= 2
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 
@@ -15,7 +17,7 @@ WIN_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	-DJUCE_DIR=$(JUCE_DIR) -DVEXEL_BENCHMARKS=OFF
 WINE_ENV = WINEPREFIX=$(abspath $(WIN_DIR))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: setup configure build run test test-tsan windows test-windows bench specimen artwork screenshots install uninstall clean package package-windows
+.PHONY: setup configure build run test test-tsan sanitize-build test-sanitize fuzz fuzz-smoke windows test-windows bench specimen artwork screenshots install uninstall clean package package-windows
 
 setup:
 	@bash scripts/setup.sh
@@ -31,6 +33,8 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-sanitize
+	@$(MAKE) --no-print-directory fuzz-smoke
 	@$(MAKE) --no-print-directory test-tsan
 	@$(MAKE) --no-print-directory test-windows
 
@@ -39,6 +43,29 @@ test-tsan: setup
 	@test -f $(TSAN_DIR)/build.ninja || cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXEL_TSAN=ON >/dev/null
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target engine_stress_tests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest --test-dir $(TSAN_DIR) --output-on-failure -R EngineStress
+
+# The unit-test binaries and the fuzz targets, built once with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer; any report fails the run.
+SANITIZE_TARGETS = engine_tests export_tests ui_tests editor_tests cli_tests
+FUZZ_TARGETS = fuzz_state fuzz_take fuzz_writers fuzz_arguments fuzz_audio_file
+SANITIZER_ENV = ASAN_OPTIONS="detect_leaks=1" \
+	UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
+
+sanitize-build: setup
+	@test -f $(ASAN_DIR)/build.ninja || CC=clang-14 CXX=clang++-14 cmake -S . -B $(ASAN_DIR) -G Ninja \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXEL_SANITIZE=ON -DVEXEL_BENCHMARKS=OFF >/dev/null
+	@start=$$(date +%s); cmake --build $(ASAN_DIR) -j $(JOBS) --target $(SANITIZE_TARGETS) $(FUZZ_TARGETS) && \
+		echo "sanitizer build: $$(( $$(date +%s) - start )) s"
+
+test-sanitize: sanitize-build
+	@echo "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer:"
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -L unit -E engine_stress
+
+# Each fuzz target for FUZZ_SECONDS from the committed corpus (`make test` runs about 30 s
+# each; `make fuzz FUZZ_SECONDS=3600` for longer). New inputs go to $(ASAN_DIR)/fuzz-corpus,
+# crashes to $(ASAN_DIR)/fuzz-crashes.
+fuzz-smoke fuzz: sanitize-build
+	@$(SANITIZER_ENV) bash scripts/run-fuzzers.sh $(ASAN_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # The standalone .exe and the VST3 for 64-bit Windows, cross-built with MinGW-w64 into
 # $(WIN_DIR)/VexelSampler_artefacts/Release/.
@@ -88,4 +115,4 @@ package-windows: windows
 	@bash scripts/package-sums.sh $(DIST_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(TSAN_DIR) $(WIN_DIR) $(DIST_DIR)
+	rm -rf $(BUILD_DIR) $(TSAN_DIR) $(ASAN_DIR) $(WIN_DIR) $(DIST_DIR)

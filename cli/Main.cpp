@@ -8,10 +8,5 @@ int main (int argc, char** argv)
 {
     // The processor's parameter tree wants a message manager; no display is needed.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    return runSampleCommand (args, std::cout, std::cerr);
+    return runSampleCommand (argc, argv, std::cout, std::cerr);
 }

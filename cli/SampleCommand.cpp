@@ -1,5 +1,7 @@
 #include "SampleCommand.h"
 
+#include <cstring>
+
 #include "SampleEdits.h"
 
 #include "Engine/PlaybackPreview.h"
@@ -52,7 +54,8 @@ bool parseNote (const juce::String& text, int& index)
     if (const auto named = noteIndexForName (text.toRawUTF8()); named >= 0)
         return (index = named), true;
 
-    if (text.isNotEmpty() && text.containsOnly ("0123456789") && text.getIntValue() < kNumNotes)
+    // Two digits at most: the framework's conversion overflows an int on long ones.
+    if (text.isNotEmpty() && text.length() <= 2 && text.containsOnly ("0123456789") && text.getIntValue() < kNumNotes)
         return (index = text.getIntValue()), true;
 
     return false;
@@ -93,9 +96,13 @@ bool parseValue (const juce::String& option, const juce::String& value, SampleOp
 
     if (option == "--gain")
     {
+        // Checked before it is converted: the framework's conversion overflows an int on
+        // an exponent of many digits.
         const auto trimmed = value.trim();
+        if (trimmed.isEmpty() || ! trimmed.containsOnly ("+-.0123456789"))
+            return bad ("'" + value + "' is not a gain from -64 to 64 dB");
         const auto db = trimmed.getFloatValue();
-        if (trimmed.isEmpty() || ! trimmed.containsOnly ("+-.0123456789") || db < -64.0f || db > 64.0f)
+        if (db < -64.0f || db > 64.0f)
             return bad ("'" + value + "' is not a gain from -64 to 64 dB");
         settings.inputGainDb = db;
         return true;
@@ -321,6 +328,39 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
         report.inputLoopDropped = outcome.inputLoopDropped;
 
     return true;
+}
+
+bool argumentsFromUtf8 (int argc, const char* const* argv, juce::StringArray& args, juce::String& error)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const auto bytes = (int) std::strlen (argv[i]);
+
+        // A string made of other bytes sends the framework's tokenising past its end.
+        if (! juce::CharPointer_UTF8::isValidString (argv[i], bytes))
+        {
+            error = "argument " + juce::String (i) + " is not UTF-8 text";
+            return false;
+        }
+
+        args.add (juce::String::fromUTF8 (argv[i], bytes));
+    }
+
+    return true;
+}
+
+int runSampleCommand (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    juce::StringArray args;
+    juce::String error;
+
+    if (! argumentsFromUtf8 (argc, argv, args, error))
+    {
+        err << "vexel-sample: " << error << "\n";
+        return 2;
+    }
+
+    return runSampleCommand (args, out, err);
 }
 
 int runSampleCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err)

@@ -81,3 +81,10 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
 /** The whole command: 0 when every input was written, 1 when any failed, 2 for a usage
     error (an option, or edits that do not fit a take). */
 int runSampleCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err);
+
+/** The command from the program's own arguments (argv[1] on): an argument that is not
+    UTF-8 text is a usage error, since the framework's strings cannot hold it. */
+int runSampleCommand (int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+/** argv[1] on as strings; false, with `error` naming the argument, when one is not UTF-8. */
+bool argumentsFromUtf8 (int argc, const char* const* argv, juce::StringArray& args, juce::String& error);

@@ -109,11 +109,17 @@ juce::String applySampleEdits (Take& take, const SampleOptions& options, ExportO
     exportOptions.loopStart = options.format == SampleFileFormat::raw ? -1 : part.loopStart;
     exportOptions.safeStart = edits.safeStart;
     exportOptions.milkyTracker = edits.milkyTracker;
-    take.sample = std::move (values);
-    take.playStart = start;
 
-    if (auto why = checkExport (take, exportOptions); why.isNotEmpty())
+    // Checked on the edited copy: a refusal leaves the take as it was.
+    Take edited;
+    edited.sample = std::move (values);
+    edited.playStart = start;
+
+    if (auto why = checkExport (edited, exportOptions); why.isNotEmpty())
         return (exportOptions.loopStart >= 0 && edits.loopStart >= 0.0 ? "--loop: " : "--trim: ") + why;
+
+    take.sample = std::move (edited.sample);
+    take.playStart = start;
 
     outcome.loopFromInput = exportOptions.loopStart >= 0 && edits.loopStart < 0.0;
     return {};

@@ -17,6 +17,17 @@ juce::MemoryBlock blobWithXml (const juce::String& xmlText)
     return block;
 }
 
+/** The framework's XML part around a text as it stands, not parsed first. */
+juce::MemoryBlock blobWithText (const char* text)
+{
+    const auto length = (uint32_t) std::strlen (text) + 1;
+    juce::MemoryBlock block ("VC2!", 4);
+    const uint8_t lengthBytes[] = { (uint8_t) length, (uint8_t) (length >> 8), (uint8_t) (length >> 16), (uint8_t) (length >> 24) };
+    block.append (lengthBytes, 4);
+    block.append (text, length);
+    return block;
+}
+
 /** Everything the state blob can change, for comparing before and after. */
 struct Snapshot
 {
@@ -196,6 +207,22 @@ TEST (ProcessorState, UnusableBlobsChangeNothing)
     std::memset (static_cast<uint8_t*> (zeroLength.getData()) + 4, 0, 4);
     auto topBitLength = valid;
     static_cast<uint8_t*> (topBitLength.getData())[7] = 0x80;
+    // Found by the state fuzzer: a text that is not UTF-8 (a lone 0xff at its end) made the
+    // framework's XML parser read past the end of its copy (seen under AddressSanitizer).
+    const uint8_t notUtf8Bytes[] = { 'V', 'C', '2', '!', 0xf7, 0, 0, 0, '<', 'p', '>', 0xff };
+    const juce::MemoryBlock notUtf8 (notUtf8Bytes, sizeof (notUtf8Bytes));
+    // Found by the state fuzzer: processing instructions among the elements kept the
+    // framework's XML parser looping for good.
+    const auto looping = blobWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VexelSamplerState>P<ARAM id=\"micGainid=\""
+        "notea d\"vIxlue=\"12.0\"/><ing=\"UTF-8\"?<?x+l ver> <VexelSamplerState><PARAM id=\"mic"
+        "Gain\" value=\"0.0\"/><PARAM id=\"noteIdx\" value=\"12.0\"/><PARAM id=\"outGain\" value=\""
+        "0.0\"/d\"vIxlue=\"12.0\"/><ing=\"UTF-8\"?>\" value=\"0.0\"/><PARAM id=\"notea d\"vIxlue=\"12"
+        ".0\"/><ing=\"UTF-\"8 ?<>VexelSamplerState><PARAM id=\"micGain\" value=\"0.0\"/><PARAM i"
+        "d=\"noteIdx\" value=\"12.0\"/><PARAM id=\"outGain\" value=\"0.0\"/d\"vIxlue=\"12.0\"/><ing="
+        "\"UTF-8\"?> <VexelSamplerState><PARAM id=\"micGain\" value=\"0.0\"/><PARAM id=\"noteIdx"
+        "\" value=\"12.0;\"/><PARAM id=\"outGain\" ><PARAPARAM id=\"out.0\"/d\"vIxlue=\"12.0\"/><in"
+        "g=\"UTF-8\"?> <\" value=\"1.0\"/></VcxelSamplerState>");
 
     const juce::MemoryBlock blobs[] = {
         {},
@@ -204,6 +231,8 @@ TEST (ProcessorState, UnusableBlobsChangeNothing)
         wrongMagic,
         zeroLength,
         topBitLength,
+        notUtf8,
+        looping,
         blobWithXml ("<OtherPlugin zoomed=\"0\" recLimit=\"0\"/>"),
         blobWithXml ("<VexelSamplerStateX recLimit=\"2\"/>"),
     };

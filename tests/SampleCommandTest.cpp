@@ -1,4 +1,5 @@
 #include "SampleCommand.h"
+#include "SampleEdits.h"
 
 #include "EngineTestHelpers.h"
 #include "Export/SampleFileWriters.h"
@@ -318,6 +319,10 @@ TEST (VexelSample, OptionsOutOfRangeAreUsageErrors)
         { "--note", "36", "--note: unknown note '36'" },
         { "--gain", "99", "--gain: '99' is not a gain" },
         { "--gain", "loud", "--gain: 'loud' is not a gain" },
+        // Found by the argument fuzzer: the framework's number conversion overflowed an
+        // int on these (UndefinedBehaviorSanitizer).
+        { "--gain", "1e8888888888", "--gain: '1e8888888888' is not a gain" },
+        { "--note", "99999999999", "--note: unknown note '99999999999'" },
         { "--clock", "secam", "--clock: 'secam'" },
         { "--limit", "fasttracker", "--limit: 'fasttracker'" },
         { "--format", "aiff", "--format: 'aiff' is not iff, raw or wav" },
@@ -346,6 +351,36 @@ TEST (VexelSample, OptionsOutOfRangeAreUsageErrors)
 
     EXPECT_EQ (run ({ "--list-notes" }, out, err), 0);
     EXPECT_NE (out.find ("   12 C2      428     8287.14     8363.42"), std::string::npos) << out;
+}
+
+// Found by the argument fuzzer: a fade made before the loop was refused stayed in the take.
+TEST (VexelSample, EditsThatAreRefusedLeaveTheTakeAsItWas)
+{
+    Take take;
+    take.sample.assign (8287, 100);
+    take.sampleRateHz = 8287.0f;
+    const auto before = take.sample;
+
+    SampleOptions options;
+    juce::String error;
+    ASSERT_TRUE (parseSampleOptions ({ "--fade-in", "10", "--loop", "1", "in.wav" }, options, error)) << error;
+
+    ExportOptions exportOptions;
+    EditOutcome outcome;
+    EXPECT_TRUE (applySampleEdits (take, options, exportOptions, outcome).startsWith ("--loop: "));
+    EXPECT_EQ (take.sample, before);
+    EXPECT_EQ (take.playStart, 0);
+}
+
+// Found by the argument fuzzer: a word that is not UTF-8 sent the framework's tokenising
+// of --trim's value past its end (AddressSanitizer: negative-size-param).
+TEST (VexelSample, AnArgumentThatIsNotUtf8IsAUsageError)
+{
+    const char* const argv[] = { "vexel-sample", "--trim", "\xba", "in.wav" };
+    std::ostringstream out, err;
+
+    EXPECT_EQ (runSampleCommand (4, argv, out, err), 2);
+    EXPECT_NE (err.str().find ("argument 2 is not UTF-8 text"), std::string::npos) << err.str();
 }
 
 TEST (VexelSample, TheCommandLineAsAUserTypesIt)

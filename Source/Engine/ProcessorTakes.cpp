@@ -232,12 +232,43 @@ void VexelSamplerAudioProcessor::writeTakeState (juce::MemoryBlock& destData)
     pending.appendTo (destData, take.playStart, take.zoom, take.saved);
 }
 
+namespace
+{
+// The framework's XML part: a magic word, the text's length, the text. The framework's
+// parser reads past the end of a text that is not UTF-8, so such a text is refused here.
+std::unique_ptr<juce::XmlElement> xmlFromState (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto* text = static_cast<const char*> (data) + 8;
+
+    const auto textBytes = juce::jmin (sizeInBytes - 8, length);
+
+    if (length > 0 && ! juce::CharPointer_UTF8::isValidString (text, textBytes))
+        return {};
+
+    // Past its declaration, a state's text holds elements and attributes only. The
+    // framework's parser can loop for good over a processing instruction or a comment
+    // among the elements; a host that hands such a text back would hang in it.
+    const auto xmlText = juce::String::fromUTF8 (text, juce::jmax (0, textBytes));
+    const auto declarationEnd = xmlText.indexOf ("?>");
+    const auto elements = xmlText.substring (declarationEnd < 0 ? 0 : declarationEnd + 2);
+
+    if (elements.contains ("<?") || elements.contains ("<!"))
+        return {};
+
+    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+}
+} // namespace
+
 void VexelSamplerAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = xmlFromState (data, sizeInBytes);
 
     // hasTagName ignores case; a wrong root would then be written back by every save.
     if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString())

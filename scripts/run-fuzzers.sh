@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs each fuzz target for a while from the committed seed corpus and prints how many
+# inputs it ran. Usage: run-fuzzers.sh BUILD_DIR SECONDS TARGET...
+# New inputs a target finds go to BUILD_DIR/fuzz-corpus/TARGET (kept between runs), what
+# makes one fail to BUILD_DIR/fuzz-crashes/. Any failure fails the run.
+set -euo pipefail
+
+build_dir=$1
+seconds=$2
+shift 2
+root=$(cd "$(dirname "$0")/.." && pwd)
+status=0
+
+mkdir -p "$build_dir/fuzz-crashes"
+
+for target in "$@"; do
+    corpus="$build_dir/fuzz-corpus/$target"
+    mkdir -p "$corpus"
+    log="$build_dir/fuzz-crashes/$target.log"
+
+    if "$build_dir/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+        -print_final_stats=1 -artifact_prefix="$build_dir/fuzz-crashes/$target-" \
+        "$corpus" "$root/tests/fuzz/corpus/$target" >"$log" 2>&1; then
+        runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+        echo "fuzz: $target ran $runs inputs in ${seconds} s, found nothing"
+    else
+        echo "fuzz: $target FAILED; its log, $log:"
+        tail -n 60 "$log"
+        status=1
+    fi
+done
+
+exit $status
