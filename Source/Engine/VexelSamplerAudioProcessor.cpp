@@ -2,6 +2,7 @@
 
 #include "LimitWatch.h"
 
+#include "AudioDeviceWatch.h"
 #include "Export/ExportSettings.h"
 #include "TerminateSignalWatcher.h"
 #include "UI/VexelSamplerAudioProcessorEditor.h"
@@ -46,7 +47,10 @@ VexelSamplerAudioProcessor::VexelSamplerAudioProcessor()
     handOver->owner = this;
 
     if (wrapperType == wrapperType_Standalone && juce::JUCEApplicationBase::isStandaloneApp())
+    {
         terminateWatcher = std::make_unique<TerminateSignalWatcher>();
+        deviceWatch = std::make_unique<AudioDeviceWatch> (AudioDeviceWatch::standaloneAppDeviceManager, audioDeviceLost);
+    }
 }
 
 VexelSamplerAudioProcessor::~VexelSamplerAudioProcessor()

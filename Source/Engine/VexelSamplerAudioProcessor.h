@@ -17,6 +17,7 @@
 
 class ExportSettings;
 class TerminateSignalWatcher;
+class AudioDeviceWatch;
 
 /** Whether a playback runs: bit 0 of the play token it belongs to, read-only, so that it
     can never disagree with the token. */
@@ -190,6 +191,8 @@ public:
     double playPhase = 0.0;
     /** The input has been exact digital silence for more than a second. */
     std::atomic<bool> inputSilent { false };
+    /** The standalone app's audio device stopped under it and is being opened again. */
+    std::atomic<bool> audioDeviceLost { false };
     /** HEAR: the model of the machine's output that what is heard passes through, a
         HearModel::Choice. Written by the message thread, read once a section. */
     std::atomic<int> hearChoice { HearModel::off };
@@ -345,6 +348,7 @@ private:
     juce::ListenerList<TakeListener> takeListeners;
 
     std::unique_ptr<TerminateSignalWatcher> terminateWatcher;
+    std::unique_ptr<AudioDeviceWatch> deviceWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexelSamplerAudioProcessor)
 };

@@ -14,6 +14,7 @@ const juce::String noAudioHosted { "NO AUDIO FROM THE HOST" };
 const juce::String noInputStandalone { "NO INPUT: MUTED? SEE OPTIONS, AUDIO/MIDI SETTINGS" };
 const juce::String noInputHosted { "NO INPUT: IS AN INPUT ROUTED TO THE TRACK?" };
 const juce::String recordingNoInput { " - NO INPUT" };
+const juce::String deviceLostText { "AUDIO DEVICE LOST: RECONNECTING" };
 } // namespace
 
 bool VexelSamplerAudioProcessorEditor::standalone() const
@@ -103,10 +104,33 @@ void VexelSamplerAudioProcessorEditor::countAudioBlocks()
     }
 }
 
+// The standalone app's device stopped under it: said whatever the sampler is doing, until
+// the device runs again. Returns whether the strip says so.
+bool VexelSamplerAudioProcessorEditor::followDeviceLoss (bool recording, bool monitoring)
+{
+    if (standalone() && processor.audioDeviceLost.load())
+    {
+        showingDeviceLost = true;
+        followStatus (StatusLine::Kind::noAudio, deviceLostText);
+        return true;
+    }
+
+    if (showingDeviceLost && ! recording && ! monitoring)
+    {
+        if (sampleView.isShown())
+            followStatus (StatusLine::Kind::recorded, recordedStatus());
+        else
+            followStatus (StatusLine::Kind::ready, "SYSTEM READY.");
+    }
+
+    showingDeviceLost = false;
+    return false;
+}
+
 // The counter while recording, and what stands in the way of hearing anything.
 void VexelSamplerAudioProcessorEditor::updateActivityStatus (bool recording, bool monitoring)
 {
-    if (! recording && ! monitoring)
+    if (followDeviceLoss (recording, monitoring) || (! recording && ! monitoring))
         return;
 
     const auto noAudio = ticksWithoutAudio >= ticksBeforeNoAudio;

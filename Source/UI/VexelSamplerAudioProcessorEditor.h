@@ -149,6 +149,7 @@ private:
     void updateActivityStatus (bool recording, bool monitoring);
     void countAudioBlocks();
     bool standalone() const;
+    bool followDeviceLoss (bool recording, bool monitoring);
     void applyZoomTransform();
     void showZoomed (bool zoomedOn);
     void refreshButtons();
@@ -164,6 +165,7 @@ private:
     int seenStateGeneration = 0;
     uint32_t lastBlockCount = 0;
     int ticksWithoutAudio = 0;
+    bool showingDeviceLost = false;
     juce::Image enlargedBackground;
     int enlargedBackgroundFactor = 0;
 
