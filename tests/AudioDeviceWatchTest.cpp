@@ -82,11 +82,24 @@ private:
     FakeServer& server;
 };
 
+/** Only the fake type: no platform device is scanned or opened. */
+class FakeOnlyManager final : public juce::AudioDeviceManager
+{
+public:
+    explicit FakeOnlyManager (FakeServer& s) : server (s) {}
+
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override { types.add (new FakeType (server)); }
+
+private:
+    FakeServer& server;
+};
+
 struct WatchFixture : ::testing::Test
 {
     WatchFixture()
     {
-        manager.addAudioDeviceType (std::make_unique<FakeType> (server));
+        // The types are made on first asking.
+        EXPECT_EQ (manager.getAvailableDeviceTypes().size(), 1);
         manager.setCurrentAudioDeviceType ("Fake", true);
         juce::AudioDeviceManager::AudioDeviceSetup setup;
         setup.outputDeviceName = setup.inputDeviceName = "fake out";
@@ -99,7 +112,7 @@ struct WatchFixture : ::testing::Test
     FakeDevice* device() { return dynamic_cast<FakeDevice*> (manager.getCurrentAudioDevice()); }
 
     FakeServer server;
-    juce::AudioDeviceManager manager;
+    FakeOnlyManager manager { server };
     std::atomic<bool> lost { false };
     // A long interval: the tests take each look by hand.
     AudioDeviceWatch watch { [this] { return &manager; }, lost, 1000000 };
@@ -108,6 +121,7 @@ struct WatchFixture : ::testing::Test
 
 TEST_F (WatchFixture, ADeviceThatStopsIsLostAndOpenedAgainWithItsSettingsOnceItCanBe)
 {
+    ASSERT_NE (device(), nullptr);
     watch.check();
     EXPECT_FALSE (lost.load());
     const auto opensBefore = server.opens;
@@ -136,6 +150,7 @@ TEST_F (WatchFixture, ADeviceThatStopsIsLostAndOpenedAgainWithItsSettingsOnceItC
 
 TEST_F (WatchFixture, ADeviceTheUserClosedStaysClosed)
 {
+    ASSERT_NE (device(), nullptr);
     watch.check();
     manager.closeAudioDevice();
     const auto opensBefore = server.opens;
