@@ -171,3 +171,43 @@ TEST (Hear, TheStateKeepsTheChoiceAndAStateWithoutItIsOff)
         EXPECT_EQ (HearModel::choiceNamed (HearModel::nameOf (choice)), choice);
     EXPECT_EQ (HearModel::choiceNamed ("a600"), -1);
 }
+
+// Four samples at a time where the processor has the registers for it, one at a time for
+// what is left over: a block cut anywhere sounds the same.
+TEST (Hear, ABlockCutAnywhereSoundsTheSame)
+{
+    juce::Random random (27);
+    std::vector<float> input (6000);
+
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = std::round ((float) std::sin (0.01 * (double) i) * 100.0f + random.nextFloat() * 20.0f) / 128.0f;
+
+    for (int choice = HearModel::a500; choice < HearModel::numChoices; ++choice)
+    {
+        HearModel whole, pieces;
+        whole.prepare (48000.0);
+        pieces.prepare (48000.0);
+        std::vector<float> once (input.size()), cut (input.size());
+        whole.process (input.data(), 0.7f, once.data(), (int) input.size(), choice);
+
+        const int sizes[] = { 1, 2, 3, 5, 7, 64, 13 };
+
+        for (size_t done = 0, k = 0; done < input.size(); ++k)
+        {
+            const auto n = juce::jmin ((size_t) sizes[k % std::size (sizes)], input.size() - done);
+            pieces.process (input.data() + done, 0.7f, cut.data() + done, (int) n, choice);
+            done += n;
+        }
+
+        auto largest = 0.0f, worst = 0.0f;
+
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            largest = juce::jmax (largest, std::abs (once[i]));
+            worst = juce::jmax (worst, std::abs (once[i] - cut[i]));
+        }
+
+        EXPECT_GT (largest, 0.5f) << HearModel::labelOf (choice);
+        EXPECT_LT (worst, 2e-6f) << HearModel::labelOf (choice);
+    }
+}

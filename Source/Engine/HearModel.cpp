@@ -1,6 +1,12 @@
 #include "HearModel.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cmath>
+
+#if JUCE_USE_SSE_INTRINSICS
+#include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -62,14 +68,13 @@ void designLowPass (double cornerHz, double rate, double& b0, double& b1, double
 }
 
 // A one-pole high-pass: the analog pole mapped by exp (impulse invariance; at 5 Hz it
-// is exact to far below any audible difference), the gain matched at Nyquist.
-void designHighPass (double cornerHz, double rate, double& b0, double& b1, double& a1)
+// is exact to far below any audible difference), the gain matched at Nyquist; b1 is -b0.
+void designHighPass (double cornerHz, double rate, double& b0, double& a1)
 {
     const auto pole = std::exp (-twoPi * cornerHz / rate);
     const auto nyquistRatio = rate / 2.0 / cornerHz;
     const auto atNyquist = nyquistRatio / std::sqrt (1.0 + nyquistRatio * nyquistRatio);
     b0 = atNyquist * (1.0 + pole) / 2.0;
-    b1 = -b0;
     a1 = -pole;
 }
 
@@ -107,14 +112,66 @@ void HearModel::prepare (double sampleRate) noexcept
 
 void HearModel::design (int choice) noexcept
 {
-    designLowPass (isA1200 (choice) ? a1200LowPassHz : a500LowPassHz, rate, lowPass.b0, lowPass.b1, lowPass.a1);
-    designResonantLowPass (ledHz, ledQ, rate, ledFilter.b0, ledFilter.b1, ledFilter.a1, ledFilter.a2);
-    designHighPass (isA1200 (choice) ? a1200HighPassHz : a500HighPassHz, rate, highPass.b0, highPass.b1, highPass.a1);
+    Coefficients<double> c;
+    designLowPass (isA1200 (choice) ? a1200LowPassHz : a500LowPassHz, rate, c.lb0, c.lb1, c.la1);
+
+    if (hasLed (choice))
+        designResonantLowPass (ledHz, ledQ, rate, c.eb0, c.eb1, c.ea1, c.ea2);
+
+    designHighPass (isA1200 (choice) ? a1200HighPassHz : a500HighPassHz, rate, c.hb0, c.ha1);
+
+    // In floats: designed in doubles, the filters' rounding noise lies some 100 dB down,
+    // far below the 8-bit stream's, even for the high-pass, whose pole lies within 2e-4
+    // of 1.
+    coefficients = { (float) c.lb0, (float) c.lb1, (float) c.la1, (float) c.eb0, (float) c.eb1,
+                     (float) c.ea1, (float) c.ea2, (float) c.hb0, (float) c.ha1 };
+    designBlock (c);
+    startFrom (c, lastHeard);
     designedChoice = choice;
     designed = true;
+}
 
-    for (auto* section : { &lowPass, &ledFilter, &highPass })
-        section->startFrom (lastHeard);
+template <typename T>
+T HearModel::step (const Coefficients<T>& c, T* s, T x) noexcept
+{
+    const auto y = c.lb0 * x + s[0];
+    s[0] = c.lb1 * x - c.la1 * y;
+    const auto e = c.eb0 * y + s[1];
+    s[1] = (c.eb1 * y - c.ea1 * e) + s[2];
+    s[2] = -c.ea2 * e;
+    const auto h = c.hb0 * e + s[3];
+    s[3] = -c.hb0 * e - c.ha1 * h;
+    return h;
+}
+
+// One sample at a time, each stage waits on its own last output: a multiply and an
+// addition a sample on the longest path. Four samples at once are a product with a
+// matrix, worked out here by running the cascade in doubles over each state and each
+// input alone; the states then wait on themselves once every four samples.
+void HearModel::designBlock (const Coefficients<double>& c) noexcept
+{
+    for (int term = 0; term < blockTerms; ++term)
+    {
+        double s[numStates] {};
+        double x[blockSize] {};
+        (term < numStates ? s[term] : x[term - numStates]) = 1.0;
+
+        for (int k = 0; k < blockSize; ++k)
+            block[term][k] = (float) step (c, s, x[k]);
+
+        for (int j = 0; j < numStates; ++j)
+            block[term][blockSize + j] = (float) s[j];
+    }
+}
+
+// The states of a cascade that has long been fed `value`, except the high-pass's, which
+// is as if `value` had just arrived: the output goes on from `value`.
+void HearModel::startFrom (const Coefficients<double>& c, double value) noexcept
+{
+    state[0] = (float) (value * (1.0 - c.lb0));
+    state[1] = (float) (value * (1.0 - c.eb0));
+    state[2] = (float) (-c.ea2 * value);
+    state[3] = (float) (value * (-c.hb0 - c.ha1));
 }
 
 void HearModel::process (const float* values, float gain, float* heard, int numSamples, int choice) noexcept
@@ -128,62 +185,62 @@ void HearModel::process (const float* values, float gain, float* heard, int numS
     if (! designed || choice != designedChoice)
         design (choice);
 
-    if (hasLed (designedChoice))
-        run<true> (values, gain, heard, numSamples);
-    else
-        run<false> (values, gain, heard, numSamples);
+#if JUCE_USE_SSE_INTRINSICS
+    const auto numBlocks = numSamples / blockSize;
+    runBlocks (values, gain, heard, numBlocks);
+#else
+    const auto numBlocks = 0;
+#endif
+
+    for (int i = numBlocks * blockSize; i < numSamples; ++i)
+        heard[i] = step (coefficients, state, values[i] * gain);
 
     lastHeard = heard[numSamples - 1];
 }
 
-// The stages written out in locals, each with only the terms its order has: the three
-// recursions then overlap from one sample to the next.
-template <bool withLed>
-void HearModel::run (const float* values, float gain, float* heard, int numSamples) noexcept
+#if JUCE_USE_SSE_INTRINSICS
+namespace
 {
-    // In floats: designed in doubles, the filters' rounding noise lies some 100 dB down,
-    // far below the 8-bit stream's, even for the high-pass, whose pole lies within 2e-4
-    // of 1.
-    const auto lb0 = (float) lowPass.b0, lb1 = (float) lowPass.b1, la1 = (float) lowPass.a1;
-    const auto eb0 = (float) ledFilter.b0, eb1 = (float) ledFilter.b1, ea1 = (float) ledFilter.a1, ea2 = (float) ledFilter.a2;
-    const auto hb0 = (float) highPass.b0, ha1 = (float) highPass.a1;
-    auto lx1 = (float) lowPass.x1, ly1 = (float) lowPass.y1;
-    auto ex1 = (float) ledFilter.x1, ey1 = (float) ledFilter.y1, ey2 = (float) ledFilter.y2;
-    auto hx1 = (float) highPass.x1, hy1 = (float) highPass.y1;
+template <int lane>
+__m128 spread (__m128 v) noexcept
+{
+    return _mm_shuffle_ps (v, v, _MM_SHUFFLE (lane, lane, lane, lane));
+}
 
-    for (int i = 0; i < numSamples; ++i)
+// The sum of four columns, each times one lane of `v`, as a tree.
+__m128 product (const __m128* columns, __m128 v) noexcept
+{
+    return _mm_add_ps (_mm_add_ps (_mm_mul_ps (columns[0], spread<0> (v)), _mm_mul_ps (columns[1], spread<1> (v))),
+                       _mm_add_ps (_mm_mul_ps (columns[2], spread<2> (v)), _mm_mul_ps (columns[3], spread<3> (v))));
+}
+} // namespace
+
+// Four samples in one register. The inputs' part comes first: it does not wait on the
+// states, so only the states' own product lies on the path from one block to the next.
+void HearModel::runBlocks (const float* values, float gain, float* heard, int numBlocks) noexcept
+{
+    __m128 toOutputs[blockTerms], toStates[blockTerms];
+
+    for (int term = 0; term < blockTerms; ++term)
     {
-        const auto x = values[i] * gain;
-        auto y = lb0 * x + lb1 * lx1 - la1 * ly1;
-        lx1 = x;
-        ly1 = y;
-
-        if constexpr (withLed)
-        {
-            // The previous output's term last: the loop carries one multiply and one
-            // subtraction, not two subtractions.
-            const auto e = (eb0 * y + eb1 * ex1 - ea2 * ey2) - ea1 * ey1;
-            ex1 = y;
-            ey2 = ey1;
-            ey1 = e;
-            y = e;
-        }
-
-        // The high-pass's b1 is -b0.
-        const auto h = hb0 * (y - hx1) - ha1 * hy1;
-        hx1 = y;
-        hy1 = h;
-        heard[i] = h;
+        toOutputs[term] = _mm_loadu_ps (block[term]);
+        toStates[term] = _mm_loadu_ps (block[term] + blockSize);
     }
 
-    lowPass.x1 = lx1;
-    lowPass.y1 = ly1;
-    ledFilter.x1 = ex1;
-    ledFilter.y1 = ey1;
-    ledFilter.y2 = ey2;
-    highPass.x1 = hx1;
-    highPass.y1 = hy1;
+    const auto gains = _mm_set1_ps (gain);
+    auto s = _mm_loadu_ps (state);
+
+    for (int b = 0; b < numBlocks; ++b, values += blockSize, heard += blockSize)
+    {
+        const auto x = _mm_mul_ps (_mm_loadu_ps (values), gains);
+        const auto outputs = _mm_add_ps (product (toOutputs + numStates, x), product (toOutputs, s));
+        s = _mm_add_ps (product (toStates + numStates, x), product (toStates, s));
+        _mm_storeu_ps (heard, outputs);
+    }
+
+    _mm_storeu_ps (state, s);
 }
+#endif
 
 void HearModel::heardWithoutModel (float lastValue) noexcept
 {

@@ -46,28 +46,41 @@ public:
     static double analogMagnitude (int choice, double hz) noexcept;
 
 private:
-    /** The coefficients and state of one stage, direct form I, in doubles (the
-        high-pass's pole lies within 1e-4 of 1 at 96 kHz). The low-pass and the high-pass
-        are first order (a2 is 0), the LED filter is second order with no b2. */
-    struct Section
+    /** The cascade's coefficients: the low-pass (first order), the LED filter (second
+        order with no b2; passing everything when not chosen) and the high-pass (first
+        order, its b1 is -b0). */
+    template <typename T>
+    struct Coefficients
     {
-        /** The state of a section that has long been fed `value` (its DC gain is 1 or,
-            for the high-pass, as if `value` had just arrived). */
-        void startFrom (double value) noexcept { x1 = y1 = y2 = value; }
-
-        double b0 = 1.0, b1 = 0.0, a1 = 0.0, a2 = 0.0;
-        double x1 = 0.0, y1 = 0.0, y2 = 0.0;
+        T lb0 = 1, lb1 = 0, la1 = 0;
+        T eb0 = 1, eb1 = 0, ea1 = 0, ea2 = 0;
+        T hb0 = 1, ha1 = 0;
     };
 
+    /** The cascade's four states, transposed direct form II: the low-pass's, the LED
+        filter's two and the high-pass's. */
+    static constexpr int numStates = 4;
+    static constexpr int blockSize = 4;
+    static constexpr int blockTerms = numStates + blockSize;
+
+    template <typename T>
+    static T step (const Coefficients<T>& c, T* state, T x) noexcept;
     void design (int choice) noexcept;
-    template <bool withLed>
-    void run (const float* values, float gain, float* heard, int numSamples) noexcept;
+    void designBlock (const Coefficients<double>& c) noexcept;
+    void startFrom (const Coefficients<double>& c, double value) noexcept;
+    void runBlocks (const float* values, float gain, float* heard, int numBlocks) noexcept;
 
     double rate = 44100.0;
     int designedChoice = off;
     bool designed = false;
     double lastHeard = 0.0;
-    Section lowPass, ledFilter, highPass;
+    Coefficients<float> coefficients;
+    /** Four samples at once, as a matrix: [term][row], the terms being the four states
+        and then the four inputs, the rows the four outputs and then the four states after
+        them. Used where the processor has four floats to a register; elsewhere the
+        cascade runs a sample at a time. */
+    float block[blockTerms][blockTerms] {};
+    float state[numStates] {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HearModel)
 };
