@@ -35,7 +35,7 @@ std::vector<int8_t> ramp (int size)
 
 uint32_t bigEndian32 (const std::vector<uint8_t>& bytes, size_t offset)
 {
-    return (uint32_t) bytes[offset] << 24 | (uint32_t) bytes[offset + 1] << 16 | (uint32_t) bytes[offset + 2] << 8 | bytes[offset + 3];
+    return juce::ByteOrder::bigEndianInt (bytes.data() + offset);
 }
 
 /** What libsndfile, an independent reader, finds in a file. */

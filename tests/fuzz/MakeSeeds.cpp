@@ -38,7 +38,8 @@ void writeStates (const juce::File& folder)
 
     // The oldest states: the parameters alone, no attributes and no take part.
     {
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (saveState (*p).getData(), (int) saveState (*p).getSize());
+        const auto fresh = saveState (*p);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (fresh.getData(), (int) fresh.getSize());
         auto oldest = std::make_unique<juce::XmlElement> (xml->getTagName());
         for (auto* child : xml->getChildIterator())
             oldest->addChildElement (new juce::XmlElement (*child));

@@ -15,7 +15,7 @@ namespace
 {
 uint32_t bigEndian32 (const uint8_t* p)
 {
-    return (uint32_t) p[0] << 24 | (uint32_t) p[1] << 16 | (uint32_t) p[2] << 8 | p[3];
+    return juce::ByteOrder::bigEndianInt (p);
 }
 
 Take takeFrom (fuzz_support::Bytes& bytes)
