@@ -61,6 +61,9 @@ void PixelButton::showEnabled (bool shouldBeEnabled)
         enabled = shouldBeEnabled;
         repaint();
     }
+
+    // For screen readers, which ask the component; clicks check `enabled` themselves.
+    setEnabled (shouldBeEnabled);
 }
 
 void PixelButton::showLabel (const juce::String& label)
@@ -73,6 +76,11 @@ void PixelButton::showLabel (const juce::String& label)
 }
 
 void PixelButton::mouseDown (const juce::MouseEvent&)
+{
+    press();
+}
+
+void PixelButton::press()
 {
     if (enabled && onClick)
         onClick();
@@ -145,7 +153,12 @@ void PixelSlider::mouseDrag (const juce::MouseEvent& event) { setValueFromPointe
 
 void PixelSlider::mouseDoubleClick (const juce::MouseEvent&)
 {
-    setValue (defaultValue);
+    moveTo (defaultValue);
+}
+
+void PixelSlider::moveTo (double newValue)
+{
+    setValue (newValue);
 
     if (onValueChange)
         onValueChange();

@@ -19,8 +19,15 @@ public:
 
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** What a click does: onClick, while enabled. Screen readers press through it too. */
+    void press();
 
     std::function<void()> onClick;
+    /** A switch (a note, PAL, MONITOR, LOOP, ...): a screen reader hears a toggle button
+        and whether it is on; otherwise a plain button. */
+    bool isSwitch = false;
 
     /** Lit, enabled or labelled as the tick says: repainted only when its look changes. */
     void showToggled (bool shouldBeToggled);
@@ -62,8 +69,15 @@ public:
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** Sets the value as the pointer would: clamped, snapped, and onValueChange called. */
+    void moveTo (double newValue);
 
     std::function<void()> onValueChange;
+    /** The value as a screen reader says it (a gain in dB, a marker in values and
+        seconds); the plain number when empty. */
+    std::function<juce::String (double)> describeValue;
     double defaultValue = 0.0;
     bool vertical = false;
     juce::Image thumb;
