@@ -109,6 +109,9 @@ void EditToolsStrip::installHandlers()
     fadeLengthButton.onClick = [this] { nextFadeLength(); };
     undoButton.onClick = [this] { undo(); };
     redoButton.onClick = [this] { redo(); };
+    for (auto* button : { &loopButton, &safeStartButton, &milkyButton, &snapButton })
+        button->isSwitch = true;
+
     loopButton.onClick = [this] { toggle (&Take::loopOn); };
     safeStartButton.onClick = [this] { toggle (&Take::safeStart); };
     milkyButton.onClick = [this] { toggle (&Take::milkyTracker); };

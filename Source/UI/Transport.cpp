@@ -8,6 +8,7 @@ Transport::Transport (VexelSamplerAudioProcessor& processorToControl, StatusLine
 {
     setInterceptsMouseClicks (false, true);
     monitorButton.onClick = [this] { monitorClicked(); };
+    monitorButton.isSwitch = true;
     recordButton.onClick = [this] { recordClicked(); };
     playButton.onClick = [this] { playClicked(); };
     clearButton.onClick = [this] { clearClicked(); };

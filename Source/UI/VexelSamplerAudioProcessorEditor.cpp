@@ -86,12 +86,30 @@ void VexelSamplerAudioProcessorEditor::configureSliders()
 
     outputGainSlider.configure (0.0, 2.0, 0.01, 1.0, gainFill, true);
     outputGainSlider.onValueChange = [this] { parameter (kParamOutGain).setValueNotifyingHost ((float) outputGainSlider.value * 0.5f); };
+
+    // Screen readers say the faders' values as a host shows the parameters.
+    const std::tuple<PixelSlider*, const char*, juce::String, float> faders[] = {
+        { &inputGainSlider, "Input Gain", kParamMicGain, 0.25f },
+        { &outputGainSlider, "Output Gain", kParamOutGain, 0.5f },
+    };
+
+    for (const auto& [slider, title, id, scale] : faders)
+    {
+        slider->setTitle (title);
+        slider->describeValue = [this, id = id, scale = scale] (double value) {
+            auto& p = parameter (id);
+            return p.getText ((float) value * scale, 32);
+        };
+    }
 }
 
 void VexelSamplerAudioProcessorEditor::installButtonHandlers()
 {
     palButton.onClick = [this] { parameter (kParamPalMode).setValueNotifyingHost (1.0f); };
     ntscButton.onClick = [this] { parameter (kParamPalMode).setValueNotifyingHost (0.0f); };
+    for (auto* button : { &palButton, &ntscButton, &protrackerButton, &oktalyzerButton, &octamedButton, &zoomButton })
+        button->isSwitch = true;
+
     for (auto* button : { &palButton, &ntscButton })
         addAndMakeVisible (*button);
 
@@ -160,6 +178,7 @@ void VexelSamplerAudioProcessorEditor::buildNoteButtons()
     for (int i = 0; i < kNumNotes; ++i)
     {
         auto* button = noteButtons.add (new PixelButton());
+        button->isSwitch = true;
         button->toggled = selected == i;
         button->repaint();
         button->onClick = [this, i] { selectNote (i); };
