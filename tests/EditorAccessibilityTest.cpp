@@ -67,6 +67,10 @@ TEST_F (EditorTest, EveryButtonAndFaderHasARoleATitleAndAState)
     EXPECT_GE (buttons, 36 + 5 + 4 + 2 + 1) << "notes, clocks and limits, transport, saves, X2";
     EXPECT_GE (sliders, 2);
 
+    // The START marker in values and seconds: 4143 values at 8287.14 Hz, START at 0.
+    EXPECT_EQ (handlerOf (e.sampleView.startSlider)->getValueInterface()->getCurrentValueAsString(), "0 values, 0.00 s");
+    EXPECT_EQ (handlerOf (e.sampleView.startSlider)->getTitle(), "START");
+
     const auto input = handlerOf (e.inputGainSlider);
     EXPECT_EQ (input->getTitle(), "Input Gain");
     EXPECT_EQ (handlerOf (e.outputGainSlider)->getTitle(), "Output Gain");

@@ -1,4 +1,5 @@
 #include "EditToolsStrip.h"
+#include "SampleView.h"
 
 #include "PixelPalette.h"
 
@@ -129,6 +130,10 @@ void EditToolsStrip::installHandlers()
     };
     endSlider.onValueChange = [this] { endChanged(); };
     loopSlider.onValueChange = [this] { loopChanged(); };
+    endSlider.setTitle ("END");
+    loopSlider.setTitle ("LOOP START");
+    for (auto* marker : { &endSlider, &loopSlider })
+        marker->describeValue = [this] (double value) { return describeMarker (processor.getTake(), value); };
 }
 
 void EditToolsStrip::resized()

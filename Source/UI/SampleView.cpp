@@ -22,12 +22,23 @@ SampleView::SampleView (VexelSamplerAudioProcessor& processorToShow)
 
     startSlider.configure (0.0, 1.0, 0.0001, 0.0, startFill, false);
     startSlider.onValueChange = [this] { startChanged(); };
+    startSlider.setTitle ("START");
+    startSlider.describeValue = [this] (double value) { return describeMarker (processor.getTake(), value); };
+    zoomSlider.setTitle ("ZOOM");
+    zoomSlider.describeValue = [] (double value) { return juce::String (juce::roundToInt (value)) + " x"; };
     zoomSlider.configure (1.0, 16.0, 1.0, 1.0, zoomFill, false);
     zoomSlider.onValueChange = [this] { zoomChanged(); };
     toolsStrip.onMarkersMoved = [this] { markersMoved(); };
 }
 
 SampleView::~SampleView() = default;
+
+juce::String describeMarker (const Take& take, double proportion)
+{
+    const auto values = juce::roundToInt (proportion * (double) take.sample.size());
+    const auto seconds = take.sampleRateHz > 0.0f ? (double) values / (double) take.sampleRateHz : 0.0;
+    return juce::String (values) + " values, " + juce::String (seconds, 2) + " s";
+}
 
 void SampleView::resized()
 {

@@ -11,6 +11,9 @@
 
 class VexelSamplerAudioProcessor;
 
+/** A marker's place as a screen reader says it: "2072 values, 0.25 s" into the take. */
+juce::String describeMarker (const Take& take, double proportion);
+
 /** The take as the window shows it once there is one a tracker could use: the waveform
     with its START marker, the START and ZOOM faders, the take's facts and, while the
     user has them open, the edit tools' strip below. It reads the take from the processor
