@@ -11,6 +11,9 @@ bool VexelSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
 
+    if (key.getKeyCode() == juce::KeyPress::tabKey && ! mods.isCommandDown() && ! mods.isAltDown())
+        return moveFocus (! mods.isShiftDown()), true;
+
     if (code == 'E' && ! mods.isAnyModifierKeyDown())
         return setToolsOpen (! processor.tools.open.load()), true;
 
@@ -24,10 +27,14 @@ bool VexelSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
 void VexelSamplerAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
 {
-    if (! event.mods.isPopupMenu())
-        return;
+    if (event.mods.isPopupMenu())
+        buildMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+}
 
+juce::PopupMenu VexelSamplerAudioProcessorEditor::buildMenu()
+{
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&menuLook);
     menu.addItem ("EDIT TOOLS (E)", true, processor.tools.open.load(), [safeThis = juce::Component::SafePointer<VexelSamplerAudioProcessorEditor> (this)] {
         if (safeThis != nullptr)
             safeThis->setToolsOpen (! safeThis->processor.tools.open.load());
@@ -35,13 +42,14 @@ void VexelSamplerAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
 
     // HEAR: what the machine's output would make of the sound, for monitoring and PLAY.
     juce::PopupMenu hear;
+    hear.setLookAndFeel (&menuLook);
     for (int choice = HearModel::off; choice < HearModel::numChoices; ++choice)
         hear.addItem (HearModel::labelOf (choice), true, processor.hearChoice.load() == choice, [safeThis = juce::Component::SafePointer<VexelSamplerAudioProcessorEditor> (this), choice] {
             if (safeThis != nullptr)
                 safeThis->setHearChoice (choice);
         });
     menu.addSubMenu ("HEAR", hear);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+    return menu;
 }
 
 void VexelSamplerAudioProcessorEditor::setHearChoice (int choice)

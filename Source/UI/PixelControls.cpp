@@ -30,9 +30,33 @@ juce::Image turnClockwise (const juce::Image& source)
 
     return turned;
 }
+
+// The controls take the keyboard only from the keyboard (Tab) or a screen reader: a
+// click never does, so the window looks as it always has until a key is used, and a
+// click leaves the host's keys alone.
+void acceptKeyboardFocus (juce::Component& control)
+{
+    control.setWantsKeyboardFocus (true);
+    control.setMouseClickGrabsKeyboardFocus (false);
+}
+
+// The focus outline: one pixel around the control, in the window's highlight colour.
+void paintFocusOutline (juce::Component& control, juce::Graphics& g)
+{
+    if (! control.hasKeyboardFocus (false))
+        return;
+
+    g.setColour (PixelPalette::focusHighlight);
+    g.drawRect (control.getLocalBounds(), 1);
+}
 } // namespace
 
 //==============================================================================
+PixelButton::PixelButton()
+{
+    acceptKeyboardFocus (*this);
+}
+
 PixelButton::~PixelButton() = default;
 
 void PixelButton::setup (PixelFont* newFont, const juce::String& newText, juce::Colour newOffTextColour, juce::Colour newOnColour)
@@ -97,9 +121,28 @@ void PixelButton::paint (juce::Graphics& g)
 
     if (font != nullptr && font->image.isValid())
         font->drawTextCentred (g, text, bounds, ! enabled ? disabledText : (toggled ? onTextColour : offTextColour));
+
+    paintFocusOutline (*this, g);
 }
 
+bool PixelButton::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::spaceKey && key != juce::KeyPress::returnKey)
+        return false;
+
+    press();
+    return true;
+}
+
+void PixelButton::focusGained (FocusChangeType) { repaint(); }
+void PixelButton::focusLost (FocusChangeType) { repaint(); }
+
 //==============================================================================
+PixelSlider::PixelSlider()
+{
+    acceptKeyboardFocus (*this);
+}
+
 PixelSlider::~PixelSlider() = default;
 
 double PixelSlider::snap (double v) const
@@ -179,7 +222,60 @@ void PixelSlider::paint (juce::Graphics& g)
         paintVertical (g, proportion());
     else
         paintHorizontal (g, proportion());
+
+    paintFocusOutline (*this, g);
 }
+
+bool PixelSlider::keyPressed (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    if (code == juce::KeyPress::homeKey || code == juce::KeyPress::endKey)
+        return moveTo (code == juce::KeyPress::homeKey ? minimum : maximum), true;
+
+    const std::pair<int, int> moves[] = { { juce::KeyPress::upKey, 1 }, { juce::KeyPress::rightKey, 1 }, { juce::KeyPress::downKey, -1 }, { juce::KeyPress::leftKey, -1 }, { juce::KeyPress::pageUpKey, 10 }, { juce::KeyPress::pageDownKey, -10 } };
+
+    for (const auto& [keyCode, steps] : moves)
+        if (code == keyCode)
+            return moveBySteps (steps), true;
+
+    return false;
+}
+
+void PixelSlider::moveBySteps (int steps)
+{
+    auto target = value;
+
+    for (int i = 0; i < std::abs (steps); ++i)
+        target = oneStepFrom (target, steps > 0 ? 1 : -1);
+
+    if (target != value)
+        moveTo (target);
+}
+
+double PixelSlider::oneStepFrom (double from, int direction) const
+{
+    const auto step = interval > 0.0 ? interval : (maximum - minimum) / 100.0;
+    const auto said = describeValue != nullptr ? describeValue (from) : juce::String();
+
+    if (! (step > 0.0))
+        return from;
+
+    // A marker may need several intervals to reach the next value of a short take.
+    for (auto next = from;;)
+    {
+        next = juce::jlimit (minimum, maximum, snap (next + direction * step));
+
+        if (next == minimum || next == maximum || describeValue == nullptr || describeValue (next) != said)
+            return next;
+    }
+}
+
+void PixelSlider::focusGained (FocusChangeType) { repaint(); }
+void PixelSlider::focusLost (FocusChangeType) { repaint(); }
 
 void PixelSlider::paintVertical (juce::Graphics& g, float p)
 {

@@ -12,7 +12,7 @@ class PixelFont;
 class PixelButton final : public juce::Component
 {
 public:
-    PixelButton() = default;
+    PixelButton();
     ~PixelButton() override;
 
     void setup (PixelFont* newFont, const juce::String& newText, juce::Colour newOffTextColour, juce::Colour newOnColour);
@@ -20,6 +20,10 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    /** Space and Enter press it. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
 
     /** What a click does: onClick, while enabled. Screen readers press through it too. */
     void press();
@@ -52,7 +56,7 @@ private:
 class PixelSlider final : public juce::Component
 {
 public:
-    PixelSlider() = default;
+    PixelSlider();
     ~PixelSlider() override;
 
     /** Stores the value clamped to the range and snapped to the interval; no callback. */
@@ -70,9 +74,17 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    /** The arrow keys move it a step, Page Up and Page Down ten, Home and End to its ends. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
 
     /** Sets the value as the pointer would: clamped, snapped, and onValueChange called. */
     void moveTo (double newValue);
+    /** Moves it by `steps` steps (negative: down or left). A step is the smallest move
+        by its interval that changes what it says (a marker on a short take needs more
+        than one interval to reach the next value); a fader's step is its interval. */
+    void moveBySteps (int steps);
 
     std::function<void()> onValueChange;
     /** The value as a screen reader says it (a gain in dB, a marker in values and
@@ -90,6 +102,7 @@ public:
 
 private:
     double snap (double v) const;
+    double oneStepFrom (double from, int direction) const;
     void setValueFromPointer (const juce::MouseEvent& event);
     float proportion() const;
     void paintVertical (juce::Graphics& g, float p);

@@ -14,4 +14,6 @@ inline const juce::Colour standardOn { 0xff639fab };
 inline const juce::Colour sliderTrack { 0xff13273b };
 inline const juce::Colour saveOn { 0xff0044cc };
 inline const juce::Colour unsavedText { 0xffffaa00 };
+/** The outline of the control the keyboard is on. */
+inline const juce::Colour focusHighlight { 0xff00ff66 };
 } // namespace PixelPalette

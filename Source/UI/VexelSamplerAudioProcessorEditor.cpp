@@ -60,6 +60,11 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     // E and the undo keys reach the window once it has been clicked; the keys it does not
     // use go on to the host.
     setWantsKeyboardFocus (true);
+    pointerWatch.onDown = [this] (const juce::MouseEvent&) { pointerPressed(); };
+    pointerWatch.onExit = [this] (const juce::MouseEvent& event) { pointerLeft (event); };
+    addMouseListener (&pointerWatch, true);
+    addAndMakeVisible (statusReadout);
+    addAndMakeVisible (infoReadout);
 
     addAndMakeVisible (inputGainSlider);
     configureSliders();
@@ -213,6 +218,8 @@ void VexelSamplerAudioProcessorEditor::resized()
 
     statusY = 122;
     infoY = 133;
+    statusReadout.setBounds (50, statusY, statusTextEndX - 50, 10);
+    infoReadout.setBounds (50, infoY, b, 10);
     palButton.setBounds (w - 126, 122, 38, 10);
     ntscButton.setBounds (w - 88, statusY, 38, 10);
 
@@ -360,6 +367,7 @@ void VexelSamplerAudioProcessorEditor::repaintStrips()
     repaint (50, statusY, editorWidth - 100, 10);
     repaint (50, infoY, editorWidth - 100, 10);
     shownStrips = stripContents();
+    announceStatus();
 }
 
 void VexelSamplerAudioProcessorEditor::repaintIfStripsChanged()

@@ -2,9 +2,11 @@
 
 #include "PixelControls.h"
 #include "PixelFont.h"
+#include "PixelMenuLook.h"
 #include "SampleView.h"
 #include "SaveCommands.h"
 #include "StatusLine.h"
+#include "TextReadout.h"
 #include "Transport.h"
 #include "VexelScope.h"
 
@@ -63,6 +65,17 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     /** A right-click on the window's background opens its menu (the edit tools). */
     void mouseDown (const juce::MouseEvent& event) override;
+
+    /** The controls the keyboard reaches, in reading order: the input fader, the tracker
+        limits, PAL and NTSC, the notes row by row, the transport and saves from left to
+        right, the output fader and X2, then the sample view and its tools. */
+    std::vector<juce::Component*> focusOrder();
+    /** Tab and Shift+Tab: the next or previous control in reading order, round at the
+        ends. */
+    void moveFocus (bool forward);
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    /** The right-click menu, in the window's style. */
+    juce::PopupMenu buildMenu();
     /** Opens or closes the edit tools' strip below the sample view; kept in the state. */
     void setToolsOpen (bool open);
     /** HEAR's choice (a HearModel::Choice), from the menu or the strip's button. */
@@ -101,6 +114,12 @@ public:
     PixelFont smallFont;
     PixelFont largeFont;
     juce::Image background;
+    PixelMenuLook menuLook { smallFont };
+    /** The two strips as screen readers read them. */
+    TextReadout statusReadout { "Status", [this] { return firstStripText(); } };
+    TextReadout infoReadout { "Info", [this] { return secondStripText(); } };
+    /** The first strip's text as last announced to screen readers. */
+    juce::String lastAnnouncement;
 
     static constexpr int editorWidth = 600;
     static constexpr int collapsedHeight = 231;
@@ -124,6 +143,9 @@ private:
     };
 
     StripContents stripContents() const;
+    juce::String firstStripText() const;
+    juce::String secondStripText() const;
+    void announceStatus();
     void repaintStrips();
     void repaintIfStripsChanged();
 
@@ -166,6 +188,20 @@ private:
     uint32_t lastBlockCount = 0;
     int ticksWithoutAudio = 0;
     bool showingDeviceLost = false;
+    StatusLine::Kind announcedKind = StatusLine::Kind::ready;
+
+    /** Sees the pointer over any part of the window: a click ends the keyboard's focus
+        outline, and leaving the window gives the keys back to the host. */
+    struct PointerWatch final : public juce::MouseListener
+    {
+        std::function<void (const juce::MouseEvent&)> onDown, onExit;
+        void mouseDown (const juce::MouseEvent& event) override { onDown (event); }
+        void mouseExit (const juce::MouseEvent& event) override { onExit (event); }
+    };
+
+    PointerWatch pointerWatch;
+    void pointerPressed();
+    void pointerLeft (const juce::MouseEvent& event);
     juce::Image enlargedBackground;
     int enlargedBackgroundFactor = 0;
 

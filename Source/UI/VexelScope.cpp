@@ -1,5 +1,7 @@
 #include "VexelScope.h"
 
+#include "TextReadout.h"
+
 #include "Engine/VexelSamplerAudioProcessor.h"
 
 #include <array>
@@ -167,4 +169,13 @@ void VexelScope::paintLevelBars (juce::Graphics& g, int w, int h)
             g.fillRect (stripX == 0 ? 2 : w - 7, h - barHeight, 5, barHeight);
         }
     }
+}
+
+std::unique_ptr<juce::AccessibilityHandler> VexelScope::createAccessibilityHandler()
+{
+    return TextReadout::describe (*this, "Scope", [this] {
+        const auto peak = processor.inputPeak.load();
+        return silent || ! (peak > 0.0f) ? juce::String ("No signal")
+                                         : "Input peak " + juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dB";
+    });
 }

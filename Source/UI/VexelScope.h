@@ -22,6 +22,8 @@ public:
     void update();
 
     void paint (juce::Graphics& g) override;
+    /** Static text for screen readers: what it shows, in words. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     static constexpr int windowSize = 2048;
     static constexpr int frameSize = 1024;

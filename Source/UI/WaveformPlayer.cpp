@@ -1,6 +1,8 @@
 #include "WaveformPlayer.h"
 
 #include "EditToolsStrip.h"
+#include "SampleView.h"
+#include "TextReadout.h"
 
 #include "Engine/VexelSamplerAudioProcessor.h"
 #include "Export/TakeEdits.h"
@@ -191,4 +193,13 @@ void WaveformPlayer::paintZeroCrossings (juce::Graphics& g, int w, int h, const 
             const auto x = (int) std::floor ((float) w * (((float) i / (float) n - window.start) / window.visible));
             g.fillRect (x, h / 2 - 2, 1, 5);
         }
+}
+
+std::unique_ptr<juce::AccessibilityHandler> WaveformPlayer::createAccessibilityHandler()
+{
+    return TextReadout::describe (*this, "Waveform", [this] {
+        const auto& take = processor.getTake();
+        const auto count = (double) juce::jmax ((size_t) 1, take.sample.size());
+        return describeMarker (take, 1.0) + ", START at " + describeMarker (take, processor.getMarkers().playStart / count);
+    });
 }

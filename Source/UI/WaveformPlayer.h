@@ -21,6 +21,8 @@ public:
     void rebuild();
 
     void paint (juce::Graphics& g) override;
+    /** Static text for screen readers: what it shows, in words. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     static constexpr int overviewSize = 500;
 
