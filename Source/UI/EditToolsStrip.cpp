@@ -133,7 +133,10 @@ void EditToolsStrip::installHandlers()
     endSlider.setTitle ("END");
     loopSlider.setTitle ("LOOP START");
     for (auto* marker : { &endSlider, &loopSlider })
-        marker->describeValue = [this] (double value) { return describeMarker (processor.getTake(), value); };
+    {
+        marker->landsOn = [this] (double value) { return valueAt (value); };
+        marker->describeValue = [this] (double value) { return describeMarker (processor.getTake(), valueAt (value)); };
+    }
 }
 
 void EditToolsStrip::resized()
@@ -244,11 +247,16 @@ void EditToolsStrip::changeMarkers (const std::function<void (Take&)>& change)
     onMarkersMoved();
 }
 
+int EditToolsStrip::valueAt (double proportion) const
+{
+    return juce::roundToInt (proportion * (double) processor.getTake().sample.size());
+}
+
 void EditToolsStrip::endChanged()
 {
     const auto& take = processor.getTake();
     const auto size = (int) take.sample.size();
-    const auto end = processor.tools.placeMarker (take, juce::jlimit (0, size, juce::roundToInt (endSlider.value * size)), 0, size);
+    const auto end = processor.tools.placeMarker (take, juce::jlimit (0, size, valueAt (endSlider.value)), 0, size);
     changeMarkers ([&] (Take& t) { t.end = end >= size ? -1 : end; });
 }
 
@@ -256,7 +264,7 @@ void EditToolsStrip::loopChanged()
 {
     const auto& take = processor.getTake();
     const auto size = (int) take.sample.size();
-    const auto loop = processor.tools.placeMarker (take, juce::jlimit (0, juce::jmax (0, size - 1), juce::roundToInt (loopSlider.value * size)), 0, size);
+    const auto loop = processor.tools.placeMarker (take, juce::jlimit (0, juce::jmax (0, size - 1), valueAt (loopSlider.value)), 0, size);
     changeMarkers ([&] (Take& t) { t.loopStart = loop; });
 }
 

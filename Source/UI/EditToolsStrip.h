@@ -87,6 +87,8 @@ private:
     void nextFadeLength();
     juce::String hearLabel() const;
     juce::String fadeLengthLabel (const char* gap = "") const;
+    /** The value END or the loop start lands on at a proportion of the take. */
+    int valueAt (double proportion) const;
     void endChanged();
     void loopChanged();
     void toggle (bool Take::*flag);

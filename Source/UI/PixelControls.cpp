@@ -40,14 +40,15 @@ void acceptKeyboardFocus (juce::Component& control)
     control.setMouseClickGrabsKeyboardFocus (false);
 }
 
-// The focus outline: one pixel around the control, in the window's highlight colour.
-void paintFocusOutline (juce::Component& control, juce::Graphics& g)
+// The focus outline: one pixel around what the control draws, in the window's highlight
+// colour.
+void paintFocusOutline (juce::Component& control, juce::Graphics& g, juce::Rectangle<int> drawn)
 {
     if (! control.hasKeyboardFocus (false))
         return;
 
     g.setColour (PixelPalette::focusHighlight);
-    g.drawRect (control.getLocalBounds(), 1);
+    g.drawRect (drawn.getIntersection (control.getLocalBounds()), 1);
 }
 } // namespace
 
@@ -122,7 +123,7 @@ void PixelButton::paint (juce::Graphics& g)
     if (font != nullptr && font->image.isValid())
         font->drawTextCentred (g, text, bounds, ! enabled ? disabledText : (toggled ? onTextColour : offTextColour));
 
-    paintFocusOutline (*this, g);
+    paintFocusOutline (*this, g, bounds);
 }
 
 bool PixelButton::keyPressed (const juce::KeyPress& key)
@@ -223,7 +224,11 @@ void PixelSlider::paint (juce::Graphics& g)
     else
         paintHorizontal (g, proportion());
 
-    paintFocusOutline (*this, g);
+    // A fader's bounds reach over its neighbours: the outline hugs its track and cap.
+    const auto across = (thumb.isValid() ? thumb.getWidth() : 4) + 4;
+    const auto drawn = vertical ? juce::Rectangle<int> ((getWidth() - across) / 2, 0, across, getHeight())
+                                : juce::Rectangle<int> (0, (getHeight() - across) / 2, getWidth(), across);
+    paintFocusOutline (*this, g, drawn);
 }
 
 bool PixelSlider::keyPressed (const juce::KeyPress& key)
@@ -259,17 +264,17 @@ void PixelSlider::moveBySteps (int steps)
 double PixelSlider::oneStepFrom (double from, int direction) const
 {
     const auto step = interval > 0.0 ? interval : (maximum - minimum) / 100.0;
-    const auto said = describeValue != nullptr ? describeValue (from) : juce::String();
 
     if (! (step > 0.0))
         return from;
 
-    // A marker may need several intervals to reach the next value of a short take.
+    const auto place = landsOn != nullptr ? landsOn (from) : 0;
+
     for (auto next = from;;)
     {
         next = juce::jlimit (minimum, maximum, snap (next + direction * step));
 
-        if (next == minimum || next == maximum || describeValue == nullptr || describeValue (next) != said)
+        if (next == minimum || next == maximum || landsOn == nullptr || landsOn (next) != place)
             return next;
     }
 }

@@ -81,10 +81,12 @@ public:
 
     /** Sets the value as the pointer would: clamped, snapped, and onValueChange called. */
     void moveTo (double newValue);
-    /** Moves it by `steps` steps (negative: down or left). A step is the smallest move
-        by its interval that changes what it says (a marker on a short take needs more
-        than one interval to reach the next value); a fader's step is its interval. */
+    /** Moves it by `steps` steps (negative: down or left): by its interval, or where
+        `landsOn` is set, by the smallest multiple of it that lands somewhere new (a
+        marker on a short take needs several intervals to reach the next value). */
     void moveBySteps (int steps);
+    /** Where a value lands: a marker's value in the take. */
+    std::function<int (double)> landsOn;
 
     std::function<void()> onValueChange;
     /** The value as a screen reader says it (a gain in dB, a marker in values and

@@ -23,7 +23,8 @@ SampleView::SampleView (VexelSamplerAudioProcessor& processorToShow)
     startSlider.configure (0.0, 1.0, 0.0001, 0.0, startFill, false);
     startSlider.onValueChange = [this] { startChanged(); };
     startSlider.setTitle ("START");
-    startSlider.describeValue = [this] (double value) { return describeMarker (processor.getTake(), value); };
+    startSlider.landsOn = [this] (double value) { return startIndex (value); };
+    startSlider.describeValue = [this] (double value) { return describeMarker (processor.getTake(), startIndex (value)); };
     zoomSlider.setTitle ("ZOOM");
     zoomSlider.describeValue = [] (double value) { return juce::String (juce::roundToInt (value)) + " x"; };
     zoomSlider.configure (1.0, 16.0, 1.0, 1.0, zoomFill, false);
@@ -33,9 +34,8 @@ SampleView::SampleView (VexelSamplerAudioProcessor& processorToShow)
 
 SampleView::~SampleView() = default;
 
-juce::String describeMarker (const Take& take, double proportion)
+juce::String describeMarker (const Take& take, int values)
 {
-    const auto values = juce::roundToInt (proportion * (double) take.sample.size());
     const auto seconds = take.sampleRateHz > 0.0f ? (double) values / (double) take.sampleRateHz : 0.0;
     return juce::String (values) + " values, " + juce::String (seconds, 2) + " s";
 }
@@ -114,12 +114,17 @@ juce::String SampleView::makeFacts() const
            + " samples | " + juce::String (seconds, 2) + "s";
 }
 
+int SampleView::startIndex (double proportion) const
+{
+    return (int) ((int) processor.getTake().sample.size() * proportion);
+}
+
 void SampleView::startChanged()
 {
     const auto& take = processor.getTake();
     const auto count = (int) take.sample.size();
     auto markers = processor.getMarkers();
-    markers.playStart = processor.tools.placeMarker (take, (int) (count * startSlider.value), 0, count);
+    markers.playStart = processor.tools.placeMarker (take, startIndex (startSlider.value), 0, count);
     processor.setMarkers (markers);
     waveform.repaint();
 

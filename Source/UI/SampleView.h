@@ -12,7 +12,7 @@
 class VexelSamplerAudioProcessor;
 
 /** A marker's place as a screen reader says it: "2072 values, 0.25 s" into the take. */
-juce::String describeMarker (const Take& take, double proportion);
+juce::String describeMarker (const Take& take, int value);
 
 /** The take as the window shows it once there is one a tracker could use: the waveform
     with its START marker, the START and ZOOM faders, the take's facts and, while the
@@ -59,6 +59,8 @@ private:
     void showToolsMarkers();
     juce::String makeFacts() const;
     void startChanged();
+    /** The value START lands on at a proportion of the take. */
+    int startIndex (double proportion) const;
     void zoomChanged();
 
     VexelSamplerAudioProcessor& processor;

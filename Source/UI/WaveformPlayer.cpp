@@ -199,7 +199,6 @@ std::unique_ptr<juce::AccessibilityHandler> WaveformPlayer::createAccessibilityH
 {
     return TextReadout::describe (*this, "Waveform", [this] {
         const auto& take = processor.getTake();
-        const auto count = (double) juce::jmax ((size_t) 1, take.sample.size());
-        return describeMarker (take, 1.0) + ", START at " + describeMarker (take, processor.getMarkers().playStart / count);
+        return describeMarker (take, (int) take.sample.size()) + ", START at " + describeMarker (take, processor.getMarkers().playStart);
     });
 }
