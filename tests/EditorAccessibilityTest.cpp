@@ -3,6 +3,9 @@
 
 #include "EditorTestFixture.h"
 
+#include "UI/PixelPalette.h"
+
+#include <map>
 #include <set>
 
 namespace
@@ -245,4 +248,29 @@ TEST_F (EditorTest, KeysPressButtonsAndMoveFadersAndMarkers)
     EXPECT_EQ (startAt(), 11);
     start.keyPressed (juce::KeyPress (juce::KeyPress::leftKey));
     EXPECT_EQ (startAt(), 10);
+}
+
+// The right-click menu in the window's own colours and bitmap font, not the framework's
+// grey: every pixel of it is one of the strips' and buttons' colours.
+TEST_F (EditorTest, TheMenuIsDrawnInTheWindowsOwnColours)
+{
+    auto& e = openAndTick();
+    const auto menu = e.buildMenu();
+    const std::set<juce::uint32> palette { PixelPalette::stripFill.getARGB(), PixelPalette::standardOn.getARGB(), PixelPalette::greenText.getARGB(),
+                                           juce::Colours::white.getARGB() };
+
+    for (const auto scale : { 1, 2 })
+    {
+        const auto image = editor_snapshot::renderMenu (menu, e.menuLook, 1, scale);
+        std::map<juce::uint32, int> counts;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                ++counts[image.getPixelAt (x, y).getARGB()];
+
+        for (const auto& [argb, count] : counts)
+            EXPECT_TRUE (palette.count (argb) == 1) << std::hex << argb << " on " << std::dec << count << " pixels at " << scale << "x";
+
+        EXPECT_GT (counts[PixelPalette::greenText.getARGB()], 20 * scale * scale) << "the item not under the pointer, in green";
+        EXPECT_GT (counts[juce::Colours::white.getARGB()], 20 * scale * scale) << "the item under the pointer, in white on blue";
+    }
 }

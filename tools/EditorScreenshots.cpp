@@ -21,6 +21,32 @@ bool shoot (VexelSamplerAudioProcessorEditor& editor, int scale, const juce::Fil
     std::cout << (ok ? "wrote " : "could not write ") << file.getFullPathName() << "\n";
     return ok;
 }
+// The right-click menu and its HEAR submenu, at 1x and X2, the pointer on the second item.
+bool shootMenu (VexelSamplerAudioProcessorEditor& editor, const juce::File& folder)
+{
+    const auto menu = editor.buildMenu();
+    const juce::PopupMenu* hear = nullptr;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            hear = it.getItem().subMenu.get();
+
+    auto ok = true;
+    for (const auto scale : { 1, 2 })
+    {
+        const auto main = editor_snapshot::renderMenu (menu, editor.menuLook, 1, scale);
+        const auto sub = editor_snapshot::renderMenu (*hear, editor.menuLook, -1, scale);
+        juce::Image both (juce::Image::ARGB, main.getWidth() + sub.getWidth() + 4 * scale, juce::jmax (main.getHeight(), sub.getHeight()), true);
+        juce::Graphics g (both);
+        g.fillAll (juce::Colour (0xff111122));
+        g.drawImageAt (main, 0, 0);
+        g.drawImageAt (sub, main.getWidth() + 4 * scale, 0);
+        const auto file = folder.getChildFile (scale == 1 ? "13-menu.png" : "13-menu-x2.png");
+        ok = editor_snapshot::writePng (both, file) && ok;
+        std::cout << "wrote " << file.getFullPathName() << "\n";
+    }
+    return ok;
+}
+
 // The texts read most, in the small font on the strips' black, at 1x, 2x and 4x.
 bool shootTexts (const juce::File& folder)
 {
@@ -110,6 +136,7 @@ int main (int argc, char** argv)
     editor->sampleView.toolsStrip.snapButton.onClick();
     editor->setHearChoice (HearModel::a1200Led);
     ok = shoot (*editor, 1, folder, "12-edit-tools-zoomed.png") && ok;
+    ok = shootMenu (*editor, folder) && ok;
     editor->setHearChoice (HearModel::off);
     editor->sampleView.toolsStrip.snapButton.onClick();
     zoom.setValue (zoom.minimum);

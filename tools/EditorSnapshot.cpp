@@ -64,6 +64,46 @@ juce::Image render (juce::Component& component, int scale)
     return image;
 }
 
+juce::Image renderMenu (const juce::PopupMenu& menu, juce::LookAndFeel& look, int highlighted, int scale)
+{
+    struct Row
+    {
+        const juce::PopupMenu::Item* item;
+        int height;
+    };
+
+    std::vector<Row> rows;
+    const auto border = look.getPopupMenuBorderSize();
+    int width = 0, height = 2 * border;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        auto& item = it.getItem();
+        int w = 0, h = 0;
+        look.getIdealPopupMenuItemSize (item.text, item.isSeparator, 16, w, h);
+        rows.push_back ({ &item, h });
+        width = juce::jmax (width, w);
+        height += h;
+    }
+
+    width += 2 * border;
+    juce::Image image (juce::Image::ARGB, width * scale, height * scale, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) scale));
+    look.drawPopupMenuBackground (g, width, height);
+    auto y = border;
+
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto& item = *rows[i].item;
+        look.drawPopupMenuItem (g, { border, y, width - 2 * border, rows[i].height }, item.isSeparator, item.isEnabled, (int) i == highlighted,
+                                item.isTicked, item.subMenu != nullptr, item.text, item.shortcutKeyDescription, item.image.get(), nullptr);
+        y += rows[i].height;
+    }
+
+    return image;
+}
+
 bool writePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();

@@ -28,6 +28,11 @@ void paintAsItsWindowDoes (juce::Component& component, juce::Graphics& g);
 */
 juce::Image render (juce::Component& component, int scale);
 
+/** A menu's items drawn by `look` as its window would show them (the item `highlighted`
+    under the pointer, -1 for none), scaled by `scale`: menus open in windows of their
+    own, which a headless render does not reach. */
+juce::Image renderMenu (const juce::PopupMenu& menu, juce::LookAndFeel& look, int highlighted, int scale);
+
 /** Writes an image as PNG; false when the file cannot be written. */
 bool writePng (const juce::Image& image, const juce::File& file);
 } // namespace editor_snapshot
