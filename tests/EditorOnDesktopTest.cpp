@@ -16,6 +16,8 @@ protected:
         if (juce::SystemStats::getEnvironmentVariable ("VEXEL_DESKTOP_TESTS", {}) != "1")
             GTEST_SKIP() << "needs a display: run through ctest's EditorOnDesktop.UnderXvfb";
 
+        // As a host loads it: the standalone app's window keeps the keys for itself.
+        processor = testing_helpers::makeProcessor (false);
         EditorTest::SetUp();
     }
 

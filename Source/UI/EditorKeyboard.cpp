@@ -3,6 +3,8 @@
 
 #include "VexelSamplerAudioProcessorEditor.h"
 
+#include "HostKeyboard.h"
+
 #include "Engine/VexelSamplerAudioProcessor.h"
 
 #include <algorithm>
@@ -131,6 +133,12 @@ void VexelSamplerAudioProcessorEditor::pointerLeft (const juce::MouseEvent& even
 {
     if (getLocalBounds().contains (event.getEventRelativeTo (this).getPosition()))
         return;
+
+    // The standalone app's window is the app's own: it keeps the keys.
+    if (standalone())
+        return;
+
+    HostKeyboard::giveBack (*this);
 
     if (hasKeyboardFocus (true))
         giveAwayKeyboardFocus();
