@@ -108,6 +108,7 @@ void VexelSamplerAudioProcessorEditor::moveFocus (bool forward)
     if (order.empty())
         return;
 
+    showKeyboardInUse (true);
     const auto at = std::find (order.begin(), order.end(), getCurrentlyFocusedComponent());
     const auto count = (long) order.size();
     const auto index = at == order.end() ? (forward ? 0 : count - 1) : ((at - order.begin()) + (forward ? 1 : count - 1)) % count;
@@ -123,7 +124,32 @@ std::unique_ptr<juce::ComponentTraverser> VexelSamplerAudioProcessorEditor::crea
 // window itself, where E and the undo keys still work.
 void VexelSamplerAudioProcessorEditor::pointerPressed()
 {
+    keysWanted = true;
+    showKeyboardInUse (false);
+
     if (hasKeyboardFocus (true) && ! hasKeyboardFocus (false))
+        grabKeyboardFocus();
+}
+
+// A host's window may hand the focus back to the control Tab last reached (on a click,
+// the focus can leave our window and return): the outline follows the keyboard's use,
+// not only where the focus is.
+void VexelSamplerAudioProcessorEditor::showKeyboardInUse (bool inUse)
+{
+    if ((bool) getProperties()[PixelButton::keyboardInUseProperty] == inUse)
+        return;
+
+    getProperties().set (PixelButton::keyboardInUseProperty, inUse);
+
+    if (auto* focused = getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
+        focused->repaint();
+}
+
+// Back over the window after a click had given it the keys: E and Tab work over it
+// again, as long as the keys are in the host's window around it and not elsewhere.
+void VexelSamplerAudioProcessorEditor::pointerEntered()
+{
+    if (keysWanted && ! standalone() && ! hasKeyboardFocus (true) && HostKeyboard::hostHasThem (*this))
         grabKeyboardFocus();
 }
 

@@ -22,6 +22,7 @@ public:
         internAtom = (decltype (internAtom)) library.getFunction ("XInternAtom");
         getWindowProperty = (decltype (getWindowProperty)) library.getFunction ("XGetWindowProperty");
         setInputFocus = (decltype (setInputFocus)) library.getFunction ("XSetInputFocus");
+        getInputFocus = (decltype (getInputFocus)) library.getFunction ("XGetInputFocus");
         flush = (decltype (flush)) library.getFunction ("XFlush");
         release = (decltype (release)) library.getFunction ("XFree");
     }
@@ -29,7 +30,8 @@ public:
     bool usable() const
     {
         return openDisplay != nullptr && closeDisplay != nullptr && queryTree != nullptr && internAtom != nullptr
-               && getWindowProperty != nullptr && setInputFocus != nullptr && flush != nullptr && release != nullptr;
+               && getWindowProperty != nullptr && setInputFocus != nullptr && getInputFocus != nullptr && flush != nullptr
+               && release != nullptr;
     }
 
     // The top-level window (the one the window manager knows, by its WM_STATE) that holds
@@ -66,6 +68,7 @@ public:
     ::Display* (*openDisplay) (const char*) = nullptr;
     int (*closeDisplay) (::Display*) = nullptr;
     int (*setInputFocus) (::Display*, ::Window, int, ::Time) = nullptr;
+    int (*getInputFocus) (::Display*, ::Window*, int*) = nullptr;
     int (*flush) (::Display*) = nullptr;
 
 private:
@@ -90,6 +93,17 @@ private:
                               unsigned char**) = nullptr;
     int (*release) (void*) = nullptr;
 };
+
+Xlib& xlib()
+{
+    static Xlib loaded;
+    return loaded;
+}
+
+::Window windowOf (juce::ComponentPeer& peer)
+{
+    return (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
+}
 } // namespace
 
 void HostKeyboard::giveBack (juce::Component& window)
@@ -100,29 +114,41 @@ void HostKeyboard::giveBack (juce::Component& window)
     if (peer == nullptr || ! peer->isFocused())
         return;
 
-    static Xlib xlib;
-
-    if (! xlib.usable())
-        return;
-
-    auto* display = xlib.openDisplay (nullptr);
+    auto& x = xlib();
+    auto* display = x.usable() ? x.openDisplay (nullptr) : nullptr;
 
     if (display == nullptr)
         return;
 
-    const auto ours = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
-
-    if (const auto host = xlib.topLevelAbove (display, ours); host != 0)
+    if (const auto host = x.topLevelAbove (display, windowOf (*peer)); host != 0)
     {
-        xlib.setInputFocus (display, host, RevertToParent, CurrentTime);
-        xlib.flush (display);
+        x.setInputFocus (display, host, RevertToParent, CurrentTime);
+        x.flush (display);
     }
 
-    xlib.closeDisplay (display);
+    x.closeDisplay (display);
+}
+
+bool HostKeyboard::hostHasThem (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    auto& x = xlib();
+    auto* display = peer != nullptr && x.usable() ? x.openDisplay (nullptr) : nullptr;
+
+    if (display == nullptr)
+        return false;
+
+    ::Window focused = 0;
+    int revert = 0;
+    x.getInputFocus (display, &focused, &revert);
+    const auto host = x.topLevelAbove (display, windowOf (*peer));
+    x.closeDisplay (display);
+    return host != 0 && focused == host;
 }
 
 #else
 
 void HostKeyboard::giveBack (juce::Component&) {}
+bool HostKeyboard::hostHasThem (juce::Component&) { return false; }
 
 #endif

@@ -13,6 +13,10 @@ public:
     /** Gives the keys to the host's top-level window holding `window`, if ours has them. */
     static void giveBack (juce::Component& window);
 
+    /** Whether the keys are with the host's top-level window holding `window` (the user
+        is in the host's window around ours, not in another application). */
+    static bool hostHasThem (juce::Component& window);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostKeyboard)
 };

@@ -40,11 +40,22 @@ void acceptKeyboardFocus (juce::Component& control)
     control.setMouseClickGrabsKeyboardFocus (false);
 }
 
+// Whether the window around the control has the keyboard in use (it says so once a key
+// moved the focus, and no longer after a click); a control on its own shows its focus.
+bool keyboardInUse (const juce::Component& control)
+{
+    for (auto* parent = control.getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        if (const auto* shown = parent->getProperties().getVarPointer (PixelButton::keyboardInUseProperty))
+            return (bool) *shown;
+
+    return true;
+}
+
 // The focus outline: one pixel around what the control draws, in the window's highlight
 // colour.
 void paintFocusOutline (juce::Component& control, juce::Graphics& g, juce::Rectangle<int> drawn)
 {
-    if (! control.hasKeyboardFocus (false))
+    if (! control.hasKeyboardFocus (false) || ! keyboardInUse (control))
         return;
 
     g.setColour (PixelPalette::focusHighlight);

@@ -25,6 +25,10 @@ public:
     void focusGained (FocusChangeType cause) override;
     void focusLost (FocusChangeType cause) override;
 
+    /** The property a window sets to say whether the keyboard is in use there: the pixel
+        controls inside it draw their focus outline only while it is true. */
+    static constexpr const char* keyboardInUseProperty = "keyboardInUse";
+
     /** What a click does: onClick, while enabled. Screen readers press through it too. */
     void press();
 

@@ -61,8 +61,10 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     // use go on to the host.
     setWantsKeyboardFocus (true);
     pointerWatch.onDown = [this] (const juce::MouseEvent&) { pointerPressed(); };
+    pointerWatch.onEnter = [this] (const juce::MouseEvent&) { pointerEntered(); };
     pointerWatch.onExit = [this] (const juce::MouseEvent& event) { pointerLeft (event); };
     addMouseListener (&pointerWatch, true);
+    getProperties().set (PixelButton::keyboardInUseProperty, false);
     addAndMakeVisible (statusReadout);
     addAndMakeVisible (infoReadout);
 

@@ -194,14 +194,19 @@ private:
         outline, and leaving the window gives the keys back to the host. */
     struct PointerWatch final : public juce::MouseListener
     {
-        std::function<void (const juce::MouseEvent&)> onDown, onExit;
+        std::function<void (const juce::MouseEvent&)> onDown, onEnter, onExit;
         void mouseDown (const juce::MouseEvent& event) override { onDown (event); }
+        void mouseEnter (const juce::MouseEvent& event) override { onEnter (event); }
         void mouseExit (const juce::MouseEvent& event) override { onExit (event); }
     };
 
     PointerWatch pointerWatch;
     void pointerPressed();
+    void showKeyboardInUse (bool inUse);
+    void pointerEntered();
     void pointerLeft (const juce::MouseEvent& event);
+    /** A click in the window asked for its keys: they come back with the pointer. */
+    bool keysWanted = false;
     juce::Image enlargedBackground;
     int enlargedBackgroundFactor = 0;
 
