@@ -17,7 +17,7 @@ WIN_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	-DJUCE_DIR=$(JUCE_DIR) -DVEXEL_BENCHMARKS=OFF
 WINE_ENV = WINEPREFIX=$(abspath $(WIN_DIR))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: setup configure build run test test-tsan sanitize-build test-sanitize fuzz fuzz-smoke windows test-windows bench specimen artwork screenshots install uninstall clean package package-windows
+.PHONY: setup configure build run test test-tsan sanitize-build test-sanitize fuzz fuzz-smoke windows test-windows bench specimen artwork screenshots check-ardour install uninstall clean package package-windows
 
 setup:
 	@bash scripts/setup.sh
@@ -87,6 +87,12 @@ specimen: configure
 	@echo "$(BUILD_DIR)/glyph-specimen.png"
 
 # The editor rendered headless in a few states: build/screenshots/*.png.
+# The window's keys in Ardour 7.3's GUI (VST3 and LV2; installs Ardour when missing):
+# Space reaches Ardour once the pointer leaves our window, E and Tab work over it.
+check-ardour: build
+	tests/host/run_ardour_keys_check.sh "$(BUILD_DIR)/VexelSampler_artefacts/Release/VST3/VEXEL SAMPLER.vst3" \
+		"$(BUILD_DIR)/VexelSampler_artefacts/Release/LV2/VEXEL SAMPLER.lv2" $(BUILD_DIR)/screenshots
+
 screenshots: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target editor_screenshots
 	$(BUILD_DIR)/tools/editor_screenshots $(BUILD_DIR)/screenshots
