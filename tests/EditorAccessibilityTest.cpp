@@ -128,6 +128,15 @@ TEST_F (EditorTest, PressingThroughTheHandlersDoesWhatAClickDoes)
     output->getValueInterface()->setValue (2.0 * processor->apvts.getParameter (kParamOutGain)->convertTo0to1 (-6.0f));
     // Within the fader's own step (0.01 of its travel, about 0.2 dB there).
     EXPECT_NEAR (testing_helpers::rawParameter (*processor, kParamOutGain), -6.0f, 0.25f);
+
+    // A value typed as text; what is not a plain number changes nothing.
+    output->getValueInterface()->setValueAsString ("1.5");
+    EXPECT_DOUBLE_EQ (e.outputGainSlider.value, 1.5);
+    for (const auto* bad : { "1e8888888888", "nan", "loud", "" })
+    {
+        output->getValueInterface()->setValueAsString (bad);
+        EXPECT_DOUBLE_EQ (e.outputGainSlider.value, 1.5) << bad;
+    }
 }
 
 // The strips, the scope and the waveform read as static text: what the window shows.

@@ -3,6 +3,9 @@
 
 #include "PixelControls.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace
 {
 class PixelButtonHandler final : public juce::AccessibilityHandler
@@ -62,7 +65,21 @@ public:
         return slider.describeValue != nullptr ? slider.describeValue (slider.value) : juce::String (slider.value);
     }
 
-    void setValueAsString (const juce::String& newValue) override { setValue (newValue.getDoubleValue()); }
+    // Typed by the user: a plain number of sensible length only (the framework's own
+    // conversion overflows an int on an exponent of many digits), and never NaN.
+    void setValueAsString (const juce::String& newValue) override
+    {
+        const auto text = newValue.trim();
+
+        if (text.isEmpty() || text.length() > 24 || ! text.containsOnly ("0123456789+-.eE"))
+            return;
+
+        char* end = nullptr;
+        const auto value = std::strtod (text.toRawUTF8(), &end);
+
+        if (end != nullptr && *end == 0 && std::isfinite (value))
+            setValue (value);
+    }
 
     AccessibleValueRange getRange() const override
     {
