@@ -247,6 +247,30 @@ TEST (ProcessorState, UnusableBlobsChangeNothing)
     EXPECT_TRUE (Snapshot::of (*p) == before);
 }
 
+// Found by the state fuzzer: a parameter given twice, or with its id twice. The framework
+// ties the parameter to one copy (or one id) and kept the rest as it came (an
+// out-of-range 2.0), so a second save and restore gave other bytes. The first copy and
+// the first id count, and only they are saved.
+TEST (ProcessorState, AParameterGivenTwiceCountsOnceAndSavesTheSameEveryTime)
+{
+    auto p = makeProcessor();
+    restoreState (*p, blobWithXml ("<VexelSamplerState zoomed=\"0\" monitor=\"0\" recLimit=\"1\"><PARAM id=\"palMode\" value=\"0.0\"/>"
+                                   "<PARAM id=\"noteIdx\" value=\"20.0\"/><PARAM id=\"palMode\" value=\"2.0\"/>"
+                                   "<PARAM id=\"outGain\" id=\"palMode\" value=\"1.0\"/></VexelSamplerState>"));
+    const auto saved = saveState (*p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    int palModes = 0;
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        palModes += param->getStringAttribute ("id") == kParamPalMode;
+    EXPECT_EQ (palModes, 1);
+    EXPECT_EQ (rawParameter (*p, kParamPalMode), 0.0f) << "the first copy";
+    EXPECT_EQ (rawParameter (*p, kParamNoteIdx), 20.0f);
+
+    restoreState (*p, saved);
+    EXPECT_EQ (saveState (*p), saved);
+}
+
 TEST (ProcessorState, RandomAndMutatedBlobsNeverCrashAndOnlyRightRootsApply)
 {
     std::vector<float> validRates;

@@ -261,6 +261,43 @@ std::unique_ptr<juce::XmlElement> xmlFromState (const void* data, int sizeInByte
 
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 }
+
+// Each parameter once, with one id and one value, as the framework writes it (our own
+// states are already so). Given twice, or with an attribute twice, the framework ties the
+// parameter to one copy or one attribute and leaves the others as they came, so the next
+// save and restore would not give the same state. The first copy and attribute count.
+void keepEachParameterOnce (juce::XmlElement& xml)
+{
+    juce::StringArray seen;
+
+    for (auto* child = xml.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+
+        if (child->hasTagName ("PARAM"))
+        {
+            const auto id = child->getStringAttribute ("id");
+
+            if (id.isEmpty() || seen.contains (id))
+            {
+                xml.removeChildElement (child, true);
+            }
+            else
+            {
+                seen.add (id);
+                const auto hasValue = child->hasAttribute ("value");
+                const auto value = child->getStringAttribute ("value");
+                child->removeAllAttributes();
+                child->setAttribute ("id", id);
+
+                if (hasValue)
+                    child->setAttribute ("value", value);
+            }
+        }
+
+        child = next;
+    }
+}
 } // namespace
 
 void VexelSamplerAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -279,6 +316,7 @@ void VexelSamplerAudioProcessor::setStateInformation (const void* data, int size
     recLimit.store (xml->getIntAttribute (recLimitAttribute, 1));
     hearChoice.store (juce::jmax ((int) HearModel::off, HearModel::choiceNamed (xml->getStringAttribute (hearAttribute, "off"))));
     tools.readFrom (*xml);
+    keepEachParameterOnce (*xml);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 
     // The flag applies both ways, but never ends a recording: then it waits for its end.
