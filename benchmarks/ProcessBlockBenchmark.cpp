@@ -74,7 +74,7 @@ void processBlockBenchmark (benchmark::State& state, Mode mode)
 
         // Keep the engine in its mode: recordings restart, playback rewinds. Those are the
         // message thread's work (a playback's start copies the take), not processBlock's.
-        const auto restartRecording = mode == Mode::recording && p.recordedCount.load() > kRecordBufferSize - 4096;
+        const auto restartRecording = mode == Mode::recording && p.getRecordedCount() > kRecordBufferSize - 4096;
         const auto restartPlayback = (mode == Mode::playback || mode == Mode::playbackHeard) && ! p.playing.load();
 
         if (restartRecording || restartPlayback)

@@ -67,9 +67,12 @@ bool soakCycle (VexelSamplerAudioProcessor& p, juce::AudioBuffer<float>& buffer,
     runBlocks (p, buffer, 8);
     p.stopPlayback();
 
-    auto edited = p.currentTake();
-    take_edits::normalise (edited.sample, 0, (int) edited.sample.size());
-    p.commitEdit (std::move (edited), "NORMALISE");
+    p.editTake (
+        [] (Take& edited) {
+            take_edits::normalise (edited.sample, 0, (int) edited.sample.size());
+            return juce::String();
+        },
+        "NORMALISE");
 
     p.getStateInformation (state);
     p.setStateInformation (state.getData(), (int) state.getSize());

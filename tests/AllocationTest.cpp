@@ -57,7 +57,7 @@ TEST (Allocation, ProcessBlockNeverAllocatesInAnyMode)
 
         p->recLimit = (int) TrackerLimit::Protracker;
         EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 500), 0u) << "recording to the limit";
-        EXPECT_TRUE (p->limitReached.load());
+        EXPECT_TRUE (p->getEngineState().limitEnded);
         p->stopRecording();
 
         testing_helpers::setPlayStart (*p, (int) p->getTake().sample.size() - 20000);

@@ -166,7 +166,7 @@ TEST_F (AudioCallback, NonFiniteInputNeverCorruptsTheStream)
     for (int i = 0; i < 512; ++i)
         ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)) && std::abs (buffer.getSample (0, i)) <= 1.0f) << i;
 
-    const auto count = processor->recordedCount.load();
+    const auto count = processor->getRecordedCount();
     ASSERT_GT (count, 80);
     for (int i = 0; i < count; ++i)
         ASSERT_TRUE (processor->recordBuffer[(size_t) i] >= -127 && processor->recordBuffer[(size_t) i] <= 127);
@@ -190,13 +190,12 @@ TEST_F (AudioCallback, TrackerLimitsEndRecordingsAtExactCounts)
     {
         SCOPED_TRACE (c.limit);
         processor->recLimit = c.limit;
-        processor->limitReached = false;
         processor->startRecording();
         runConstantSamples (*processor, 0.5f, 970000, 500);
 
-        EXPECT_EQ (processor->recordedCount.load(), c.expectedCount);
-        EXPECT_EQ (processor->limitReached.load(), c.ends);
-        EXPECT_EQ (processor->mode.load(), (int) (c.ends ? EngineMode::Idle : EngineMode::Recording));
+        EXPECT_EQ (processor->getRecordedCount(), c.expectedCount);
+        EXPECT_EQ (processor->getEngineState().limitEnded, c.ends);
+        EXPECT_EQ ((int) processor->getMode(), (int) (c.ends ? EngineMode::Idle : EngineMode::Recording));
 
         processor->stopRecording();
         EXPECT_EQ ((int) processor->getTake().sample.size(), c.expectedCount);
@@ -248,7 +247,7 @@ TEST_F (AudioCallback, RecordingIsTheMonitoredStream)
 
     // The held stream (seen through the scope ring) and the stored values are the same
     // sequence: compare them with repeats folded.
-    ASSERT_EQ (processor->recordedCount.load(), 96); // floor (512 * 8287.1377 / 44100)
+    ASSERT_EQ (processor->getRecordedCount(), 96); // floor (512 * 8287.1377 / 44100)
 
     std::vector<int> heldRuns, storedRuns;
     for (int i = 0; i < 512; ++i)
@@ -357,11 +356,11 @@ TEST_F (AudioCallback, OddBlockShapesAreSafe)
     juce::MidiBuffer midi;
     processor->processBlock (none, midi);
     processor->processBlock (empty, midi);
-    EXPECT_EQ (processor->recordedCount.load(), 0);
+    EXPECT_EQ (processor->getRecordedCount(), 0);
 
     // Ten times the promised block size, with six channels: processed in pieces.
     auto out = runConstantBlock (*processor, 0.5f, 640, 6);
-    EXPECT_EQ (processor->recordedCount.load(), 120); // floor (640 * 0.18791)
+    EXPECT_EQ (processor->getRecordedCount(), 120); // floor (640 * 0.18791)
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ (out.getSample (c, 639), 64.0f / 127.0f);
     EXPECT_EQ (processor->scopeWritePos.load(), 640);
@@ -371,11 +370,11 @@ TEST_F (AudioCallback, DeviceRestartKeepsTheRecordingSoFar)
 {
     processor->startRecording();
     runConstantSamples (*processor, 0.5f, 5120);
-    const auto before = processor->recordedCount.load();
+    const auto before = processor->getRecordedCount();
     ASSERT_GT (before, 900);
 
     processor->prepareToPlay (48000.0, 256);
-    EXPECT_EQ (processor->recordedCount.load(), before);
+    EXPECT_EQ (processor->getRecordedCount(), before);
     EXPECT_EQ (processor->inputPhase, 0.0);
     EXPECT_EQ (processor->heldSample, 0.0f);
 
@@ -392,10 +391,10 @@ TEST_F (AudioCallback, DeviceRestartKeepsARecordingEndedAtTheLimit)
     processor->recLimit = (int) TrackerLimit::Protracker;
     processor->startRecording();
     runConstantSamples (*processor, 0.5f, 140000, 500);
-    ASSERT_TRUE (processor->limitReached.load());
+    ASSERT_TRUE (processor->getEngineState().limitEnded);
 
     processor->prepareToPlay (44100.0, 512);
-    ASSERT_TRUE (processor->limitReached.exchange (false));
+    ASSERT_TRUE (processor->getEngineState().limitEnded);
     processor->stopRecording();
     EXPECT_EQ (processor->getTake().sample.size(), 131070u);
 }

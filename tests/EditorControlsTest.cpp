@@ -46,12 +46,12 @@ TEST_F (EditorTest, LimitReachedBetweenTicksIsTakenOverOnceAndMonitoringResumes)
 
     // 131070 values at 8287 Hz take about 15.8 s of a 44.1 kHz device.
     feed (44100 * 16);
-    ASSERT_TRUE (processor->limitReached.load());
+    ASSERT_TRUE (processor->getEngineState().limitEnded);
     ASSERT_EQ (mode(), idle);
     EXPECT_FALSE (e.sampleView.isShown());
 
     e.timerCallback();
-    EXPECT_FALSE (processor->limitReached.load());
+    EXPECT_FALSE (processor->getEngineState().limitEnded);
     EXPECT_EQ (processor->getTake().sample.size(), 131070u);
     EXPECT_TRUE (e.sampleView.isShown());
     EXPECT_EQ (mode(), monitoring) << "resumed by the same tick";

@@ -58,7 +58,7 @@ TEST_F (EditorTest, StopRecOrADropAfterTheLimitButBeforeTheTickKeepsTheWholeTake
         e.protrackerButton.onClick();
         e.transport.recordButton.onClick();
         feed (44100 * 16);
-        ASSERT_TRUE (processor->limitReached.load());
+        ASSERT_TRUE (processor->getEngineState().limitEnded);
 
         act (e);
         e.timerCallback();

@@ -45,7 +45,7 @@ protected:
 
     void feed (int numSamples) { editor_snapshot::feedBusySignal (*processor, numSamples, signalPhase); }
 
-    int mode() const { return processor->mode.load(); }
+    int mode() const { return (int) processor->getMode(); }
 
     std::unique_ptr<VexelSamplerAudioProcessor> processor = testing_helpers::makeProcessor();
     std::unique_ptr<VexelSamplerAudioProcessorEditor> editor;

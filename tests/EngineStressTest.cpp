@@ -112,8 +112,7 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
                 break;
             }
             case 8:
-                if (p->limitReached.exchange (false))
-                    p->stopRecording();
+                p->takeOverPendingLimit();
 
                 // Hands over a take the host's thread restored.
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
@@ -123,7 +122,7 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
                 (void) p->scopeBuffer[random() % kScopeSize].load();
                 (void) p->scopeWritePos.load();
                 (void) p->inputPeak.load();
-                (void) p->recordedCount.load();
+                (void) p->getRecordedCount();
                 (void) p->playPosition.load();
                 break;
         }
@@ -283,8 +282,7 @@ TEST (EngineStress, NoBlockIsLostOrAlteredByTheMessageThread)
             case 7: p->setStateInformation (monitorOn.getData(), (int) monitorOn.getSize()); break;
             case 8: p->setStateInformation (monitorOff.getData(), (int) monitorOff.getSize()); break;
             default:
-                if (p->limitReached.exchange (false))
-                    p->stopRecording();
+                p->takeOverPendingLimit();
                 break;
         }
 
@@ -361,7 +359,7 @@ TEST (EngineStress, AProcessorDeletedOnAHostThreadIsNotReachedByItsLimitWatch)
         p->prepareToPlay (44100.0, 512);
         p->startRecording();
         runConstantSamples (*p, 0.25f, 2048);
-        p->limitReached = true;
+        ProcessorTestAccess::reachLimit (*p);
         const auto delay = std::chrono::milliseconds (40 + (int) (random() % 30));
 
         onAHostThreadWhileMessagesRun ([&] {

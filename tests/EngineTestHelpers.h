@@ -5,6 +5,24 @@
 #include <memory>
 #include <vector>
 
+/** Puts the engine where another thread would have left it, to replay a race in the
+    order that loses a take. */
+struct ProcessorTestAccess
+{
+    static EngineState& state (VexelSamplerAudioProcessor& p) { return p.engineState; }
+
+    /** The word as it is, with another mode: what a block sees between two changes. */
+    static void setMode (VexelSamplerAudioProcessor& p, EngineMode mode)
+    {
+        auto word = p.engineState.load();
+        word.mode = mode;
+        p.engineState.word.store (word.pack());
+    }
+
+    /** What the audio thread does at the tracker limit. */
+    static void reachLimit (VexelSamplerAudioProcessor& p) { p.engineState.apply (EngineState::Event::limit); }
+};
+
 namespace testing_helpers
 {
 /** A processor created as the standalone app or a plug-in host would create it. */
@@ -90,9 +108,7 @@ inline void setSample (VexelSamplerAudioProcessor& processor, const std::vector<
 template <typename Change>
 void changeMarkers (VexelSamplerAudioProcessor& processor, Change change)
 {
-    auto markers = processor.getMarkers();
-    change (markers);
-    processor.setMarkers (markers);
+    processor.changeMarkers ([&change] (const Take&, Take& markers) { change (markers); });
 }
 
 inline void setPlayStart (VexelSamplerAudioProcessor& processor, int start)

@@ -60,18 +60,18 @@ TEST (HostRestore, TheMonitorFlagAppliesBothWaysButNeverEndsARecording)
 
         runConstantSamples (*p, 0.5f, 2048);
         restore (*p, stateWithMonitor (c.flag));
-        EXPECT_EQ (p->mode.load(), c.modeAfter);
+        EXPECT_EQ ((int) p->getMode(), c.modeAfter);
         EXPECT_EQ (p->monitorOn.load(), c.flag);
 
         if (c.modeBefore == recording)
         {
             runConstantSamples (*p, 0.5f, 2048);
-            EXPECT_GT (p->recordedCount.load(), 300) << "the recording went on";
+            EXPECT_GT (p->getRecordedCount(), 300) << "the recording went on";
             p->stopRecording();
             EXPECT_FALSE (p->getTake().sample.empty());
         }
 
-        EXPECT_EQ (p->mode.load(), c.modeWhenTheRecordingEnds);
+        EXPECT_EQ ((int) p->getMode(), c.modeWhenTheRecordingEnds);
     }
 }
 
@@ -85,13 +85,13 @@ TEST (HostRestore, ARestoreWaitingForTheTrackerLimitTakesEffectThere)
     p->recLimit = (int) TrackerLimit::Protracker; // the blob restored OKTALYZER's limit
 
     runConstantSamples (*p, 0.5f, 44100 * 16);
-    ASSERT_TRUE (p->limitReached.load());
-    EXPECT_EQ (p->mode.load(), monitoring) << "no editor needs to be open for it";
+    ASSERT_TRUE (p->getEngineState().limitEnded);
+    EXPECT_EQ ((int) p->getMode(), monitoring) << "no editor needs to be open for it";
 
     // The editor's tick then takes the recording over without ending the monitoring.
     p->stopRecording();
     EXPECT_EQ (p->getTake().sample.size(), (size_t) kProtrackerMaxSamples);
-    EXPECT_EQ (p->mode.load(), monitoring);
+    EXPECT_EQ ((int) p->getMode(), monitoring);
 }
 
 TEST (HostRestore, TheRootMustMatchExactly)
@@ -106,7 +106,7 @@ TEST (HostRestore, TheRootMustMatchExactly)
 
     restore (*p, blob);
     EXPECT_EQ (p->recLimit.load(), 1);
-    EXPECT_EQ (p->mode.load(), idle);
+    EXPECT_EQ ((int) p->getMode(), idle);
 
     juce::MemoryBlock saved;
     p->getStateInformation (saved);

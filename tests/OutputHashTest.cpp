@@ -91,7 +91,7 @@ void runOne (Fnv1a& hash, Input& input, bool standalone, Run run, int note, bool
         for (int c = 0; c < channels; ++c)
             hash.add (buffer.getReadPointer (c), sizeof (float) * (size_t) size);
 
-        hash.add (p->recordedCount.load());
+        hash.add (p->getRecordedCount());
         hash.add (p->playPosition.load());
         hash.add (p->playing.load());
     }

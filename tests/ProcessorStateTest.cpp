@@ -37,7 +37,7 @@ struct Snapshot
 
     static Snapshot of (VexelSamplerAudioProcessor& p)
     {
-        return { p.zoomed.load(), p.monitorOn.load(), p.recLimit.load(), p.mode.load(),
+        return { p.zoomed.load(), p.monitorOn.load(), p.recLimit.load(), (int) p.getMode(),
                  rawParameter (p, kParamNoteIdx), rawParameter (p, kParamPalMode),
                  rawParameter (p, kParamMicGain), rawParameter (p, kParamOutGain) };
     }
@@ -73,7 +73,7 @@ TEST (ProcessorState, FreshProcessorHasSpecifiedDefaults)
     EXPECT_EQ (rawParameter (*p, kParamMicGain), 0.0f);
     EXPECT_EQ (rawParameter (*p, kParamOutGain), 0.0f);
     EXPECT_EQ (p->recLimit.load(), 1);
-    EXPECT_EQ (p->mode.load(), (int) EngineMode::Idle);
+    EXPECT_EQ ((int) p->getMode(), (int) EngineMode::Idle);
     EXPECT_TRUE (p->getTake().sample.empty());
     EXPECT_EQ (p->getTake().sample.capacity(), (size_t) kSampleReserve);
     EXPECT_EQ (p->getTake().sampleNoteIndex, 12);
@@ -151,7 +151,7 @@ TEST (ProcessorState, RoundTripRestoresEverythingAndStartsMonitoring)
     EXPECT_TRUE (target->zoomed.load());
     EXPECT_TRUE (target->monitorOn.load());
     EXPECT_EQ (target->recLimit.load(), 2);
-    EXPECT_EQ (target->mode.load(), (int) EngineMode::Monitoring);
+    EXPECT_EQ ((int) target->getMode(), (int) EngineMode::Monitoring);
     // The converter starts afresh at the next block: the held value is 0 until the first tick.
     const auto block = runConstantBlock (*target, 0.7f, 4);
     EXPECT_EQ (block.getSample (0, 0), 0.0f);
@@ -163,9 +163,9 @@ TEST (ProcessorState, RoundTripRestoresEverythingAndStartsMonitoring)
 }
 
 // The state's own rules, kept because stored states and hosts rely on them: a missing
-// "recLimit" means OKTALYZER (the default), an unreadable one reads as the integer 0
-// (PROTRACKER), and an out-of-range one is kept as it is (the callback then allows the
-// whole record buffer and no tracker button is lit), unlike a file drop, which clamps.
+// "recLimit" means OKTALYZER (the default) and an unreadable one reads as the integer 0
+// (PROTRACKER). One out of range, or too long for an int, is the default: kept as it was,
+// a recording would end only at the record buffer's end, with no limit button lit.
 TEST (ProcessorState, AttributesMissingOrMalformed)
 {
     struct Case
@@ -179,8 +179,11 @@ TEST (ProcessorState, AttributesMissingOrMalformed)
     const Case cases[] = {
         { "", false, false, 1 },
         { "recLimit=\"abc\"", false, false, 0 },
-        { "recLimit=\"  7x\" zoomed=\"2\" monitor=\"0\"", false, false, 7 },
-        { "recLimit=\"-1\" zoomed=\"1\"", true, false, -1 },
+        { "recLimit=\"  7x\" zoomed=\"2\" monitor=\"0\"", false, false, 1 },
+        { "recLimit=\"-1\" zoomed=\"1\"", true, false, 1 },
+        { "recLimit=\" 2\" monitor=\"1\"", false, true, 2 },
+        { "recLimit=\"-2147483648\" zoomed=\"-2147483648\" monitor=\"4294967297\"", false, false, 1 },
+        { "recLimit=\"99999999999999999999\" editEnd=\"-2147483648\" editLoopStart=\"2147483648\"", false, false, 1 },
     };
 
     for (const auto& c : cases)
@@ -368,14 +371,14 @@ TEST (ProcessorState, StopRecordingAndClearSample)
     p->prepareToPlay (22050.0, 500);
     p->startRecording();
     runConstantSamples (*p, 0.25f, 1000, 500);
-    ASSERT_EQ (p->recordedCount.load(), 1423) << "1000 device samples of 1 / 22050 s hold 1423.5 ticks of 31388.45 Hz";
+    ASSERT_EQ (p->getRecordedCount(), 1423) << "1000 device samples of 1 / 22050 s hold 1423.5 ticks of 31388.45 Hz";
 
     // A note and clock changed before the stop: the take keeps what it was taken at.
     setParameter (*p, kParamNoteIdx, 13.0f);
     setParameter (*p, kParamPalMode, 0.0f);
     p->stopRecording();
 
-    EXPECT_EQ (p->mode.load(), (int) EngineMode::Idle);
+    EXPECT_EQ ((int) p->getMode(), (int) EngineMode::Idle);
     ASSERT_EQ (p->getTake().sample.size(), 1423u);
     EXPECT_EQ (p->getTake().sample.front(), 32); // 0.25 * 127 = 31.75
     EXPECT_EQ (p->getTake().sampleNoteIndex, 35);
@@ -390,7 +393,7 @@ TEST (ProcessorState, StopRecordingAndClearSample)
     EXPECT_EQ (p->playPosition.load(), 0);
     EXPECT_TRUE (p->getTake().sample.empty());
     EXPECT_EQ (p->getTake().sample.capacity(), (size_t) kSampleReserve);
-    EXPECT_EQ (p->recordedCount.load(), 0);
+    EXPECT_EQ (p->getRecordedCount(), 0);
 
     p->startPlayback();
     EXPECT_FALSE (p->playing.load()) << "nothing to play";

@@ -44,7 +44,7 @@ std::vector<int8_t> liveRecording (int rate, int channels, long frames, const Si
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    for (long start = 0; start < frames && ! p->limitReached.load(); start += 512)
+    for (long start = 0; start < frames && ! p->getEngineState().limitEnded; start += 512)
     {
         const auto n = (int) juce::jmin (512L, frames - start);
         buffer.setSize (2, n, false, false, true);

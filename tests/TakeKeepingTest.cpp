@@ -84,9 +84,9 @@ TEST (TakeKeeping, ARecordingStartedBetweenTwoBlocksIsStillTheMonitoredStream)
         feed.run (*p, 700); // phases part-way through a tick
 
         p->startRecording();
-        p->mode.store ((int) before);
+        ProcessorTestAccess::setMode (*p, before);
         feed.run (*p, 300);
-        p->mode.store ((int) EngineMode::Recording);
+        ProcessorTestAccess::setMode (*p, EngineMode::Recording);
 
         const auto firstRecorded = feed.held.size();
         for (int block = 0; block < 8; ++block)
@@ -132,10 +132,10 @@ TEST (TakeKeeping, StopRecordingClearsALimitThatWouldCutTheNextTakeShort)
     p->recLimit = (int) TrackerLimit::Protracker;
     p->startRecording();
     runConstantSamples (*p, 0.5f, 700000);
-    ASSERT_TRUE (p->limitReached.load());
+    ASSERT_TRUE (p->getEngineState().limitEnded);
 
     p->stopRecording();
-    EXPECT_FALSE (p->limitReached.load());
+    EXPECT_FALSE (p->getEngineState().limitEnded);
     EXPECT_EQ (p->getTake().sample.size(), (size_t) kProtrackerMaxSamples);
 }
 
@@ -258,7 +258,7 @@ TEST (TakeKeeping, ARecordingInProgressWinsOverARestoredTake)
     runConstantSamples (*p, 0.25f, 4410);
     restoreState (*p, blob);
 
-    EXPECT_EQ (p->mode.load(), (int) EngineMode::Recording);
+    EXPECT_EQ ((int) p->getMode(), (int) EngineMode::Recording);
     runConstantSamples (*p, 0.25f, 4410);
     p->stopRecording();
     EXPECT_GT (p->getTake().sample.size(), 1600u);

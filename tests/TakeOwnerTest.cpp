@@ -74,7 +74,7 @@ TEST (TakeOwner, ARecordingTheLimitEndsIsInTheStateWithNoWindowOpen)
     p->recLimit = (int) TrackerLimit::Protracker;
     p->startRecording();
     runConstantSamples (*p, 0.25f, 44100 * 16);
-    ASSERT_TRUE (p->limitReached.load());
+    ASSERT_TRUE (p->getEngineState().limitEnded);
 
     // The host saves its project a moment later; no window ever saw the recording end.
     const auto blob = saveState (*p);
@@ -98,7 +98,7 @@ TEST (TakeOwner, TheProcessorsOwnTimerFinishesARecordingAtTheLimit)
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_EQ (p->getTake().sample.size(), (size_t) kProtrackerMaxSamples);
-    EXPECT_FALSE (p->limitReached.load());
+    EXPECT_FALSE (p->getEngineState().limitEnded);
 }
 
 // Each way a take is replaced, then UNDO: the take is back byte for byte with its markers.
@@ -115,7 +115,7 @@ TEST (TakeOwner, WhatReplacesATakeIsUndoneWholeWithItsMarkers)
         { "DROP", [] (auto& p) { p.setTake (makeTake (900, 3, 70), "DROP"); } },
         { "CLEAR", [] (auto& p) { p.clearSample(); } },
         { "RESTORE", [] (auto& p) { restoreState (p, stateHolding (makeTake (700, 30, 9))); } },
-        { "NORMALISE", [] (auto& p) { p.commitEdit (makeTake (5000, 12, 1), "NORMALISE"); } },
+        { "NORMALISE", [] (auto& p) { p.editTake ([] (Take& t) { t = makeTake (5000, 12, 1); return juce::String(); }, "NORMALISE"); } },
     };
 
     for (const auto& c : cases)
@@ -188,9 +188,8 @@ TEST (TakeOwner, ARestoreOnAHostThreadNeverMixesWithWhatTheMessageThreadDoes)
     };
 
     const Case cases[] = {
-        // The edit was made on the take the window showed: it is the newest, the
-        // restored take one UNDO back.
-        { "an edit", [] (auto& p) { auto t = p.currentTake(); t.sample[0] = 1; p.commitEdit (t, "NORMALISE"); }, 5000 },
+        // The edit is applied to the restored take, which is one UNDO back, unedited.
+        { "an edit", [] (auto& p) { p.editTake ([] (Take& t) { t.sample[0] = 1; return juce::String(); }, "NORMALISE"); }, 3000 },
         { "CLEAR", [] (auto& p) { p.clearSample(); }, 0 },
         { "STOP REC", [] (auto& p) { runConstantSamples (p, 0.25f, 4410); p.stopRecording(); }, 0 },
     };

@@ -56,7 +56,9 @@ VexelSamplerAudioProcessor::BlockValues VexelSamplerAudioProcessor::computeBlock
     BlockValues values;
     values.inGain = inGainFromDecibels (rawParameter (micGainValue));
     values.outGain = outGainFromDecibels (rawParameter (outGainValue));
-    values.blockMode = mode.load();
+    const auto state = engineState.load();
+    values.blockMode = (int) state.mode;
+    values.generation = state.generation;
     values.step = (double) rateForMode (values.blockMode) / hostSampleRate;
     values.standalone = wrapperType == wrapperType_Standalone;
     // Read before the reset requests are applied: a start seen here has its request there.
@@ -176,7 +178,7 @@ void VexelSamplerAudioProcessor::convertInput (int numSamples, const BlockValues
     auto from = 0;
 
     if (values.blockMode == (int) EngineMode::Recording)
-        from = convertWhileRecording (converter, numSamples);
+        from = convertWhileRecording (converter, numSamples, values.generation);
 
     convertFrom (converter, from, numSamples);
     endConversion (converter, numSamples);
@@ -214,9 +216,12 @@ int64_t toFixed (double position) noexcept
 // so that they need neither the end, the loop nor the last value's neighbour.
 int samplesBeforeTheLastValue (int64_t at, int64_t step, int size, int remaining) noexcept
 {
-    const auto lastWithNeighbour = (int64_t) (size - 1) << 32;
+    if (size < 2 || step <= 0 || at < 0)
+        return 0;
 
-    if (step <= 0 || at < 0 || at >= lastWithNeighbour)
+    const auto lastWithNeighbour = (int64_t) (size - 1) * ((int64_t) 1 << 32);
+
+    if (at >= lastWithNeighbour)
         return 0;
 
     // Samples j = 0 .. n - 1 read at + j * step, all of them below the last value.

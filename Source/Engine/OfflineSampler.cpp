@@ -47,13 +47,12 @@ bool OfflineSampler::process (const float* const* channels, int numChannels, int
 bool OfflineSampler::limitReached() const
 {
     // OCTAMED's limit is the buffer: the recording goes on but stores nothing more.
-    return processor->limitReached.load()
-           || processor->recordedCount.load() >= trackerMaximum (processor->recLimit.load(), processor->recordCapacity);
+    return processor->getEngineState().limitEnded
+           || processor->getRecordedCount() >= trackerMaximum (processor->recLimit.load(), processor->recordCapacity);
 }
 
 Take OfflineSampler::finish()
 {
-    processor->limitReached.store (false);
     processor->stopRecording();
     return processor->currentTake();
 }

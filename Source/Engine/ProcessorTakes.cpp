@@ -5,6 +5,7 @@
 #include "VexelSamplerAudioProcessor.h"
 
 #include "LimitWatch.h"
+#include "StateText.h"
 
 namespace
 {
@@ -43,17 +44,22 @@ void VexelSamplerAudioProcessor::makeCurrent (Take take)
     take.sample = std::move (values);
     liveTake = std::move (take);
 
-    if (liveTake.sample.empty())
-        recordedCount.store (0);
+    // CLEAR empties the REC counter too, but never under a recording not yet taken.
+    if (liveTake.sample.empty() && ! engineState.load().recordingUnfinished())
+        recordedCount.store (0, std::memory_order_release);
 
     encodeTake();
 }
 
-void VexelSamplerAudioProcessor::setMarkers (const Take& markers)
+void VexelSamplerAudioProcessor::changeMarkers (const std::function<void (const Take& current, Take& markers)>& change)
 {
     applyPendingRestore();
 
+    // Only the markers and switches are the change's to write: a marker move never
+    // touches the values or the saved flag.
     const juce::ScopedLock lock (takeLock);
+    auto markers = getMarkers();
+    change (liveTake, markers);
     liveTake.copyMarkersFrom (markers);
     liveTake.clampMarkers();
 }
@@ -96,12 +102,19 @@ void VexelSamplerAudioProcessor::clearSample()
     replaceKeepingHistory (std::move (empty), "CLEAR");
 }
 
-void VexelSamplerAudioProcessor::commitEdit (Take edited, const juce::String& what)
+juce::String VexelSamplerAudioProcessor::editTake (const std::function<juce::String (Take&)>& edit, const juce::String& what)
 {
     applyPendingRestore();
+
+    auto edited = currentTake();
+
+    if (auto refusal = edit (edited); refusal.isNotEmpty())
+        return refusal;
+
     edited.saved = false;
     history.push (currentTake(), what);
     makeCurrent (std::move (edited));
+    return {};
 }
 
 juce::String VexelSamplerAudioProcessor::undoTake()
@@ -131,25 +144,39 @@ VexelSamplerAudioProcessor::RecordingOutcome VexelSamplerAudioProcessor::finishR
     stopWatchingLimit();
 
     RecordingOutcome outcome;
-    outcome.previousKept = endRecordingIntoTake();
+    const auto replacedUnsaved = endRecordingIntoTake();
     outcome.nothingRecorded = liveTake.sample.size() < 2;
+
+    if (! replacedUnsaved.has_value())
+        return outcome;
+
+    outcome.previousKept = *replacedUnsaved;
     takeListeners.call ([&outcome] (TakeListener& l) { l.recordingFinished (outcome); });
     return outcome;
 }
 
 bool VexelSamplerAudioProcessor::takeOverPendingLimit()
 {
-    if (! limitReached.exchange (false))
+    if (! engineState.load().limitEnded)
         return false;
 
     finishRecording();
     return true;
 }
 
-// Whether to go on watching: while a recording runs that the limit has not ended.
+// Whether to go on watching: while a recording runs that the limit has not ended. One
+// load sees the mode and the limit's end together.
 bool VexelSamplerAudioProcessor::watchLimit()
 {
-    return ! takeOverPendingLimit() && mode.load() == (int) EngineMode::Recording;
+    const auto state = engineState.load();
+
+    if (state.limitEnded)
+    {
+        finishRecording();
+        return false;
+    }
+
+    return state.recording();
 }
 
 void VexelSamplerAudioProcessor::startWatchingLimit()
@@ -215,9 +242,37 @@ void VexelSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
     // The markers, the header and the values all come from one take.
     const juce::ScopedLock lock (takeLock);
+
+    if (writePartialRecording (*xml, destData))
+        return;
+
     tools.writeTo (*xml, pendingTake != nullptr ? *pendingTake : liveTake);
     copyXmlToBinary (*xml, destData);
     writeTakeState (destData);
+}
+
+// Called with takeLock held. A recording in progress, or one the limit ended that is not
+// the take yet, is the newest take: its values so far are the state's take, and the
+// recording goes on. They are stable up to the published count, and the count is reset
+// only under the lock held here.
+bool VexelSamplerAudioProcessor::writePartialRecording (juce::XmlElement& xml, juce::MemoryBlock& destData)
+{
+    if (! engineState.load().recordingUnfinished())
+        return false;
+
+    const auto recorded = makeRecordedTake();
+
+    // Fewer than two values would empty the take: the state keeps the one there is.
+    if (recorded.sample.empty())
+        return false;
+
+    tools.writeTo (xml, recorded);
+    copyXmlToBinary (xml, destData);
+    TakeChunk chunk;
+    chunk.setTake (recorded.sample.data(), (int) recorded.sample.size(), recorded.sampleNoteIndex, recorded.sampleRateHz,
+                   recorded.samplePal);
+    chunk.appendTo (destData, recorded.playStart, recorded.zoom, recorded.saved);
+    return true;
 }
 
 // Called with takeLock held. A take restored and not yet made current is the newest.
@@ -247,6 +302,11 @@ std::unique_ptr<juce::XmlElement> xmlFromState (const void* data, int sizeInByte
     const auto textBytes = juce::jmin (sizeInBytes - 8, length);
 
     if (length > 0 && ! juce::CharPointer_UTF8::isValidString (text, textBytes))
+        return {};
+
+    // The framework's parser recurses once an element: a crafted text nested deep enough
+    // runs a host's thread out of stack. Ours are never more than two deep.
+    if (state_text::deepestNesting (text, juce::jmax (0, textBytes)) > state_text::maximumDepth)
         return {};
 
     // Past its declaration, a state's text holds elements and attributes only. The
@@ -311,19 +371,22 @@ void VexelSamplerAudioProcessor::setStateInformation (const void* data, int size
     if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString())
         return;
 
-    zoomed.store (xml->getIntAttribute (zoomedAttribute, 0) == 1);
-    monitorOn.store (xml->getIntAttribute (monitorAttribute, 0) == 1);
-    recLimit.store (xml->getIntAttribute (recLimitAttribute, 1));
+    using state_text::intAttribute;
+    zoomed.store (intAttribute (*xml, zoomedAttribute, 0, 0, 1) == 1);
+    monitorOn.store (intAttribute (*xml, monitorAttribute, 0, 0, 1) == 1);
+    recLimit.store (intAttribute (*xml, recLimitAttribute, (int) TrackerLimit::Oktalyzer, (int) TrackerLimit::Protracker,
+                                  (int) TrackerLimit::Octamed));
     hearChoice.store (juce::jmax ((int) HearModel::off, HearModel::choiceNamed (xml->getStringAttribute (hearAttribute, "off"))));
     tools.readFrom (*xml);
     keepEachParameterOnce (*xml);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 
     // The flag applies both ways, but never ends a recording: then it waits for its end.
-    pendingMonitorFlag.store (monitorOn.load() ? 1 : 0);
+    // One transition checks and acts, so a RECORD on another thread is never undone.
+    if (monitorOn.load() && engineState.load().mode == EngineMode::Idle)
+        requestReset (resetConverterRequest);
 
-    if (mode.load() != (int) EngineMode::Recording)
-        applyRestoredMonitorFlag();
+    engineState.apply (monitorOn.load() ? EngineState::Event::restoreMonitorOn : EngineState::Event::restoreMonitorOff);
 
     auto take = TakeChunk::readFromState (data, (size_t) sizeInBytes);
 
@@ -352,7 +415,7 @@ void VexelSamplerAudioProcessor::restoreTake (Take take, bool markersOnly)
     if (! markersOnly)
         take.clampMarkers();
 
-    const auto recording = mode.load() == (int) EngineMode::Recording;
+    const auto recording = engineState.load().recordingUnfinished();
 
     {
         const juce::ScopedLock lock (takeLock);
@@ -382,7 +445,7 @@ void VexelSamplerAudioProcessor::handOverRestoredTake()
     // for its end and goes onto the history then.
     const juce::ScopedLock lock (takeLock);
 
-    if (mode.load() != (int) EngineMode::Recording || pendingMarkersOnly)
+    if (! engineState.load().recordingUnfinished() || pendingMarkersOnly)
         applyPendingRestore();
 }
 
@@ -402,7 +465,8 @@ void VexelSamplerAudioProcessor::applyPendingRestore()
     {
         take.playStart = liveTake.playStart;
         take.zoom = liveTake.zoom;
-        setMarkers (take);
+        liveTake.copyMarkersFrom (take);
+        liveTake.clampMarkers();
     }
     else
     {

@@ -52,7 +52,7 @@ int VexelSamplerAudioProcessor::recordInStep (SectionConverter& converter, int n
 }
 
 // Returns where the recording ended in the section, or numSamples.
-int VexelSamplerAudioProcessor::convertWhileRecording (SectionConverter& converter, int numSamples)
+int VexelSamplerAudioProcessor::convertWhileRecording (SectionConverter& converter, int numSamples, uint32_t generation)
 {
     const auto limit = recLimit.load (std::memory_order_relaxed);
     const auto maximum = trackerMaximum (limit, recordBuffer != nullptr ? recordCapacity : 0);
@@ -106,12 +106,11 @@ int VexelSamplerAudioProcessor::convertWhileRecording (SectionConverter& convert
     if (count != countAtStart)
         recordedCount.store (count, std::memory_order_release);
 
+    // One transition: the mode after the recording (monitoring where a restored flag
+    // waited for it) and the limit's end, seen together by every reader. A recording the
+    // message thread ended meanwhile is left as it ended.
     if (! recording)
-    {
-        // A restored "monitor" flag that waited for the recording takes effect now.
-        mode.store (pendingMonitorFlag.load() == 1 ? (int) EngineMode::Monitoring : (int) EngineMode::Idle);
-        limitReached.store (true);
-    }
+        engineState.applyToRecording (EngineState::Event::limit, generation);
 
     converter = c;
     recordPhase = recordAt;

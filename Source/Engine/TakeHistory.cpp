@@ -8,10 +8,15 @@ void TakeHistory::pushBounded (std::deque<Step>& steps, Step step)
         steps.pop_front();
 }
 
+// What was undone stays reachable: it goes back onto the history under the take the new
+// one replaces, the one undone last nearest, so that UNDO walks back through it.
 void TakeHistory::push (Take replaced, const juce::String& what)
 {
-    pushBounded (done, { std::move (replaced), what });
+    for (auto& step : undone)
+        pushBounded (done, std::move (step));
+
     undone.clear();
+    pushBounded (done, { std::move (replaced), what });
 }
 
 std::optional<TakeHistory::Step> TakeHistory::undo (Take current)

@@ -8,7 +8,7 @@
 #include <optional>
 
 /** The takes the current one replaced, newest last, and the ones undone since, so that
-    nothing a user made is destroyed without a way back: an edit, a new recording, a
+    nothing a user made is destroyed without a way back (within the bound): an edit, a new recording, a
     dropped file, a restored state and CLEAR all leave the take they replace here.
 
     Each step carries what was done, so that UNDO can say what it took back. Bounded to
@@ -24,7 +24,8 @@ public:
         juce::String what;
     };
 
-    /** The take `what` replaced. Whatever had been undone can no longer be redone. */
+    /** The take `what` replaced. Whatever had been undone can no longer be redone, but
+        goes back onto the history behind it, so UNDO still reaches it. */
     void push (Take replaced, const juce::String& what);
 
     /** The take before `current`, which is kept for redo; none when there is nothing to undo. */

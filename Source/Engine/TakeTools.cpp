@@ -1,6 +1,7 @@
 #include "TakeTools.h"
 
 #include "Export/TakeEdits.h"
+#include "StateText.h"
 
 #include <algorithm>
 #include <iterator>
@@ -16,6 +17,12 @@ const juce::Identifier milkyTrackerAttribute ("editMilkyTracker");
 const juce::Identifier fadeLengthAttribute ("editFadeMs");
 const juce::Identifier snapAttribute ("editSnap");
 constexpr int defaultFadeLengthMs = 10;
+
+// A switch is on only as "1", as it is written.
+bool switchAttribute (const juce::XmlElement& state, const juce::Identifier& name)
+{
+    return state_text::intAttribute (state, name, 0, 0, 1) == 1;
+}
 } // namespace
 
 int TakeTools::endOf (const Take& take) const
@@ -63,19 +70,20 @@ void TakeTools::writeTo (juce::XmlElement& state, const Take& markers) const
 
 void TakeTools::readFrom (const juce::XmlElement& state)
 {
-    open.store (state.getIntAttribute (openAttribute, 0) == 1);
-    snap.store (state.getIntAttribute (snapAttribute, 0) == 1);
+    open.store (switchAttribute (state, openAttribute));
+    snap.store (switchAttribute (state, snapAttribute));
 
-    const auto fade = state.getIntAttribute (fadeLengthAttribute, defaultFadeLengthMs);
+    const auto fade = state_text::intAttribute (state, fadeLengthAttribute, defaultFadeLengthMs, 0, 1000);
     const auto known = std::find (std::begin (fadeLengthsMs), std::end (fadeLengthsMs), fade) != std::end (fadeLengthsMs);
     fadeLengthMs.store (known ? fade : defaultFadeLengthMs);
 }
 
 void TakeTools::readMarkers (const juce::XmlElement& state, Take& take)
 {
-    take.end = juce::jmax (-1, state.getIntAttribute (endAttribute, -1));
-    take.loopOn = state.getIntAttribute (loopOnAttribute, 0) == 1;
-    take.loopStart = juce::jmax (0, state.getIntAttribute (loopStartAttribute, 0));
-    take.safeStart = state.getIntAttribute (safeStartAttribute, 0) == 1;
-    take.milkyTracker = state.getIntAttribute (milkyTrackerAttribute, 0) == 1;
+    constexpr auto largest = std::numeric_limits<int>::max();
+    take.end = state_text::intAttribute (state, endAttribute, -1, -1, largest);
+    take.loopOn = switchAttribute (state, loopOnAttribute);
+    take.loopStart = state_text::intAttribute (state, loopStartAttribute, 0, 0, largest);
+    take.safeStart = switchAttribute (state, safeStartAttribute);
+    take.milkyTracker = switchAttribute (state, milkyTrackerAttribute);
 }

@@ -172,7 +172,7 @@ float VexelSamplerAudioProcessor::getCurrentRateHz() const
 
 float VexelSamplerAudioProcessor::getRecordingRateHz() const
 {
-    return rateForMode (mode.load());
+    return rateForMode ((int) engineState.load().mode);
 }
 
 // A recording keeps the rate it started at, so what is heard is what is stored.
@@ -206,33 +206,38 @@ void VexelSamplerAudioProcessor::waitForBlockInFlight() const
 void VexelSamplerAudioProcessor::startMonitoring()
 {
     requestReset (resetConverterRequest);
-    mode.store ((int) EngineMode::Monitoring);
+    engineState.apply (EngineState::Event::monitorOn);
 }
 
 void VexelSamplerAudioProcessor::stopMonitoring()
 {
-    mode.store ((int) EngineMode::Idle);
+    engineState.apply (EngineState::Event::monitorOff);
 }
 
 void VexelSamplerAudioProcessor::startRecording()
 {
-    // A recording in progress is abandoned first, so no block still writes the count.
-    if (mode.load() == (int) EngineMode::Recording)
+    // A recording not yet the take becomes it first: a new one never starts over values
+    // the user has not got back.
+    if (engineState.load().recordingUnfinished())
+        finishRecording();
+
     {
-        mode.store ((int) EngineMode::Idle);
-        waitForBlockInFlight();
+        // A save copying the recording so far holds the lock: the count and what the
+        // recording is labelled with never change under it.
+        const juce::ScopedLock lock (takeLock);
+        recordedCount.store (0, std::memory_order_release);
+
+        // The recording keeps the rate it starts at: its values and its label must agree.
+        recordNoteIndex = truncateToInt (rawParameter (noteIdxValue));
+        recordPal = rawParameter (palModeValue) > 0.5f;
+        recordRateHz.store (getCurrentRateHz(), std::memory_order_relaxed);
     }
 
-    recordedCount.store (0);
-    limitReached.store (false);
-
-    // The recording keeps the rate it starts at: its values and its label must agree.
-    recordNoteIndex = truncateToInt (rawParameter (noteIdxValue));
-    recordPal = rawParameter (palModeValue) > 0.5f;
-    recordRateHz.store (getCurrentRateHz(), std::memory_order_relaxed);
-
     requestReset (startRecordingRequest);
-    mode.store ((int) EngineMode::Recording);
+
+    // Only this thread starts or finishes recordings, so nothing can stand in the way
+    // here but a restored monitor flag, which the exchange's retry takes in.
+    engineState.apply (EngineState::Event::record);
 
     // The limit is seen by the audio thread; the take is made here, window or not.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -244,29 +249,25 @@ void VexelSamplerAudioProcessor::stopRecording()
     endRecordingIntoTake();
 }
 
-// Returns whether the take the recording replaced was unsaved.
-bool VexelSamplerAudioProcessor::endRecordingIntoTake()
+// Returns whether the take the recording replaced was unsaved; nothing when no recording
+// was running or waiting to be taken.
+std::optional<bool> VexelSamplerAudioProcessor::endRecordingIntoTake()
 {
-    // Monitoring restored at the limit by the audio thread goes on.
-    auto expected = (int) EngineMode::Recording;
-    if (! mode.compare_exchange_strong (expected, (int) EngineMode::Idle) && expected != (int) EngineMode::Monitoring)
-        mode.store ((int) EngineMode::Idle);
+    // One transition ends a running recording (monitoring where a restored flag waited
+    // for it) or takes over one the limit ended.
+    if (! engineState.apply (EngineState::Event::finish))
+        return std::nullopt;
 
     // The block being processed may still append a value.
     waitForBlockInFlight();
 
-    // A start no block has taken yet must not reset the phases of later monitoring, and
-    // a limit raised for this recording must not cut the next one short.
+    // A start no block has taken yet must not reset the phases of later monitoring.
     resetRequests.fetch_and (~startRecordingRequest);
-    limitReached.store (false);
 
     // A state restored during the recording came first; the recording replaces it.
     auto recorded = makeRecordedTake();
     applyPendingRestore();
-    const auto replacedUnsaved = replaceKeepingHistory (std::move (recorded), "RECORD");
-
-    applyRestoredMonitorFlag();
-    return replacedUnsaved;
+    return replaceKeepingHistory (std::move (recorded), "RECORD");
 }
 
 // A new take: fresh markers, the values and what the recording was started at.
@@ -333,16 +334,6 @@ void VexelSamplerAudioProcessor::stopPlayback()
     requestedPlayStart.store (0, std::memory_order_relaxed);
     requestReset (restartPlaybackRequest);
     playPosition.store (0);
-}
-
-void VexelSamplerAudioProcessor::applyRestoredMonitorFlag()
-{
-    const auto flag = pendingMonitorFlag.exchange (-1);
-
-    if (flag == 1 && mode.load() != (int) EngineMode::Monitoring)
-        startMonitoring();
-    else if (flag == 0 && mode.load() == (int) EngineMode::Monitoring)
-        stopMonitoring();
 }
 
 juce::File VexelSamplerAudioProcessor::getLastExportDirectory() const

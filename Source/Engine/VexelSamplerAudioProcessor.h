@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineState.h"
 #include "EngineTypes.h"
 #include "HearModel.h"
 #include "SamplerTables.h"
@@ -11,8 +12,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ExportSettings;
@@ -120,20 +123,23 @@ public:
     /** A copy of the take, to edit or to hand to a writer. Message thread. */
     Take currentTake() const { return liveTake; }
 
-    /** Moves START, END, the loop start, a switch or the zoom to those of `markers`: the
-        values stay, and so does whether a file holds them. Message thread. */
-    void setMarkers (const Take& markers);
+    /** Moves START, END, the loop start, a switch or the zoom: `change` gets the current
+        take (after any restored one is in) and a copy of its markers and switches to set;
+        the values stay, and so does whether a file holds them. Message thread. */
+    void changeMarkers (const std::function<void (const Take& current, Take& markers)>& change);
 
-    /** The take's markers and switches, its values left out: what setMarkers takes. */
+    /** The take's markers and switches, its values left out. */
     Take getMarkers() const;
 
     /** A new take's markers and switches: START 0, END at its end, no loop, no safe start;
         MILKY is the user's choice for the tracker, not the take's, so it stays. */
     Take freshTake() const;
 
-    /** An edit made on the current take: it becomes the take, unsaved, and the one
-        before goes onto the undo history as `what`. Message thread. */
-    void commitEdit (Take edited, const juce::String& what);
+    /** Edits the current take (after any restored one is in): `edit` changes a copy of it
+        and returns why it cannot, or nothing; the edited copy becomes the take, unsaved,
+        and the one before goes onto the undo history as `what`. Returns the refusal, or
+        an empty string. Message thread. */
+    juce::String editTake (const std::function<juce::String (Take&)>& edit, const juce::String& what);
 
     /** Brings back the take before the last change (or the one undone last) and says
         what it took back; an empty string when there is nothing. Message thread. */
@@ -146,6 +152,14 @@ public:
 
     /** Finishes a recording the tracker limit has ended; false when none has. */
     bool takeOverPendingLimit();
+
+    /** What the engine does, read in one load: the mode, the limit's end, the recording. */
+    EngineState::Word getEngineState() const noexcept { return engineState.load(); }
+    EngineMode getMode() const noexcept { return engineState.load().mode; }
+    bool isRecording() const noexcept { return engineState.load().recording(); }
+
+    /** How many values the recording in progress (or the last one) holds so far. */
+    int getRecordedCount() const noexcept { return recordedCount.load (std::memory_order_acquire); }
 
     /** A save wrote the whole take, as it is now, into a file. */
     void markSaved();
@@ -165,9 +179,7 @@ public:
     std::atomic<bool> zoomed { false };
     std::atomic<bool> monitorOn { false };
     juce::AudioProcessorValueTreeState apvts;
-    std::atomic<int> mode { (int) EngineMode::Idle };
     std::atomic<int> recLimit { (int) TrackerLimit::Oktalyzer };
-    std::atomic<bool> limitReached { false };
     // The views read the ring while the audio thread writes it, one value at a time.
     std::atomic<float> scopeBuffer[kScopeSize] {};
     std::atomic<int> scopeWritePos { 0 };
@@ -176,7 +188,6 @@ public:
     double inputPhase = 0.0;
     float heldSample = 0.0f;
     std::unique_ptr<int8_t[]> recordBuffer;
-    std::atomic<int> recordedCount { 0 };
     int recordCapacity = 0;
     double recordPhase = 0.0;
     double hostSampleRate = 44100.0;
@@ -220,6 +231,8 @@ private:
         float outGain;
         double step;
         int blockMode;
+        /** The recording this section records for, if it records. */
+        uint32_t generation;
         bool standalone;
         uint32_t playToken;
         PlaySource source;
@@ -255,7 +268,7 @@ private:
     bool mixInput (const float* in0, const float* in1, int numSamples, float inGain);
     void convertInput (int numSamples, const BlockValues& values);
     void convertFrom (SectionConverter& converter, int from, int numSamples);
-    int convertWhileRecording (SectionConverter& converter, int numSamples);
+    int convertWhileRecording (SectionConverter& converter, int numSamples, uint32_t generation);
     int recordInStep (SectionConverter& converter, int numSamples, int& count, int maximum, bool limitEnds);
     int convertAndPlay (int numSamples, const BlockValues& values);
     void trackSilence (bool signalSeen, int numSamples);
@@ -267,7 +280,6 @@ private:
     void requestReset (int requests);
     void waitForBlockInFlight() const;
     void publishPlaySource();
-    void applyRestoredMonitorFlag();
     void restoreTake (Take take, bool markersOnly);
     void applyPendingRestore();
     void handOverRestoredTake();
@@ -276,7 +288,8 @@ private:
     void stopWatchingLimit();
     void releaseLimitWatch();
     Take makeRecordedTake() const;
-    bool endRecordingIntoTake();
+    std::optional<bool> endRecordingIntoTake();
+    bool writePartialRecording (juce::XmlElement& xml, juce::MemoryBlock& destData);
     bool replaceKeepingHistory (Take take, const juce::String& what);
     juce::String stepThroughHistory (bool forward);
     void makeCurrent (Take take);
@@ -300,14 +313,20 @@ private:
     std::vector<float> playBuffers[2];
     PlaySource playSources[2];
     std::atomic<int> publishedPlaySource { 0 };
-    // A restored "monitor" flag waiting for a recording to end: -1 none, 0 off, 1 on.
-    std::atomic<int> pendingMonitorFlag { -1 };
+    // The mode, the limit's end, a restored monitor flag waiting and the recording's
+    // generation: every transition is one compare-and-swap (EngineState.cpp's table).
+    EngineState engineState;
+    // Published by the audio thread with release ordering once a section: the values up
+    // to it never change again until the message thread starts the next recording,
+    // which it does under takeLock, so a save holding the lock may copy them.
+    std::atomic<int> recordedCount { 0 };
     bool deviceUsable = false;
     int64_t silentSamples = 0;
     GainFromDecibels inGainFromDecibels, outGainFromDecibels;
     HearModel hearModel;
 
-    // What the current recording was started at; it keeps them to its end.
+    // What the current recording was started at; it keeps them to its end. Written under
+    // takeLock, so that a save on another thread reads them with the values.
     // 0 until the first recording starts.
     std::atomic<float> recordRateHz { 0.0f };
     int recordNoteIndex = 12;
@@ -348,6 +367,9 @@ private:
     juce::ListenerList<TakeListener> takeListeners;
 
     std::unique_ptr<TerminateSignalWatcher> terminateWatcher;
+
+    // Tests replay races by acting where the other thread would.
+    friend struct ProcessorTestAccess;
     std::unique_ptr<AudioDeviceWatch> deviceWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexelSamplerAudioProcessor)

@@ -134,8 +134,8 @@ void EditToolsStrip::installHandlers()
     loopSlider.setTitle ("LOOP START");
     for (auto* marker : { &endSlider, &loopSlider })
     {
-        marker->landsOn = [this] (double value) { return valueAt (value); };
-        marker->describeValue = [this] (double value) { return describeMarker (processor.getTake(), valueAt (value)); };
+        marker->landsOn = [this] (double value) { return valueAt (processor.getTake(), value); };
+        marker->describeValue = [this] (double value) { return describeMarker (processor.getTake(), valueAt (processor.getTake(), value)); };
     }
 }
 
@@ -194,20 +194,26 @@ void EditToolsStrip::nextFadeLength()
 
 void EditToolsStrip::applyEdit (const Edit& edit, const juce::String& what, const juce::String& report)
 {
-    if (processor.mode.load() == (int) EngineMode::Recording)
+    if (processor.isRecording())
         return onStatus ("NOT WHILE RECORDING", true);
 
-    auto take = processor.currentTake();
-    const auto start = take.playStart;
-    const auto end = processor.tools.endOf (take);
+    // The edit is applied to the take the processor holds now, never to a copy read
+    // before a restore replaced it.
+    const auto refusal = processor.editTake (
+        [this, &edit] (Take& take) -> juce::String {
+            const auto start = take.playStart;
+            const auto end = processor.tools.endOf (take);
 
-    if (start > end)
-        return onStatus ("CANNOT EDIT: START IS AFTER END", true);
+            if (start > end)
+                return "START IS AFTER END";
 
-    if (const auto why = edit (take.sample, start, take_edits::writtenEnd (start, end)); why.isNotEmpty())
-        return onStatus ("CANNOT EDIT: " + why.toUpperCase(), true);
+            return edit (take.sample, start, take_edits::writtenEnd (start, end));
+        },
+        what);
 
-    processor.commitEdit (std::move (take), what);
+    if (refusal.isNotEmpty())
+        return onStatus ("CANNOT EDIT: " + refusal.toUpperCase(), true);
+
     onTakeEdited();
     onReport (report);
 }
@@ -225,7 +231,7 @@ bool EditToolsStrip::redo()
 // UNDO and REDO bring back a whole take, which may be another take than this one.
 bool EditToolsStrip::step (bool forward)
 {
-    if (processor.mode.load() == (int) EngineMode::Recording)
+    if (processor.isRecording())
         return onStatus (forward ? "NOTHING TO REDO" : "NOTHING TO UNDO", true), false;
 
     const auto what = forward ? processor.redoTake() : processor.undoTake();
@@ -238,39 +244,41 @@ bool EditToolsStrip::step (bool forward)
     return true;
 }
 
-// Markers belong to the take: each change goes to the processor, which keeps them with it.
-void EditToolsStrip::changeMarkers (const std::function<void (Take&)>& change)
+// Markers belong to the take: each change is applied by the processor to the take it
+// holds at that moment, which may be one a host has just restored.
+void EditToolsStrip::changeMarkers (const std::function<void (const Take&, Take&)>& change)
 {
-    auto markers = processor.getMarkers();
-    change (markers);
-    processor.setMarkers (markers);
+    processor.changeMarkers (change);
     onMarkersMoved();
 }
 
-int EditToolsStrip::valueAt (double proportion) const
+int EditToolsStrip::valueAt (const Take& take, double proportion)
 {
-    return juce::roundToInt (proportion * (double) processor.getTake().sample.size());
+    return juce::roundToInt (proportion * (double) take.sample.size());
 }
 
 void EditToolsStrip::endChanged()
 {
-    const auto& take = processor.getTake();
-    const auto size = (int) take.sample.size();
-    const auto end = processor.tools.placeMarker (take, juce::jlimit (0, size, valueAt (endSlider.value)), 0, size);
-    changeMarkers ([&] (Take& t) { t.end = end >= size ? -1 : end; });
+    const auto proportion = endSlider.value;
+    changeMarkers ([this, proportion] (const Take& take, Take& t) {
+        const auto size = (int) take.sample.size();
+        const auto end = processor.tools.placeMarker (take, juce::jlimit (0, size, valueAt (take, proportion)), 0, size);
+        t.end = end >= size ? -1 : end;
+    });
 }
 
 void EditToolsStrip::loopChanged()
 {
-    const auto& take = processor.getTake();
-    const auto size = (int) take.sample.size();
-    const auto loop = processor.tools.placeMarker (take, juce::jlimit (0, juce::jmax (0, size - 1), valueAt (loopSlider.value)), 0, size);
-    changeMarkers ([&] (Take& t) { t.loopStart = loop; });
+    const auto proportion = loopSlider.value;
+    changeMarkers ([this, proportion] (const Take& take, Take& t) {
+        const auto size = (int) take.sample.size();
+        t.loopStart = processor.tools.placeMarker (take, juce::jlimit (0, juce::jmax (0, size - 1), valueAt (take, proportion)), 0, size);
+    });
 }
 
 void EditToolsStrip::toggle (bool Take::*flag)
 {
-    changeMarkers ([flag] (Take& t) { t.*flag = ! (t.*flag); });
+    changeMarkers ([flag] (const Take&, Take& t) { t.*flag = ! (t.*flag); });
 }
 
 void EditToolsStrip::refresh()

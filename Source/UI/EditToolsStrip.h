@@ -88,11 +88,11 @@ private:
     juce::String hearLabel() const;
     juce::String fadeLengthLabel (const char* gap = "") const;
     /** The value END or the loop start lands on at a proportion of the take. */
-    int valueAt (double proportion) const;
+    static int valueAt (const Take& take, double proportion);
     void endChanged();
     void loopChanged();
     void toggle (bool Take::*flag);
-    void changeMarkers (const std::function<void (Take&)>& change);
+    void changeMarkers (const std::function<void (const Take&, Take&)>& change);
     int fadeLengthValues() const;
     void paintOffsets (juce::Graphics& g) const;
 

@@ -144,9 +144,9 @@ void VexelSamplerAudioProcessorEditor::timerCallback()
 
 void VexelSamplerAudioProcessorEditor::refreshButtons()
 {
-    const auto mode = processor.mode.load();
-    const auto recording = mode == (int) EngineMode::Recording;
-    const auto monitoring = mode == (int) EngineMode::Monitoring;
+    const auto state = processor.getEngineState();
+    const auto recording = state.recording();
+    const auto monitoring = state.monitoring();
     const auto playing = processor.playing.load();
     const auto pal = processor.apvts.getRawParameterValue (kParamPalMode)->load() > 0.5f;
 

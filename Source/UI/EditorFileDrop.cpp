@@ -15,7 +15,7 @@ void VexelSamplerAudioProcessorEditor::filesDropped (const juce::StringArray& fi
     // The engine is busy with the output; a drop must not pull the recording from under it.
     // A recording the limit has just ended counts as one still going: it is taken over,
     // and the drop is ignored like any drop during a recording.
-    if (files.size() != 1 || processor.takeOverPendingLimit() || processor.mode.load() == (int) EngineMode::Recording || processor.playing.load())
+    if (files.size() != 1 || processor.takeOverPendingLimit() || processor.isRecording() || processor.playing.load())
         return;
 
     const juce::File file (files[0]);

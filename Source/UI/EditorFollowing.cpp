@@ -67,12 +67,12 @@ void VexelSamplerAudioProcessorEditor::followRestoredState()
         return;
 
     seenStateGeneration = generation;
-    const auto mode = processor.mode.load();
+    const auto state = processor.getEngineState();
 
     // A restored state may change anything the window shows.
     repaint();
 
-    if (mode == (int) EngineMode::Recording)
+    if (state.recording())
         return;
 
     const auto wasShown = sampleView.isShown();
@@ -83,7 +83,7 @@ void VexelSamplerAudioProcessorEditor::followRestoredState()
     else if (wasShown)
         act (StatusLine::Kind::ready, "SYSTEM READY.");
 
-    if (mode == (int) EngineMode::Monitoring)
+    if (state.monitoring())
         followStatus (StatusLine::Kind::monitoring, monitoringText);
     else if (status.state() == StatusLine::Kind::monitoring)
         followStatus (StatusLine::Kind::monitorOff, "MONITOR OFF.");
@@ -141,7 +141,7 @@ void VexelSamplerAudioProcessorEditor::updateActivityStatus (bool recording, boo
     if (recording)
     {
         const auto rate = processor.getRecordingRateHz();
-        const auto counter = rate > 0.0f ? "REC " + juce::String ((double) processor.recordedCount.load() / (double) rate, 1) + "s" : juce::String();
+        const auto counter = rate > 0.0f ? "REC " + juce::String ((double) processor.getRecordedCount() / (double) rate, 1) + "s" : juce::String();
 
         if (noAudio)
             followStatus (StatusLine::Kind::noAudio, noAudioText);

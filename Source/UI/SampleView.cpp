@@ -121,11 +121,11 @@ int SampleView::startIndex (double proportion) const
 
 void SampleView::startChanged()
 {
-    const auto& take = processor.getTake();
-    const auto count = (int) take.sample.size();
-    auto markers = processor.getMarkers();
-    markers.playStart = processor.tools.placeMarker (take, startIndex (startSlider.value), 0, count);
-    processor.setMarkers (markers);
+    const auto proportion = startSlider.value;
+    processor.changeMarkers ([this, proportion] (const Take& take, Take& markers) {
+        const auto count = (int) take.sample.size();
+        markers.playStart = processor.tools.placeMarker (take, (int) (count * proportion), 0, count);
+    });
     waveform.repaint();
 
     // The facts and the offsets count from START while the tools are open.
@@ -136,9 +136,8 @@ void SampleView::startChanged()
 void SampleView::zoomChanged()
 {
     waveform.zoom = (float) zoomSlider.value;
-    auto markers = processor.getMarkers();
-    markers.zoom = (int) zoomSlider.value;
-    processor.setMarkers (markers);
+    const auto zoom = (int) zoomSlider.value;
+    processor.changeMarkers ([zoom] (const Take&, Take& markers) { markers.zoom = zoom; });
     waveform.repaint();
 }
 

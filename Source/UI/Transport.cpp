@@ -36,15 +36,15 @@ void Transport::statusChanged()
 
 void Transport::monitorClicked()
 {
-    const auto mode = processor.mode.load();
+    const auto mode = processor.getMode();
 
-    if (mode == (int) EngineMode::Monitoring)
+    if (mode == EngineMode::Monitoring)
     {
         processor.stopMonitoring();
         status.act (StatusLine::Kind::monitorOff, "MONITOR OFF.");
         processor.monitorOn.store (false);
     }
-    else if (mode == (int) EngineMode::Idle)
+    else if (mode == EngineMode::Idle)
     {
         processor.startMonitoring();
         status.act (StatusLine::Kind::monitoring, "MONITORING ACTIVE");
@@ -56,13 +56,12 @@ void Transport::monitorClicked()
 
 void Transport::recordClicked()
 {
-    // A STOP REC pressed after the limit ended the recording but before the processor
-    // took it over: the take is finished here, not replaced by a new recording.
-    if (processor.takeOverPendingLimit() || processor.mode.load() == (int) EngineMode::Recording)
+    // STOP REC, also when pressed after the limit ended the recording but before the
+    // processor took it over: one load sees both, and the take is finished here, not
+    // replaced by a new recording.
+    if (processor.getEngineState().recordingUnfinished())
     {
-        if (processor.mode.load() == (int) EngineMode::Recording)
-            processor.finishRecording();
-
+        processor.finishRecording();
         resumePausedMonitoring();
         return;
     }
@@ -85,7 +84,7 @@ void Transport::recordClicked()
 
 void Transport::pauseMonitoring()
 {
-    if (processor.mode.load() == (int) EngineMode::Monitoring)
+    if (processor.getMode() == EngineMode::Monitoring)
     {
         resumeMonitoring = true;
         processor.stopMonitoring();

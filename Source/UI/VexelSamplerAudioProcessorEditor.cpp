@@ -154,9 +154,9 @@ void VexelSamplerAudioProcessorEditor::restoreFromProcessor()
     buildNoteButtons();
     resized();
 
-    const auto mode = processor.mode.load();
+    const auto state = processor.getEngineState();
 
-    if (processor.getTake().sample.size() >= 2 && mode != (int) EngineMode::Recording)
+    if (processor.getTake().sample.size() >= 2 && ! state.recording())
     {
         followStatus (StatusLine::Kind::recorded, recordedStatus());
         showSampleView();
@@ -170,7 +170,7 @@ void VexelSamplerAudioProcessorEditor::restoreFromProcessor()
         zoomTransformPending = true;
     }
 
-    if (mode == (int) EngineMode::Monitoring)
+    if (state.monitoring())
     {
         followStatus (StatusLine::Kind::monitoring, "MONITORING ACTIVE");
         repaint();
