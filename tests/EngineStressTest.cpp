@@ -370,3 +370,106 @@ TEST (EngineStress, AProcessorDeletedOnAHostThreadIsNotReachedByItsLimitWatch)
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }
+
+namespace
+{
+// A saved take is one take: the restored one (3000 values of 17, taken at note 20) or a
+// recording (values of 32 at note 35), never the values of one under the label of the other.
+::testing::AssertionResult isOneTake (const Take& take)
+{
+    if (take.sample.empty())
+        return ::testing::AssertionSuccess();
+
+    const auto first = take.sample.front();
+    const auto uniform = std::all_of (take.sample.begin(), take.sample.end(), [first] (int8_t v) { return v == first; });
+    const auto restored = first == 17 && take.sampleNoteIndex == 20 && take.sample.size() == 3000;
+    const auto recorded = first == 32 && take.sampleNoteIndex == 35 && take.sample.size() <= (size_t) kProtrackerMaxSamples;
+
+    if (uniform && (restored || recorded))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << take.sample.size() << " values from " << (int) first << " at note " << take.sampleNoteIndex;
+}
+} // namespace
+
+// Invariants, whatever the order: a started recording stays one until STOP REC or the
+// limit (a host restoring states meanwhile never ends it), every value recorded is in the
+// take once it ends, and no saved state mixes two takes.
+TEST (EngineStress, ARecordingStaysARecordingAndEndsWholeInTheTake)
+{
+    auto p = makeProcessor (false);
+    p->prepareToPlay (22050.0, 256);
+    setParameter (*p, kParamNoteIdx, 35.0f);
+    p->recLimit = (int) TrackerLimit::Protracker;
+
+    juce::MemoryBlock states[2];
+    for (const auto monitor : { 0, 1 })
+    {
+        auto source = makeProcessor (false);
+        setParameter (*source, kParamNoteIdx, 35.0f); // the parameters are restored too
+        source->monitorOn = monitor == 1;
+        setSample (*source, std::vector<int8_t> (3000, 17), 8287.0f, 20);
+        states[monitor] = saveState (*source);
+    }
+
+    std::atomic<bool> stop { false };
+    std::atomic<long> mixedStates { 0 }, restores { 0 };
+
+    std::thread audio ([&] {
+        while (! stop.load())
+        {
+            runConstantSamples (*p, 0.25f, 256, 256);
+            std::this_thread::yield();
+        }
+    });
+
+    std::thread host ([&] {
+        for (long i = 0; ! stop.load(); ++i)
+        {
+            const auto& state = states[i % 2];
+            p->setStateInformation (state.getData(), (int) state.getSize());
+            ++restores;
+            juce::MemoryBlock saved;
+            p->getStateInformation (saved);
+            auto reader = makeProcessor (false);
+            reader->setStateInformation (saved.getData(), (int) saved.getSize());
+            mixedStates += isOneTake (reader->getTake()) ? 0 : 1;
+        }
+    });
+
+    std::mt19937 random (5);
+    const StressRun run;
+    long recordings = 0, lost = 0, short_ = 0;
+
+    while (run.goOn (recordings > 200 && restores.load() > 200))
+    {
+        p->startRecording();
+        ++recordings;
+
+        for (auto spins = random() % 2000; spins > 0; --spins)
+            if (! p->getEngineState().recordingUnfinished())
+                ++lost;
+
+        p->finishRecording();
+        const auto count = p->getRecordedCount();
+        const auto& take = p->getTake();
+
+        if (count >= 2 && take.sample.size() != (size_t) juce::jmin (count, kProtrackerMaxSamples))
+            ++short_;
+
+        EXPECT_TRUE (isOneTake (take));
+
+        // Hands the restored takes over now and then.
+        if (random() % 8 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    stop = true;
+    audio.join();
+    host.join();
+
+    EXPECT_EQ (lost, 0) << "recordings ended by something other than STOP REC or the limit";
+    EXPECT_EQ (short_, 0) << "recordings whose take misses values";
+    EXPECT_EQ (mixedStates.load(), 0);
+    EXPECT_GT (recordings, 200);
+}
