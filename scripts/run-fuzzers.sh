@@ -17,9 +17,12 @@ for target in "$@"; do
     corpus="$build_dir/fuzz-corpus/$target"
     mkdir -p "$corpus"
     log="$build_dir/fuzz-crashes/$target.log"
+    # A state may be as large as the largest take (about 1 MB); the other inputs stay small.
+    extra=()
+    [ "$target" = fuzz_state ] && extra=(-max_len=1100000)
 
     if "$build_dir/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-        -print_final_stats=1 -artifact_prefix="$build_dir/fuzz-crashes/$target-" \
+        -print_final_stats=1 -artifact_prefix="$build_dir/fuzz-crashes/$target-" ${extra[@]+"${extra[@]}"} \
         "$corpus" "$root/tests/fuzz/corpus/$target" >"$log" 2>&1; then
         runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
         echo "fuzz: $target ran $runs inputs in ${seconds} s, found nothing"

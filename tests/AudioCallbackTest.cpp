@@ -304,6 +304,27 @@ TEST_F (AudioCallback, PlaybackInterpolatesAtTheSampleRateAndStops)
     }
 }
 
+// END at START, or one value after it, with the tools open: nothing a file would hold,
+// so PLAY plays silence and stops (the part's length was once shifted as a negative).
+TEST_F (AudioCallback, PlaybackOfNothingBetweenStartAndEndIsSilence)
+{
+    processor->tools.open = true;
+
+    for (const auto end : { 0, 1 })
+    {
+        SCOPED_TRACE (end);
+        setSample (*processor, { 100, 100, 100, 100 }, 22050.0f);
+        testing_helpers::changeMarkers (*processor, [end] (Take& t) { t.end = end; });
+        processor->startPlayback();
+        const auto out = playChannel (16, 1);
+
+        for (size_t i = 0; i < 16; ++i)
+            EXPECT_EQ (out[i], 0.0f) << "sample " << i;
+
+        EXPECT_FALSE (processor->playing.load());
+    }
+}
+
 TEST_F (AudioCallback, PlaybackAppliesOutputGainAndHostKeepsInputAfterTheEnd)
 {
     auto hosted = makeProcessor (false);

@@ -32,6 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     FUZZ_CHECK (input.numChannels >= 1 && input.sampleRate > 0.0);
 
+    // The loop a `smpl`, `INST` or AIFF `MARK` chunk claims lies inside the file's frames.
+    if (input.loopStart >= 0)
+        FUZZ_CHECK (input.loopStart < input.loopEnd && input.loopEnd <= input.numFrames);
+    else
+        FUZZ_CHECK (input.loopEnd == -1);
+
     OfflineSampler sampler ({}, input.sampleRate);
     std::vector<float> channels[2];
     int framesRead = 0;
@@ -52,11 +58,27 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             break;
     }
 
-    const auto take = sampler.finish();
+    sampler.inputSampleRate = input.sampleRate;
+    sampler.inputLoopStart = input.loopStart;
+    sampler.inputLoopEnd = input.loopEnd;
+    auto take = sampler.finish();
+    const auto size = (int) take.sample.size();
 
-    for (const auto value : take.sample)
-        FUZZ_CHECK (value >= -128 && value <= 127);
+    // The loop as the take gets it: even, two values at least, inside the values, and
+    // END at its end; or no loop and the take as it was.
+    juce::String whyDropped;
 
-    FUZZ_CHECK (take.playStart == 0);
+    if (sampler.takeInputLoop (take, whyDropped))
+    {
+        const auto end = take.end < 0 ? size : take.end;
+        FUZZ_CHECK (take.loopOn && take.loopStart >= 0 && take.loopStart % 2 == 0);
+        FUZZ_CHECK (end - take.loopStart >= 2 && (end - take.loopStart) % 2 == 0 && end <= size);
+    }
+    else
+    {
+        FUZZ_CHECK (! take.loopOn && take.end == -1);
+        FUZZ_CHECK (input.loopStart < 0 || whyDropped.isNotEmpty());
+    }
+
     return 0;
 }

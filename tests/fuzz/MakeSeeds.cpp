@@ -61,6 +61,10 @@ void writeStates (const juce::File& folder)
     });
     p->hearChoice.store (HearModel::a500Led);
     write (folder, "take-tools", saveState (*p));
+
+    // The largest state there is: a take as long as the record buffer.
+    setSample (*p, someValues (kRecordBufferSize), 8287.0f);
+    write (folder, "take-largest", saveState (*p));
 }
 
 void writeTakeParts (const juce::File& folder)

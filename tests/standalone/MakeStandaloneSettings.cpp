@@ -5,13 +5,45 @@
 //
 // With "truncated" or "random" the plug-in state is damaged: cut in half, or random bytes;
 // with "idle" monitoring is off.
+//
+//   make_standalone_settings --take-values <settings file>
+//
+// prints how many values the take in the file's plug-in state holds (-1: no take part).
 
 #include "Engine/VexelSamplerAudioProcessor.h"
 
 #include <iostream>
 
+namespace
+{
+int printTakeValues (const juce::File& file)
+{
+    const auto settings = juce::XmlDocument::parse (file);
+
+    if (settings == nullptr)
+        return 1;
+
+    for (auto* value : settings->getChildWithTagNameIterator ("VALUE"))
+    {
+        if (value->getStringAttribute ("name") != "filterState")
+            continue;
+
+        juce::MemoryBlock state;
+        state.fromBase64Encoding (value->getStringAttribute ("val"));
+        const auto take = TakeChunk::readFromState (state.getData(), state.getSize());
+        std::cout << (take.has_value() ? (int) take->sample.size() : -1) << "\n";
+        return 0;
+    }
+
+    return 1;
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
+    if (argc == 3 && juce::String (argv[1]) == "--take-values")
+        return printTakeValues (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+
     const juce::String damage (argc == 4 ? argv[3] : "");
 
     if ((argc != 3 && argc != 4) || (argc == 4 && damage != "truncated" && damage != "random" && damage != "idle"))
