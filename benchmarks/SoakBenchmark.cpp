@@ -4,7 +4,7 @@
 // buffer allocated) and after the last: from the second figure on it must stay flat.
 
 #include "Engine/VexelSamplerAudioProcessor.h"
-#include "Export/TakeEdits.h"
+#include "Take/TakeEdits.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "SampleEdits.h"
 
-#include "Export/TakeEdits.h"
+#include "Take/TakeEdits.h"
 
 namespace
 {

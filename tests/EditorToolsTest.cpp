@@ -3,7 +3,7 @@
 #include "TestAudioFiles.h"
 
 #include "Export/SampleFileWriters.h"
-#include "Export/TakeEdits.h"
+#include "Take/TakeEdits.h"
 
 namespace
 {

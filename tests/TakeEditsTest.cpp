@@ -1,4 +1,4 @@
-#include "Export/TakeEdits.h"
+#include "Take/TakeEdits.h"
 #include "EngineTestHelpers.h"
 #include "Export/SampleFileWriters.h"
 

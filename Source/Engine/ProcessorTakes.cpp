@@ -5,7 +5,7 @@
 #include "VexelSamplerAudioProcessor.h"
 
 #include "LimitWatch.h"
-#include "StateText.h"
+#include "Take/StateText.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 #include "EngineTypes.h"
 #include "HearModel.h"
 #include "SamplerTables.h"
-#include "TakeChunk.h"
-#include "TakeHistory.h"
-#include "TakeTools.h"
+#include "Take/TakeChunk.h"
+#include "Take/TakeHistory.h"
+#include "Take/TakeTools.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

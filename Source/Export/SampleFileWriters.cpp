@@ -1,9 +1,9 @@
 #include "SampleFileWriters.h"
 
 #include "Engine/SamplerTables.h"
-#include "Engine/TakeTools.h"
+#include "Take/TakeTools.h"
 #include "FileReplacement.h"
-#include "TakeEdits.h"
+#include "Take/TakeEdits.h"
 #include "WavEncoding.h"
 
 namespace

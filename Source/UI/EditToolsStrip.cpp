@@ -4,7 +4,7 @@
 #include "PixelPalette.h"
 
 #include "Engine/VexelSamplerAudioProcessor.h"
-#include "Export/TakeEdits.h"
+#include "Take/TakeEdits.h"
 
 #include <BinaryData.h>
 

@@ -5,7 +5,7 @@
 #include "TextReadout.h"
 
 #include "Engine/VexelSamplerAudioProcessor.h"
-#include "Export/TakeEdits.h"
+#include "Take/TakeEdits.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include "SampleCommand.h"
 #include "SampleEdits.h"
 
-#include "Engine/TakeChunk.h"
+#include "Take/TakeChunk.h"
 
 #include <cmath>
 #include <string>

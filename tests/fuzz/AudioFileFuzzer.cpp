@@ -6,7 +6,7 @@
 
 #include "Engine/AudioFileInput.h"
 #include "Engine/OfflineSampler.h"
-#include "Engine/TakeChunk.h"
+#include "Take/TakeChunk.h"
 
 #include <cmath>
 

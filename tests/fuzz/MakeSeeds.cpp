@@ -5,7 +5,7 @@
 #include "../EngineTestHelpers.h"
 #include "../TestAudioFiles.h"
 
-#include "Engine/TakeChunk.h"
+#include "Take/TakeChunk.h"
 
 #include <cmath>
 

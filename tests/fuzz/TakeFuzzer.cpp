@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 
-#include "Engine/TakeChunk.h"
+#include "Take/TakeChunk.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "Engine/AudioFileInput.h"
-#include "Engine/TakeChunk.h"
+#include "Take/TakeChunk.h"
 #include "Export/SampleFileWriters.h"
 
 #include <cmath>

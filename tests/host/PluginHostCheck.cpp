@@ -11,7 +11,7 @@
 // Prints one line per failed check and exits 1 when any failed.
 
 #include "AllocationCounter.h"
-#include "Engine/TakeChunk.h"
+#include "Take/TakeChunk.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

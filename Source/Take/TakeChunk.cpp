@@ -1,6 +1,6 @@
 #include "TakeChunk.h"
 
-#include "SamplerTables.h"
+#include "Engine/SamplerTables.h"
 
 #include <array>
 #include <cmath>
@@ -99,26 +99,6 @@ void TakeChunk::setTake (const int8_t* newValues, int newCount, int newNoteIndex
     rateHz = newRateHz;
     pal = newPal;
     valuesCrc = crc32Of (values.getData(), (size_t) count);
-}
-
-void Take::clampMarkers() noexcept
-{
-    const auto size = (int) sample.size();
-    playStart = juce::jlimit (0, juce::jmax (0, size - 1), playStart);
-    end = end < 0 || end >= size ? -1 : end;
-    loopStart = juce::jlimit (0, juce::jmax (0, size - 1), loopStart);
-    zoom = juce::jlimit (1, 16, zoom);
-}
-
-void Take::copyMarkersFrom (const Take& other) noexcept
-{
-    playStart = other.playStart;
-    end = other.end;
-    loopOn = other.loopOn;
-    loopStart = other.loopStart;
-    safeStart = other.safeStart;
-    milkyTracker = other.milkyTracker;
-    zoom = other.zoom;
 }
 
 void TakeChunk::appendTo (juce::MemoryBlock& destination, int playStart, int zoom, bool saved) const

@@ -1,6 +1,6 @@
 #include "TakeTools.h"
 
-#include "Export/TakeEdits.h"
+#include "TakeEdits.h"
 #include "StateText.h"
 
 #include <algorithm>

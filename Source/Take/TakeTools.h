@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TakeChunk.h"
+#include "Take.h"
 
 #include <juce_core/juce_core.h>
 

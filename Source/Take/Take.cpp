@@ -1,0 +1,21 @@
+#include "Take.h"
+
+void Take::clampMarkers() noexcept
+{
+    const auto size = (int) sample.size();
+    playStart = juce::jlimit (0, juce::jmax (0, size - 1), playStart);
+    end = end < 0 || end >= size ? -1 : end;
+    loopStart = juce::jlimit (0, juce::jmax (0, size - 1), loopStart);
+    zoom = juce::jlimit (1, 16, zoom);
+}
+
+void Take::copyMarkersFrom (const Take& other) noexcept
+{
+    playStart = other.playStart;
+    end = other.end;
+    loopOn = other.loopOn;
+    loopStart = other.loopStart;
+    safeStart = other.safeStart;
+    milkyTracker = other.milkyTracker;
+    zoom = other.zoom;
+}
