@@ -25,15 +25,15 @@ void enterMode (VexelSamplerAudioProcessor& p, Mode mode)
         case Mode::idle: break;
         case Mode::monitoring: p.startMonitoring(); break;
         case Mode::recording:
-            p.recLimit = (int) TrackerLimit::Octamed; // never ends, stays on the recording path
+            p.setRecLimit ((int) TrackerLimit::Octamed); // never ends, stays on the recording path
             p.startRecording();
             break;
         case Mode::monitoringHeard:
-            p.hearChoice.store (HearModel::a500Led);
+            p.setHear (HearModel::a500Led);
             p.startMonitoring();
             break;
         case Mode::playbackHeard:
-            p.hearChoice.store (HearModel::a500Led);
+            p.setHear (HearModel::a500Led);
             enterMode (p, Mode::playback);
             break;
         case Mode::playback:
@@ -75,7 +75,7 @@ void processBlockBenchmark (benchmark::State& state, Mode mode)
         // Keep the engine in its mode: recordings restart, playback rewinds. Those are the
         // message thread's work (a playback's start copies the take), not processBlock's.
         const auto restartRecording = mode == Mode::recording && p.getRecordedCount() > kRecordBufferSize - 4096;
-        const auto restartPlayback = (mode == Mode::playback || mode == Mode::playbackHeard) && ! p.playing.load();
+        const auto restartPlayback = (mode == Mode::playback || mode == Mode::playbackHeard) && ! p.isPlaying();
 
         if (restartRecording || restartPlayback)
         {

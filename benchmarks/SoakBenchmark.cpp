@@ -83,10 +83,10 @@ void soak (benchmark::State& state)
 {
     VexelSamplerAudioProcessor p;
     // The highest note at a high device rate: the limit comes soonest.
-    auto* note = p.apvts.getParameter (kParamNoteIdx);
+    auto* note = p.getParameterTree().getParameter (kParamNoteIdx);
     note->setValueNotifyingHost (note->convertTo0to1 (35.0f));
     p.prepareToPlay (96000.0, blockSize);
-    p.recLimit = (int) TrackerLimit::Protracker;
+    p.setRecLimit ((int) TrackerLimit::Protracker);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MemoryBlock saved;
 

@@ -1,4 +1,5 @@
 #include "Engine/VexelSamplerAudioProcessor.h"
+#include "EngineTestHelpers.h"
 #include "UI/PixelFont.h"
 #include "UI/VexelScope.h"
 #include "UI/WaveformPlayer.h"
@@ -32,15 +33,15 @@ void scopeUpdateAndPaint (benchmark::State& state)
     VexelScope scope (processor);
     scope.setBounds (0, 0, 500, 70);
     auto image = canvas (500, 70);
-    processor.inputPeak = 0.8f;
+    ProcessorTestAccess::setInputPeak (processor, 0.8f);
     int phase = 0;
 
     for (auto _ : state)
     {
         // A busy signal that moves from frame to frame, as live input does.
         for (int i = 0; i < 1200; ++i, ++phase)
-            processor.scopeBuffer[phase % kScopeSize] = 0.6f * std::sin ((float) phase * 0.07f) + 0.3f * std::sin ((float) phase * 0.31f);
-        processor.scopeWritePos = phase % kScopeSize;
+            ProcessorTestAccess::setScopeValue (processor, phase % kScopeSize, 0.6f * std::sin ((float) phase * 0.07f) + 0.3f * std::sin ((float) phase * 0.31f));
+        ProcessorTestAccess::setScopeWritePosition (processor, phase % kScopeSize);
 
         scope.update();
         juce::Graphics g (image);

@@ -55,7 +55,7 @@ TEST (Allocation, ProcessBlockNeverAllocatesInAnyMode)
         p->startRecording();
         EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 20), 0u) << "recording";
 
-        p->recLimit = (int) TrackerLimit::Protracker;
+        p->setRecLimit ((int) TrackerLimit::Protracker);
         EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 500), 0u) << "recording to the limit";
         EXPECT_TRUE (p->getEngineState().limitEnded);
         p->stopRecording();
@@ -63,15 +63,15 @@ TEST (Allocation, ProcessBlockNeverAllocatesInAnyMode)
         testing_helpers::setPlayStart (*p, (int) p->getTake().sample.size() - 20000);
         p->startPlayback();
         EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 20), 0u) << "playback";
-        EXPECT_TRUE (p->playing.load());
+        EXPECT_TRUE (p->isPlaying());
         EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 400), 0u) << "playback to the end";
-        EXPECT_FALSE (p->playing.load());
+        EXPECT_FALSE (p->isPlaying());
 
         // HEAR designs its filters on the audio thread when the choice changes.
         p->startMonitoring();
         for (int choice = HearModel::off; choice < HearModel::numChoices; ++choice)
         {
-            p->hearChoice.store (choice);
+            p->setHear (choice);
             EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 3), 0u) << "monitoring through " << HearModel::labelOf (choice);
         }
     }

@@ -79,7 +79,7 @@ TEST_F (AudioCallback, MonitoringHoldsQuantisedInputBetweenTicks)
             EXPECT_EQ (out.getSample (c, i), expected) << "sample " << i;
     }
 
-    EXPECT_FLOAT_EQ (processor->inputPeak.load(), expected);
+    EXPECT_FLOAT_EQ (processor->getEngine().inputPeak(), expected);
 
     // Ticks are 5 or 6 device samples apart: a ramp input shows where each tick lands.
     processor->startMonitoring();
@@ -110,8 +110,8 @@ TEST_F (AudioCallback, OutputGainAppliesToMonitorButNotToTheScope)
 
     const auto held = 64.0f / 127.0f;
     EXPECT_FLOAT_EQ (out.getSample (1, 63), held * juce::Decibels::decibelsToGain (-6.0f));
-    EXPECT_FLOAT_EQ (processor->scopeBuffer[63].load(), held);
-    EXPECT_EQ (processor->scopeWritePos.load(), 64);
+    EXPECT_FLOAT_EQ (processor->getEngine().scopeValue (63), held);
+    EXPECT_EQ (processor->getEngine().scopeWritePosition(), 64);
 }
 
 TEST_F (AudioCallback, MonoTakesFullLevelAndOppositeStereoCancels)
@@ -143,7 +143,7 @@ TEST_F (AudioCallback, IdleIsSilentStandaloneAndPassesThroughInAHost)
             ASSERT_EQ (hostOut.getSample (c, i), 0.4f);
 
     // The scope sees the degraded input in every mode.
-    EXPECT_EQ (hosted->scopeBuffer[127].load(), (float) quantiseTo8Bit (0.4f) / 127.0f);
+    EXPECT_EQ (hosted->getEngine().scopeValue (127), (float) quantiseTo8Bit (0.4f) / 127.0f);
 }
 
 TEST_F (AudioCallback, NonFiniteInputNeverCorruptsTheStream)
@@ -169,8 +169,8 @@ TEST_F (AudioCallback, NonFiniteInputNeverCorruptsTheStream)
     const auto count = processor->getRecordedCount();
     ASSERT_GT (count, 80);
     for (int i = 0; i < count; ++i)
-        ASSERT_TRUE (processor->recordBuffer[(size_t) i] >= -127 && processor->recordBuffer[(size_t) i] <= 127);
-    EXPECT_TRUE (std::isfinite (processor->inputPeak.load()));
+        ASSERT_TRUE (ProcessorTestAccess::recorded (*processor, i) >= -127 && ProcessorTestAccess::recorded (*processor, i) <= 127);
+    EXPECT_TRUE (std::isfinite (processor->getEngine().inputPeak()));
 }
 
 TEST_F (AudioCallback, TrackerLimitsEndRecordingsAtExactCounts)
@@ -182,14 +182,15 @@ TEST_F (AudioCallback, TrackerLimitsEndRecordingsAtExactCounts)
         bool ends;
     };
 
-    const Case cases[] = { { 0, 131070, true }, { 1, 130560, true }, { 2, 960000, false }, { 5, 960000, true } };
+    // A limit out of the three is refused: the one before stays (OCTAMED here).
+    const Case cases[] = { { 0, 131070, true }, { 1, 130560, true }, { 2, 960000, false }, { 5, 960000, false }, { -1, 960000, false } };
 
     useDeviceRateAndNote (22050.0, 35); // every device sample is a tick
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.limit);
-        processor->recLimit = c.limit;
+        processor->setRecLimit (c.limit);
         processor->startRecording();
         runConstantSamples (*processor, 0.5f, 970000, 500);
 
@@ -232,7 +233,7 @@ TEST_F (AudioCallback, ARecordingAboveTheDeviceRateHoldsEveryTickOfItsRate)
 
     // The monitored stream stays one value per device sample.
     runConstantSamples (*processor, 0.25f, 441, 441);
-    EXPECT_FLOAT_EQ (processor->scopeBuffer[(size_t) (processor->scopeWritePos.load() + kScopeSize - 1) % kScopeSize].load(), 32.0f / 127.0f);
+    EXPECT_FLOAT_EQ (processor->getEngine().scopeValue ((size_t) (processor->getEngine().scopeWritePosition() + kScopeSize - 1) % kScopeSize), 32.0f / 127.0f);
 }
 
 TEST_F (AudioCallback, RecordingIsTheMonitoredStream)
@@ -252,13 +253,13 @@ TEST_F (AudioCallback, RecordingIsTheMonitoredStream)
     std::vector<int> heldRuns, storedRuns;
     for (int i = 0; i < 512; ++i)
     {
-        const auto q = juce::roundToInt (processor->scopeBuffer[i].load() * 127.0f);
+        const auto q = juce::roundToInt (processor->getEngine().scopeValue (i) * 127.0f);
         if (i >= 5 && (heldRuns.empty() || heldRuns.back() != q)) // the first tick is at sample 5
             heldRuns.push_back (q);
     }
     for (int i = 0; i < 96; ++i)
     {
-        const int q = processor->recordBuffer[(size_t) i];
+        const int q = ProcessorTestAccess::recorded (*processor, i);
         if (storedRuns.empty() || storedRuns.back() != q)
             storedRuns.push_back (q);
     }
@@ -294,13 +295,13 @@ TEST_F (AudioCallback, PlaybackInterpolatesAtTheSampleRateAndStops)
         setSample (*processor, c.values, c.rateHz);
         testing_helpers::setPlayStart (*processor, c.playStart);
         processor->startPlayback();
-        EXPECT_TRUE (processor->playing.load());
+        EXPECT_TRUE (processor->isPlaying());
         const auto out = playChannel (16, 1);
 
         for (size_t i = 0; i < 16; ++i)
             EXPECT_FLOAT_EQ (out[i], i < c.expected.size() ? c.expected[i] : 0.0f) << "sample " << i;
 
-        EXPECT_FALSE (processor->playing.load());
+        EXPECT_FALSE (processor->isPlaying());
     }
 }
 
@@ -308,7 +309,7 @@ TEST_F (AudioCallback, PlaybackInterpolatesAtTheSampleRateAndStops)
 // so PLAY plays silence and stops (the part's length was once shifted as a negative).
 TEST_F (AudioCallback, PlaybackOfNothingBetweenStartAndEndIsSilence)
 {
-    processor->tools.open = true;
+    processor->setToolsOpen (true);
 
     for (const auto end : { 0, 1 })
     {
@@ -321,7 +322,7 @@ TEST_F (AudioCallback, PlaybackOfNothingBetweenStartAndEndIsSilence)
         for (size_t i = 0; i < 16; ++i)
             EXPECT_EQ (out[i], 0.0f) << "sample " << i;
 
-        EXPECT_FALSE (processor->playing.load());
+        EXPECT_FALSE (processor->isPlaying());
     }
 }
 
@@ -349,22 +350,22 @@ TEST_F (AudioCallback, MonitoringFreezesPlayback)
     processor->startMonitoring();
     runConstantSamples (*processor, 0.1f, 2048);
 
-    EXPECT_EQ (processor->playPosition.load(), 10);
-    EXPECT_TRUE (processor->playing.load());
+    EXPECT_EQ (processor->getEngine().playPosition(), 10);
+    EXPECT_TRUE (processor->isPlaying());
 
     processor->stopMonitoring();
     playChannel (100);
-    EXPECT_EQ (processor->playPosition.load(), 60);
+    EXPECT_EQ (processor->getEngine().playPosition(), 60);
 }
 
 TEST_F (AudioCallback, InputPeakFollowsTheLatestBlock)
 {
     runConstantBlock (*processor, -1.0f, 64);
-    EXPECT_EQ (processor->inputPeak.load(), 1.0f);
+    EXPECT_EQ (processor->getEngine().inputPeak(), 1.0f);
 
     processor->startMonitoring(); // the held value returns to 0 and no tick comes in 4 samples
     runConstantBlock (*processor, 0.0f, 4);
-    EXPECT_EQ (processor->inputPeak.load(), 0.0f);
+    EXPECT_EQ (processor->getEngine().inputPeak(), 0.0f);
 }
 
 TEST_F (AudioCallback, OddBlockShapesAreSafe)
@@ -384,7 +385,7 @@ TEST_F (AudioCallback, OddBlockShapesAreSafe)
     EXPECT_EQ (processor->getRecordedCount(), 120); // floor (640 * 0.18791)
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ (out.getSample (c, 639), 64.0f / 127.0f);
-    EXPECT_EQ (processor->scopeWritePos.load(), 640);
+    EXPECT_EQ (processor->getEngine().scopeWritePosition(), 640);
 }
 
 TEST_F (AudioCallback, DeviceRestartKeepsTheRecordingSoFar)
@@ -396,8 +397,8 @@ TEST_F (AudioCallback, DeviceRestartKeepsTheRecordingSoFar)
 
     processor->prepareToPlay (48000.0, 256);
     EXPECT_EQ (processor->getRecordedCount(), before);
-    EXPECT_EQ (processor->inputPhase, 0.0);
-    EXPECT_EQ (processor->heldSample, 0.0f);
+    EXPECT_EQ (ProcessorTestAccess::inputPhase (*processor), 0.0);
+    EXPECT_EQ (ProcessorTestAccess::heldSample (*processor), 0.0f);
 
     runConstantSamples (*processor, -0.5f, 2560, 256);
     processor->stopRecording();
@@ -409,7 +410,7 @@ TEST_F (AudioCallback, DeviceRestartKeepsTheRecordingSoFar)
 TEST_F (AudioCallback, DeviceRestartKeepsARecordingEndedAtTheLimit)
 {
     useDeviceRateAndNote (22050.0, 35);
-    processor->recLimit = (int) TrackerLimit::Protracker;
+    processor->setRecLimit ((int) TrackerLimit::Protracker);
     processor->startRecording();
     runConstantSamples (*processor, 0.5f, 140000, 500);
     ASSERT_TRUE (processor->getEngineState().limitEnded);

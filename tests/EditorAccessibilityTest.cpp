@@ -93,7 +93,7 @@ TEST_F (EditorTest, EveryButtonAndFaderHasARoleATitleAndAState)
     const auto input = handlerOf (e.inputGainSlider);
     EXPECT_EQ (input->getTitle(), "Input Gain");
     EXPECT_EQ (handlerOf (e.outputGainSlider)->getTitle(), "Output Gain");
-    EXPECT_EQ (input->getValueInterface()->getCurrentValueAsString(), (*processor->apvts.getParameter (kParamMicGain)).getCurrentValueAsText());
+    EXPECT_EQ (input->getValueInterface()->getCurrentValueAsString(), (*processor->getParameterTree().getParameter (kParamMicGain)).getCurrentValueAsText());
 }
 
 TEST_F (EditorTest, PressingThroughTheHandlersDoesWhatAClickDoes)
@@ -113,9 +113,9 @@ TEST_F (EditorTest, PressingThroughTheHandlersDoesWhatAClickDoes)
     EXPECT_FALSE (processor->getTake().sample.empty()) << "STOP REC through the handler";
 
     press (e.transport.playButton);
-    EXPECT_TRUE (processor->playing.load());
+    EXPECT_TRUE (processor->isPlaying());
     press (e.transport.playButton);
-    EXPECT_FALSE (processor->playing.load());
+    EXPECT_FALSE (processor->isPlaying());
 
     // CLEAR asks first, like a click: the second press clears.
     press (e.transport.clearButton);
@@ -125,7 +125,7 @@ TEST_F (EditorTest, PressingThroughTheHandlersDoesWhatAClickDoes)
 
     // The fader set to -6 dB through its value, as a screen reader's slider does.
     const auto output = handlerOf (e.outputGainSlider);
-    output->getValueInterface()->setValue (2.0 * processor->apvts.getParameter (kParamOutGain)->convertTo0to1 (-6.0f));
+    output->getValueInterface()->setValue (2.0 * processor->getParameterTree().getParameter (kParamOutGain)->convertTo0to1 (-6.0f));
     // Within the fader's own step (0.01 of its travel, about 0.2 dB there).
     EXPECT_NEAR (testing_helpers::rawParameter (*processor, kParamOutGain), -6.0f, 0.25f);
 
@@ -241,7 +241,7 @@ TEST_F (EditorTest, KeysPressButtonsAndMoveFadersAndMarkers)
     const auto before = fader.value;
     EXPECT_TRUE (fader.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
     EXPECT_NEAR (fader.value, before + 0.01, 1e-9);
-    EXPECT_NEAR (testing_helpers::rawParameter (*processor, kParamOutGain), processor->apvts.getParameter (kParamOutGain)->convertFrom0to1 ((float) (fader.value * 0.5)), 1e-4);
+    EXPECT_NEAR (testing_helpers::rawParameter (*processor, kParamOutGain), processor->getParameterTree().getParameter (kParamOutGain)->convertFrom0to1 ((float) (fader.value * 0.5)), 1e-4);
     fader.keyPressed (juce::KeyPress (juce::KeyPress::pageDownKey));
     EXPECT_NEAR (fader.value, before - 0.09, 1e-9);
 

@@ -5,7 +5,7 @@ TEST_F (EditorTest, RecordWhileMonitoringPausesMonitoringAndStopRecResumesIt)
     auto& e = openAndTick();
     e.transport.monitorButton.onClick();
     ASSERT_EQ (mode(), monitoring);
-    EXPECT_TRUE (processor->monitorOn.load());
+    EXPECT_TRUE (processor->getMonitorSwitch());
 
     e.transport.recordButton.onClick();
     EXPECT_EQ (mode(), recording);
@@ -83,7 +83,7 @@ TEST_F (EditorTest, PlayWhileMonitoringPausesItAndWhateverEndsPlayBringsItBack)
 
         e.transport.playButton.onClick();
         EXPECT_EQ (mode(), idle);
-        EXPECT_TRUE (processor->playing.load());
+        EXPECT_TRUE (processor->isPlaying());
         EXPECT_TRUE (e.transport.resumeMonitoring);
 
         e.timerCallback();
@@ -101,12 +101,12 @@ TEST_F (EditorTest, PlayWhileMonitoringPausesItAndWhateverEndsPlayBringsItBack)
         else
         {
             feed (44100);
-            ASSERT_FALSE (processor->playing.load());
+            ASSERT_FALSE (processor->isPlaying());
             EXPECT_EQ (mode(), idle) << "nothing resumes before the tick";
         }
 
         e.timerCallback();
-        EXPECT_FALSE (processor->playing.load());
+        EXPECT_FALSE (processor->isPlaying());
         EXPECT_EQ (mode(), monitoring);
         EXPECT_FALSE (e.transport.resumeMonitoring);
         EXPECT_EQ (e.transport.playButton.text, "PLAY");
@@ -154,7 +154,7 @@ TEST_F (EditorTest, DisabledButtonsCallNothing)
     EXPECT_TRUE (e.transport.monitorButton.enabled);
     e.transport.monitorButton.mouseDown (ui_testing::mouseEventAt (e.transport.monitorButton, 5, 5));
     EXPECT_EQ (mode(), recording);
-    EXPECT_FALSE (processor->playing.load());
+    EXPECT_FALSE (processor->isPlaying());
     EXPECT_EQ (processor->getTake().sample.size(), 500u) << "CLEAR did not run";
 }
 
@@ -219,7 +219,7 @@ TEST_F (EditorTest, ClockTrackerAndGainControlsDriveTheProcessor)
     e.timerCallback();
     EXPECT_EQ (testing_helpers::rawParameter (*processor, kParamPalMode), 0.0f);
     EXPECT_TRUE (e.ntscButton.toggled && ! e.palButton.toggled);
-    EXPECT_EQ (processor->recLimit.load(), (int) TrackerLimit::Octamed);
+    EXPECT_EQ (processor->getRecLimit(), (int) TrackerLimit::Octamed);
     EXPECT_TRUE (e.octamedButton.toggled && ! e.oktalyzerButton.toggled && ! e.protrackerButton.toggled);
     EXPECT_EQ (e.infoText, "NTSC | 8363.42 Hz | C2");
 
@@ -233,7 +233,7 @@ TEST_F (EditorTest, ClockTrackerAndGainControlsDriveTheProcessor)
     e.inputGainSlider.onValueChange();
     e.outputGainSlider.setValue (0.5);
     e.outputGainSlider.onValueChange();
-    EXPECT_NEAR (processor->apvts.getParameter (kParamMicGain)->getValue(), 0.75f, 1e-6);
+    EXPECT_NEAR (processor->getParameterTree().getParameter (kParamMicGain)->getValue(), 0.75f, 1e-6);
     EXPECT_NEAR (testing_helpers::rawParameter (*processor, kParamOutGain), -32.0f, 1e-4);
 }
 
@@ -245,12 +245,12 @@ TEST_F (EditorTest, MonitorTogglesAndIsIgnoredWhileRecording)
     e.transport.monitorButton.onClick();
     EXPECT_EQ (mode(), idle);
     EXPECT_EQ (e.status.text(), "MONITOR OFF.");
-    EXPECT_FALSE (processor->monitorOn.load());
+    EXPECT_FALSE (processor->getMonitorSwitch());
 
     e.transport.recordButton.onClick();
     e.transport.monitorButton.onClick();
     EXPECT_EQ (mode(), recording);
-    EXPECT_FALSE (processor->monitorOn.load());
+    EXPECT_FALSE (processor->getMonitorSwitch());
 }
 
 TEST_F (EditorTest, X2TwiceReturnsToTheHostsScaleAndTheProcessorFollows)
@@ -263,22 +263,22 @@ TEST_F (EditorTest, X2TwiceReturnsToTheHostsScaleAndTheProcessorFollows)
 
         e.zoomButton.onClick();
         EXPECT_EQ (e.getTransform(), juce::AffineTransform::scale (2.0f * hostScale)) << "X2 multiplies the host's scale";
-        EXPECT_TRUE (e.zoomButton.toggled && processor->zoomed.load());
+        EXPECT_TRUE (e.zoomButton.toggled && processor->isZoomed());
 
         e.zoomButton.onClick();
         EXPECT_EQ (e.getTransform(), juce::AffineTransform::scale (hostScale));
-        EXPECT_FALSE (e.zoomButton.toggled || processor->zoomed.load());
+        EXPECT_FALSE (e.zoomButton.toggled || processor->isZoomed());
     }
 }
 
 TEST_F (EditorTest, X2PressedBeforeTheFirstTickWinsOverThePendingZoom)
 {
-    processor->zoomed = true;
+    processor->setZoomed (true);
     auto& e = open();
     e.zoomButton.onClick();
     e.timerCallback();
     EXPECT_TRUE (e.getTransform().isIdentity());
-    EXPECT_FALSE (processor->zoomed.load());
+    EXPECT_FALSE (processor->isZoomed());
 }
 
 TEST_F (EditorTest, TwoRecordPressesWithinOneTickStartAndStopARecording)

@@ -143,12 +143,12 @@ TEST_F (EditorTest, FirstTickLabelsEveryButtonWithItsFontAndLook)
 TEST_F (EditorTest, GainFadersStartFromTheParametersWithoutWritingBack)
 {
     testing_helpers::setParameter (*processor, kParamMicGain, 32.0f);
-    const auto micBefore = processor->apvts.getParameter (kParamMicGain)->getValue();
+    const auto micBefore = processor->getParameterTree().getParameter (kParamMicGain)->getValue();
     auto& e = open();
 
     EXPECT_NEAR (e.inputGainSlider.value, 3.0, 1e-9);
     EXPECT_NEAR (e.outputGainSlider.value, 1.0, 1e-9) << "0 dB is the middle of the travel";
-    EXPECT_EQ (processor->apvts.getParameter (kParamMicGain)->getValue(), micBefore);
+    EXPECT_EQ (processor->getParameterTree().getParameter (kParamMicGain)->getValue(), micBefore);
     EXPECT_EQ (testing_helpers::rawParameter (*processor, kParamOutGain), 0.0f);
 }
 
@@ -215,7 +215,7 @@ TEST_F (EditorTest, StartSliderShowsAMarkerBeyondTheEndAsTheLastValue)
 
 TEST_F (EditorTest, EditorBuiltZoomedTurnsX2OnAndDoublesAtTheFirstTick)
 {
-    processor->zoomed = true;
+    processor->setZoomed (true);
     auto& e = open();
     EXPECT_TRUE (e.isZoomed && e.zoomButton.toggled && e.zoomTransformPending);
     EXPECT_TRUE (e.getTransform().isIdentity());

@@ -130,7 +130,7 @@ TEST_F (EditorTest, AFilesOwnLoopBecomesTheTakesLoopInTheWindowAndOnTheCommandLi
         EXPECT_TRUE (take.loopOn);
         EXPECT_EQ (take.loopStart, 2072);
         EXPECT_EQ (take.end, 6216);
-        EXPECT_TRUE (processor->tools.open.load());
+        EXPECT_TRUE (processor->getTools().open.load());
         EXPECT_EQ (e.status.text(), "LOOP TAKEN FROM THE FILE");
 
         for (const auto format : { Format::iff, Format::wav })
@@ -198,7 +198,7 @@ TEST_F (EditorTest, SnapPutsTheMarkersOnZeroCrossingsAndTheStateKeepsIt)
     e.setToolsOpen (true);
     auto& strip = e.sampleView.toolsStrip;
     strip.snapButton.onClick();
-    ASSERT_TRUE (processor->tools.snap.load());
+    ASSERT_TRUE (processor->getTools().snap.load());
     EXPECT_TRUE (strip.snapButton.toggled);
 
     e.sampleView.startSlider.setValue (0.1); // value 1: the 0 at 3 is nearest
@@ -215,9 +215,9 @@ TEST_F (EditorTest, SnapPutsTheMarkersOnZeroCrossingsAndTheStateKeepsIt)
     juce::MemoryBlock state;
     processor->getStateInformation (state);
     strip.snapButton.onClick();
-    EXPECT_FALSE (processor->tools.snap.load());
+    EXPECT_FALSE (processor->getTools().snap.load());
     processor->setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_TRUE (processor->tools.snap.load());
+    EXPECT_TRUE (processor->getTools().snap.load());
 
     // Off: the marker goes where it is put.
     strip.snapButton.onClick();

@@ -139,7 +139,7 @@ TEST_F (EditorOnDesktop, TabMovesTheFocusAndSpacePressesTheFocusedButton)
     e.transport.recordButton.press();
     e.timerCallback();
     EXPECT_TRUE (key (juce::KeyPress ('e')));
-    EXPECT_TRUE (processor->tools.open.load()) << "E from a focused control";
+    EXPECT_TRUE (processor->getTools().open.load()) << "E from a focused control";
 }
 
 // The outline is drawn only once a key has moved the focus, one pixel round the control

@@ -83,19 +83,19 @@ TEST_F (EditorTest, RecordDuringPlaybackStopsItAndMonitoringReturnsAfterTheRecor
     auto& e = openAndTick();
     e.transport.monitorButton.onClick();
     e.transport.playButton.onClick();
-    ASSERT_TRUE (processor->playing.load());
+    ASSERT_TRUE (processor->isPlaying());
     ASSERT_EQ (mode(), idle);
 
     e.transport.recordButton.onClick();
-    EXPECT_FALSE (processor->playing.load());
+    EXPECT_FALSE (processor->isPlaying());
     EXPECT_EQ (mode(), recording);
     feed (4410);
     e.timerCallback();
-    EXPECT_FALSE (processor->playing.load());
+    EXPECT_FALSE (processor->isPlaying());
 
     e.transport.recordButton.onClick();
     EXPECT_EQ (mode(), monitoring);
-    EXPECT_FALSE (processor->playing.load()) << "the old take does not resume under the new one";
+    EXPECT_FALSE (processor->isPlaying()) << "the old take does not resume under the new one";
     e.timerCallback();
     EXPECT_TRUE (e.transport.monitorButton.enabled);
     EXPECT_TRUE (e.transport.clearButton.enabled);
@@ -282,8 +282,8 @@ TEST_F (EditorTest, AutomationAndARestoreMoveEveryControl)
         t.sampleNoteIndex = 24;
         t.samplePal = false;
     });
-    other->zoomed = true;
-    other->monitorOn = true;
+    other->setZoomed (true);
+    other->setMonitorSwitch (true);
     testing_helpers::restoreState (*processor, testing_helpers::saveState (*other));
     e.timerCallback();
     EXPECT_TRUE (e.isZoomed);
@@ -307,7 +307,7 @@ TEST_F (EditorTest, AutomationAndARestoreMoveEveryControl)
 TEST_F (EditorTest, ARecordingTheLimitEndsWithTheWindowClosedIsKept)
 {
     auto& e = openAndTick();
-    processor->recLimit = (int) TrackerLimit::Protracker;
+    processor->setRecLimit ((int) TrackerLimit::Protracker);
     e.transport.recordButton.onClick();
     editor.reset();
 
@@ -344,7 +344,7 @@ TEST_F (EditorTest, UndoAndTheFadeLengthOutliveTheWindow)
     // And a session reloaded into a fresh instance keeps the fade length.
     auto fresh = testing_helpers::makeProcessor();
     testing_helpers::restoreState (*fresh, testing_helpers::saveState (*processor));
-    EXPECT_EQ (fresh->tools.fadeLengthMs.load(), 20);
+    EXPECT_EQ (fresh->getTools().fadeLengthMs.load(), 20);
 }
 
 // RECORD and a drop over an unsaved take say how to get it back, and UNDO does.

@@ -48,7 +48,7 @@ TEST_F (EditorTest, TheEditToolsOpenWithEAndTheStateKeepsThem)
     const auto state = testing_helpers::saveState (*processor);
     auto fresh = testing_helpers::makeProcessor();
     testing_helpers::restoreState (*fresh, state);
-    EXPECT_TRUE (fresh->tools.open.load());
+    EXPECT_TRUE (fresh->getTools().open.load());
 
     EXPECT_TRUE (e.keyPressed (keyE));
     EXPECT_EQ (e.getHeight(), 311);
@@ -78,7 +78,7 @@ TEST_F (EditorTest, EditsApplyToStartToEndAndUndoRestoresTheOriginalBytes)
     testing_helpers::setPlayStart (*processor, 2);
     e.sampleView.toolsStrip.endSlider.setValue (0.75);
     e.sampleView.toolsStrip.endSlider.onValueChange();
-    ASSERT_EQ (processor->tools.endOf (processor->getTake()), 9);
+    ASSERT_EQ (processor->getTools().endOf (processor->getTake()), 9);
 
     // The part is values 2..7; its peak, 50, becomes 127: each value times 2.54, ties to
     // even (25 gives 63.5, so 64). The value at 8, past the even count, stays.
@@ -106,10 +106,10 @@ TEST_F (EditorTest, EditsApplyToStartToEndAndUndoRestoresTheOriginalBytes)
 
     // A new take replaces the edited one, which UNDO brings back whole, with its END.
     giveSample (2000);
-    EXPECT_EQ (processor->tools.endOf (processor->getTake()), 2000) << "a new take starts with END at its end";
+    EXPECT_EQ (processor->getTools().endOf (processor->getTake()), 2000) << "a new take starts with END at its end";
     e.keyPressed (undoKey);
     EXPECT_EQ (processor->getTake().sample, faded);
-    EXPECT_EQ (processor->tools.endOf (processor->getTake()), 9);
+    EXPECT_EQ (processor->getTools().endOf (processor->getTake()), 9);
     EXPECT_EQ (e.status.text(), "UNDONE: NEW TAKE");
 
     // START after END: refused with the reason, nothing changed.
@@ -247,7 +247,7 @@ TEST_F (EditorTest, PlaybackStopsAtEndOrRepeatsTheLoop)
     EXPECT_EQ (out[0], value (100));
     EXPECT_EQ (out[899], value (999));
     EXPECT_EQ (out[900], 0.0f) << "the odd value at 1000 is not in a file, so it is not played";
-    EXPECT_FALSE (processor->playing.load()) << "playback ends at END";
+    EXPECT_FALSE (processor->isPlaying()) << "playback ends at END";
 
     e.sampleView.toolsStrip.loopButton.onClick();
     testing_helpers::changeMarkers (*processor, [] (Take& t) { t.loopStart = 600; });
@@ -255,14 +255,14 @@ TEST_F (EditorTest, PlaybackStopsAtEndOrRepeatsTheLoop)
     const std::pair<int, int> positions[] = { { 899, 999 }, { 900, 600 }, { 901, 601 }, { 1299, 999 }, { 1300, 600 } };
     for (const auto& [sample, index] : positions)
         EXPECT_EQ (out[(size_t) sample], value (index)) << "output sample " << sample;
-    EXPECT_TRUE (processor->playing.load()) << "the loop repeats until STOP";
+    EXPECT_TRUE (processor->isPlaying()) << "the loop repeats until STOP";
     processor->stopPlayback();
 
     // A loop start before START is one a save refuses: PLAY plays one-shot.
     testing_helpers::changeMarkers (*processor, [] (Take& t) { t.loopStart = 50; });
     out = play (1200);
     EXPECT_EQ (out[900], 0.0f);
-    EXPECT_FALSE (processor->playing.load());
+    EXPECT_FALSE (processor->isPlaying());
 }
 
 // With PROTRACKER the strip shows 9xx values: offset / 256 in hex.

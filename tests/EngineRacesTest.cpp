@@ -32,7 +32,7 @@ const auto recording = EngineMode::Recording;
 juce::MemoryBlock stateWith (bool monitor, int8_t value = 17)
 {
     auto source = makeProcessor();
-    source->monitorOn = monitor;
+    source->setMonitorSwitch (monitor);
     setSample (*source, std::vector<int8_t> (3000, value), 8287.0f, 20);
     return saveState (*source);
 }
@@ -153,7 +153,7 @@ TEST (EngineRaces, TheLimitsEndIsSeenWholeBySTOPRECAndByTheWatch)
         auto p = makeProcessor (false);
         p->prepareToPlay (22050.0, 512);
         setParameter (*p, kParamNoteIdx, 35.0f); // a value every device sample
-        p->recLimit = (int) TrackerLimit::Protracker;
+        p->setRecLimit ((int) TrackerLimit::Protracker);
         p->startRecording();
         runConstantSamples (*p, 0.25f, 140000, 500);
 
@@ -193,13 +193,13 @@ TEST (EngineRaces, APendingRestoreThenAMarkerMoveOrAnEditKeepsTheRestoredTakeWho
     restored.loopStart = 600;
 
     auto source = makeProcessor();
-    source->tools.open = true;
+    source->setToolsOpen (true);
     source->setTake (restored);
     const auto blob = saveState (*source);
 
     auto p = makeProcessor();
     setSample (*p, std::vector<int8_t> (5000, 9), 8287.0f);
-    p->tools.open = true;
+    p->setToolsOpen (true);
     changeMarkers (*p, [] (Take& t) { t.end = 4000; });
 
     onAHostThread ([&] { restoreState (*p, blob); });
@@ -334,7 +334,9 @@ TEST (EngineRaces, AStateNestedDeepIsRefusedOnASmallStack)
     struct Restorer final : juce::Thread
     {
         Restorer (VexelSamplerAudioProcessor& proc, const juce::MemoryBlock& b)
-            : Thread ("host", 512 * 1024), processor (proc), state (b) {}
+            : Thread ("host", 512 * 1024),
+              processor (proc),
+              state (b) {}
         void run() override { processor.setStateInformation (state.getData(), (int) state.getSize()); }
         VexelSamplerAudioProcessor& processor;
         const juce::MemoryBlock& state;

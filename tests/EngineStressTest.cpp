@@ -38,10 +38,10 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
 
     // The state carries a take, which a host may restore from a thread of its own.
     juce::MemoryBlock monitorState;
-    p->monitorOn = true;
+    p->setMonitorSwitch (true);
     setSample (*p, std::vector<int8_t> (3000, 17), 8287.0f);
     p->getStateInformation (monitorState);
-    p->monitorOn = false;
+    p->setMonitorSwitch (false);
     p->clearSample();
 
     std::atomic<bool> stop { false };
@@ -94,7 +94,7 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
             case 0: p->startMonitoring(); break;
             case 1: p->stopMonitoring(); break;
             case 2:
-                p->recLimit = (int) (random() % 3);
+                p->setRecLimit ((int) (random() % 3));
                 p->startRecording();
                 break;
             case 3: p->stopRecording(); break;
@@ -119,11 +119,11 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
                 break;
             default:
                 // What the editor's views read while the audio thread writes.
-                (void) p->scopeBuffer[random() % kScopeSize].load();
-                (void) p->scopeWritePos.load();
-                (void) p->inputPeak.load();
+                (void) p->getEngine().scopeValue (random() % kScopeSize);
+                (void) p->getEngine().scopeWritePosition();
+                (void) p->getEngine().inputPeak();
                 (void) p->getRecordedCount();
-                (void) p->playPosition.load();
+                (void) p->getEngine().playPosition();
                 break;
         }
 
@@ -227,9 +227,9 @@ TEST (EngineStress, NoBlockIsLostOrAlteredByTheMessageThread)
     setParameter (*p, kParamNoteIdx, 35.0f);
 
     juce::MemoryBlock monitorOn, monitorOff;
-    p->monitorOn = true;
+    p->setMonitorSwitch (true);
     p->getStateInformation (monitorOn);
-    p->monitorOn = false;
+    p->setMonitorSwitch (false);
     p->getStateInformation (monitorOff);
 
     std::atomic<bool> stop { false };
@@ -400,14 +400,14 @@ TEST (EngineStress, ARecordingStaysARecordingAndEndsWholeInTheTake)
     auto p = makeProcessor (false);
     p->prepareToPlay (22050.0, 256);
     setParameter (*p, kParamNoteIdx, 35.0f);
-    p->recLimit = (int) TrackerLimit::Protracker;
+    p->setRecLimit ((int) TrackerLimit::Protracker);
 
     juce::MemoryBlock states[2];
     for (const auto monitor : { 0, 1 })
     {
         auto source = makeProcessor (false);
         setParameter (*source, kParamNoteIdx, 35.0f); // the parameters are restored too
-        source->monitorOn = monitor == 1;
+        source->setMonitorSwitch (monitor == 1);
         setSample (*source, std::vector<int8_t> (3000, 17), 8287.0f, 20);
         states[monitor] = saveState (*source);
     }

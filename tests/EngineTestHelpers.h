@@ -9,18 +9,32 @@
     order that loses a take. */
 struct ProcessorTestAccess
 {
-    static EngineState& state (VexelSamplerAudioProcessor& p) { return p.engineState; }
+    static EngineState& state (VexelSamplerAudioProcessor& p) { return p.engine.engineState; }
 
     /** The word as it is, with another mode: what a block sees between two changes. */
     static void setMode (VexelSamplerAudioProcessor& p, EngineMode mode)
     {
-        auto word = p.engineState.load();
+        auto word = p.engine.engineState.load();
         word.mode = mode;
-        p.engineState.word.store (word.pack());
+        p.engine.engineState.word.store (word.pack());
     }
 
+    static double hostSampleRate (VexelSamplerAudioProcessor& p) { return p.engine.hostSampleRate; }
+    static float heldSample (VexelSamplerAudioProcessor& p) { return p.engine.heldSample; }
+    static double inputPhase (VexelSamplerAudioProcessor& p) { return p.engine.inputPhase; }
+    /** A value of the recording in progress, before it is a take. */
+    static int recorded (VexelSamplerAudioProcessor& p, int index) { return p.engine.recordBuffer[(size_t) index]; }
+
+    /** The export settings store the processors share. */
+    static ExportSettings& settings (VexelSamplerAudioProcessor& p) { return *p.settings; }
+
+    /** What the audio thread feeds the views. */
+    static void setScopeWritePosition (VexelSamplerAudioProcessor& p, int position) { p.engine.scopeWritePos = position; }
+    static void setScopeValue (VexelSamplerAudioProcessor& p, int index, float value) { p.engine.scopeRing[index] = value; }
+    static void setInputPeak (VexelSamplerAudioProcessor& p, float value) { p.engine.peak = value; }
+
     /** What the audio thread does at the tracker limit. */
-    static void reachLimit (VexelSamplerAudioProcessor& p) { p.engineState.apply (EngineState::Event::limit); }
+    static void reachLimit (VexelSamplerAudioProcessor& p) { p.engine.engineState.apply (EngineState::Event::limit); }
 };
 
 namespace testing_helpers
@@ -38,13 +52,13 @@ inline std::unique_ptr<VexelSamplerAudioProcessor> makeProcessor (bool standalon
 /** Sets a parameter from its real (unnormalised) value, as the host or editor would. */
 inline void setParameter (VexelSamplerAudioProcessor& processor, const juce::String& id, float rawValue)
 {
-    auto* parameter = processor.apvts.getParameter (id);
+    auto* parameter = processor.getParameterTree().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (rawValue));
 }
 
 inline float rawParameter (VexelSamplerAudioProcessor& processor, const juce::String& id)
 {
-    return processor.apvts.getRawParameterValue (id)->load();
+    return processor.getParameterTree().getRawParameterValue (id)->load();
 }
 
 /** Runs one block whose every channel carries the same constant value; returns the buffer. */

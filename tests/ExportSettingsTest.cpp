@@ -106,15 +106,15 @@ TEST_F (ExportSettingsStore, ProcessorsShareOneStoreSavedWhenTheLastGoes)
     auto first = makeProcessor();
     auto second = makeProcessor();
 
-    EXPECT_EQ (&*first->settings, &*second->settings);
+    EXPECT_EQ (&ProcessorTestAccess::settings (*first), &ProcessorTestAccess::settings (*second));
     first->setLastExportDirectory (folder);
     EXPECT_EQ (second->getLastExportDirectory(), folder);
 
     // A change that was not written yet is written when the store goes with the last holder.
     {
-        const juce::ScopedLock lock (second->settings->lock);
-        second->settings->file->getAllProperties().set ("pending", "yes");
-        second->settings->file->setNeedsToBeSaved (true);
+        const juce::ScopedLock lock (ProcessorTestAccess::settings (*second).lock);
+        ProcessorTestAccess::settings (*second).file->getAllProperties().set ("pending", "yes");
+        ProcessorTestAccess::settings (*second).file->setNeedsToBeSaved (true);
     }
 
     first.reset();

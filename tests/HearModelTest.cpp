@@ -22,7 +22,7 @@ std::vector<float> monitorSine (double deviceRate, int choice, double hz, double
     auto p = makeProcessor();
     setParameter (*p, kParamNoteIdx, (float) b3);
     p->prepareToPlay (deviceRate, 512);
-    p->hearChoice.store (choice);
+    p->setHear (choice);
     p->startMonitoring();
 
     const auto total = (int) (seconds * deviceRate);
@@ -107,7 +107,7 @@ TEST (Hear, SwitchingNeverClicksLouderThanTheSignal)
     for (int block = 0; block < 400; ++block)
     {
         if (block % 7 == 0)
-            p->hearChoice.store ((block / 7) % HearModel::numChoices);
+            p->setHear ((block / 7) % HearModel::numChoices);
 
         if (block == 200)
             p->prepareToPlay (44100.0, 256);
@@ -117,7 +117,7 @@ TEST (Hear, SwitchingNeverClicksLouderThanTheSignal)
                 buffer.setSample (c, i, (float) (0.95 * std::sin (2.0 * pi * 220.0 * (block * 256 + i) / 48000.0)));
 
         p->processBlock (buffer, midi);
-        signalPeak = juce::jmax (signalPeak, std::abs (p->inputPeak.load()));
+        signalPeak = juce::jmax (signalPeak, std::abs (p->getEngine().inputPeak()));
 
         for (int i = 0; i < 256; ++i)
         {
@@ -142,7 +142,7 @@ TEST (Hear, SwitchingOnStartsFromTheCurrentOutput)
     p->startMonitoring();
     runConstantSamples (*p, 0.5f, 4800, 64);
     const auto before = runConstantBlock (*p, 0.5f, 64).getSample (0, 63);
-    p->hearChoice.store (HearModel::a500Led);
+    p->setHear (HearModel::a500Led);
     const auto after = runConstantBlock (*p, 0.5f, 64);
 
     EXPECT_NEAR (before, 0.5f, 0.01f);
@@ -156,15 +156,15 @@ TEST (Hear, TheStateKeepsTheChoiceAndAStateWithoutItIsOff)
 {
     auto p = makeProcessor();
     const auto plain = saveState (*p);
-    p->hearChoice.store (HearModel::a1200Led);
+    p->setHear (HearModel::a1200Led);
     const auto withHear = saveState (*p);
 
     auto restored = makeProcessor();
     restoreState (*restored, withHear);
-    EXPECT_EQ (restored->hearChoice.load(), (int) HearModel::a1200Led);
+    EXPECT_EQ (restored->getHear(), (int) HearModel::a1200Led);
 
     restoreState (*restored, plain);
-    EXPECT_EQ (restored->hearChoice.load(), (int) HearModel::off);
+    EXPECT_EQ (restored->getHear(), (int) HearModel::off);
     EXPECT_EQ (saveState (*restored), plain) << "OFF writes no attribute, even after a state that had one";
 
     for (int choice = 0; choice < HearModel::numChoices; ++choice)

@@ -12,7 +12,7 @@ namespace
 juce::MemoryBlock stateWithMonitor (bool monitor)
 {
     auto p = makeProcessor (false);
-    p->monitorOn = monitor;
+    p->setMonitorSwitch (monitor);
     juce::MemoryBlock blob;
     p->getStateInformation (blob);
     return blob;
@@ -61,7 +61,7 @@ TEST (HostRestore, TheMonitorFlagAppliesBothWaysButNeverEndsARecording)
         runConstantSamples (*p, 0.5f, 2048);
         restore (*p, stateWithMonitor (c.flag));
         EXPECT_EQ ((int) p->getMode(), c.modeAfter);
-        EXPECT_EQ (p->monitorOn.load(), c.flag);
+        EXPECT_EQ (p->getMonitorSwitch(), c.flag);
 
         if (c.modeBefore == recording)
         {
@@ -79,10 +79,10 @@ TEST (HostRestore, ARestoreWaitingForTheTrackerLimitTakesEffectThere)
 {
     auto p = makeProcessor (false);
     p->prepareToPlay (44100.0, 512);
-    p->recLimit = (int) TrackerLimit::Protracker;
+    p->setRecLimit ((int) TrackerLimit::Protracker);
     p->startRecording();
     restore (*p, stateWithMonitor (true));
-    p->recLimit = (int) TrackerLimit::Protracker; // the blob restored OKTALYZER's limit
+    p->setRecLimit ((int) TrackerLimit::Protracker); // the blob restored OKTALYZER's limit
 
     runConstantSamples (*p, 0.5f, 44100 * 16);
     ASSERT_TRUE (p->getEngineState().limitEnded);
@@ -105,7 +105,7 @@ TEST (HostRestore, TheRootMustMatchExactly)
     juce::AudioProcessor::copyXmlToBinary (*xml, blob);
 
     restore (*p, blob);
-    EXPECT_EQ (p->recLimit.load(), 1);
+    EXPECT_EQ (p->getRecLimit(), 1);
     EXPECT_EQ ((int) p->getMode(), idle);
 
     juce::MemoryBlock saved;
@@ -160,9 +160,9 @@ TEST (BadDevice, UnusableRatesAndBlockSizesGiveSilenceOrPassThrough)
 TEST (HostParameters, NotesClockAndGainsReadAndTypeAsMusiciansWriteThem)
 {
     auto p = makeProcessor (false);
-    auto& note = *p->apvts.getParameter (kParamNoteIdx);
-    auto& clock = *p->apvts.getParameter (kParamPalMode);
-    auto& gain = *p->apvts.getParameter (kParamMicGain);
+    auto& note = *p->getParameterTree().getParameter (kParamNoteIdx);
+    auto& clock = *p->getParameterTree().getParameter (kParamPalMode);
+    auto& gain = *p->getParameterTree().getParameter (kParamMicGain);
 
     EXPECT_EQ (note.getCurrentValueAsText(), "C2");
     EXPECT_EQ (note.getText (note.convertTo0to1 (13.0f), 16), "C#2");
@@ -193,6 +193,6 @@ TEST (HostParameters, NotesClockAndGainsReadAndTypeAsMusiciansWriteThem)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
     VexelSamplerAudioProcessor lv2;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    EXPECT_FALSE (lv2.apvts.getParameter (kParamNoteIdx)->isDiscrete());
-    EXPECT_EQ (lv2.apvts.getParameter (kParamNoteIdx)->getCurrentValueAsText(), "C2");
+    EXPECT_FALSE (lv2.getParameterTree().getParameter (kParamNoteIdx)->isDiscrete());
+    EXPECT_EQ (lv2.getParameterTree().getParameter (kParamNoteIdx)->getCurrentValueAsText(), "C2");
 }

@@ -57,7 +57,7 @@ void runOne (Fnv1a& hash, Input& input, bool standalone, Run run, int note, bool
     setParameter (*p, kParamMicGain, gainDb);
     setParameter (*p, kParamOutGain, -gainDb * 0.5f);
     p->prepareToPlay (deviceRate, 512);
-    p->recLimit = (int) TrackerLimit::Protracker;
+    p->setRecLimit ((int) TrackerLimit::Protracker);
 
     if (run == Run::monitoring)
         p->startMonitoring();
@@ -92,8 +92,8 @@ void runOne (Fnv1a& hash, Input& input, bool standalone, Run run, int note, bool
             hash.add (buffer.getReadPointer (c), sizeof (float) * (size_t) size);
 
         hash.add (p->getRecordedCount());
-        hash.add (p->playPosition.load());
-        hash.add (p->playing.load());
+        hash.add (p->getEngine().playPosition());
+        hash.add (p->isPlaying());
     }
 
     if (run == Run::recording)

@@ -79,8 +79,8 @@ std::unique_ptr<VexelSamplerAudioProcessor> processorWith (const TakeCase& c)
         take.zoom = c.zoom;
         p->setTake (take, "PIN");
     }
-    p->tools.open.store (c.toolsOpen);
-    p->tools.fadeLengthMs.store (c.fadeMs);
+    p->setToolsOpen (c.toolsOpen);
+    p->setFadeLengthMs (c.fadeMs);
     return p;
 }
 } // namespace
@@ -114,7 +114,7 @@ TEST (Pinned, StatesAndSavedFilesKeepTheirBytes)
 
         const auto iff = pinFolder().getChildFile ("pin.iff");
         const auto raw = pinFolder().getChildFile ("pin.raw");
-        const auto options = exportOptionsFor (p->getTake(), p->tools);
+        const auto options = exportOptionsFor (p->getTake(), p->getTools());
         ASSERT_TRUE (writeIffFile (p->getTake(), iff, options));
         ASSERT_TRUE (writeRawFile (p->getTake(), raw, options));
         EXPECT_EQ (hashOfFile (iff), juce::String (c.iff));

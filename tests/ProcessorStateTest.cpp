@@ -37,7 +37,7 @@ struct Snapshot
 
     static Snapshot of (VexelSamplerAudioProcessor& p)
     {
-        return { p.zoomed.load(), p.monitorOn.load(), p.recLimit.load(), (int) p.getMode(),
+        return { p.isZoomed(), p.getMonitorSwitch(), p.getRecLimit(), (int) p.getMode(),
                  rawParameter (p, kParamNoteIdx), rawParameter (p, kParamPalMode),
                  rawParameter (p, kParamMicGain), rawParameter (p, kParamOutGain) };
     }
@@ -57,8 +57,8 @@ std::unique_ptr<VexelSamplerAudioProcessor> makeCustomisedProcessor()
     setParameter (*p, kParamPalMode, 0.0f);
     setParameter (*p, kParamMicGain, 12.5f);
     setParameter (*p, kParamOutGain, -6.0f);
-    p->zoomed = true;
-    p->recLimit = 0;
+    p->setZoomed (true);
+    p->setRecLimit (0);
     return p;
 }
 } // namespace
@@ -72,15 +72,15 @@ TEST (ProcessorState, FreshProcessorHasSpecifiedDefaults)
     EXPECT_EQ (rawParameter (*p, kParamPalMode), 1.0f);
     EXPECT_EQ (rawParameter (*p, kParamMicGain), 0.0f);
     EXPECT_EQ (rawParameter (*p, kParamOutGain), 0.0f);
-    EXPECT_EQ (p->recLimit.load(), 1);
+    EXPECT_EQ (p->getRecLimit(), 1);
     EXPECT_EQ ((int) p->getMode(), (int) EngineMode::Idle);
     EXPECT_TRUE (p->getTake().sample.empty());
     EXPECT_EQ (p->getTake().sample.capacity(), (size_t) kSampleReserve);
     EXPECT_EQ (p->getTake().sampleNoteIndex, 12);
     EXPECT_TRUE (p->getTake().samplePal);
-    EXPECT_EQ (p->hostSampleRate, 44100.0);
-    EXPECT_FALSE (p->zoomed.load());
-    EXPECT_FALSE (p->monitorOn.load());
+    EXPECT_EQ (ProcessorTestAccess::hostSampleRate (*p), 44100.0);
+    EXPECT_FALSE (p->isZoomed());
+    EXPECT_FALSE (p->getMonitorSwitch());
     EXPECT_EQ (p->getTake().zoom, 1);
     EXPECT_FALSE (p->acceptsMidi());
     EXPECT_FALSE (p->producesMidi());
@@ -123,8 +123,8 @@ TEST (ProcessorState, ParametersHaveSpecifiedRanges)
 TEST (ProcessorState, RoundTripRestoresEverythingAndStartsMonitoring)
 {
     auto source = makeCustomisedProcessor();
-    source->monitorOn = true;
-    source->recLimit = 2;
+    source->setMonitorSwitch (true);
+    source->setRecLimit (2);
     const auto blob = saveState (*source);
 
     ASSERT_GT (blob.getSize(), 9u);
@@ -144,13 +144,13 @@ TEST (ProcessorState, RoundTripRestoresEverythingAndStartsMonitoring)
     auto target = makeProcessor();
     target->prepareToPlay (44100.0, 512);
     runConstantSamples (*target, 0.7f, 700); // leaves a held value and a phase behind
-    ASSERT_NE (target->heldSample, 0.0f);
+    ASSERT_NE (ProcessorTestAccess::heldSample (*target), 0.0f);
 
     restoreState (*target, blob);
 
-    EXPECT_TRUE (target->zoomed.load());
-    EXPECT_TRUE (target->monitorOn.load());
-    EXPECT_EQ (target->recLimit.load(), 2);
+    EXPECT_TRUE (target->isZoomed());
+    EXPECT_TRUE (target->getMonitorSwitch());
+    EXPECT_EQ (target->getRecLimit(), 2);
     EXPECT_EQ ((int) target->getMode(), (int) EngineMode::Monitoring);
     // The converter starts afresh at the next block: the held value is 0 until the first tick.
     const auto block = runConstantBlock (*target, 0.7f, 4);
@@ -190,11 +190,11 @@ TEST (ProcessorState, AttributesMissingOrMalformed)
     {
         SCOPED_TRACE (c.attributes);
         auto p = makeCustomisedProcessor();
-        p->monitorOn = true;
+        p->setMonitorSwitch (true);
         restoreState (*p, blobWithXml (juce::String ("<VexelSamplerState ") + c.attributes + "/>"));
-        EXPECT_EQ (p->zoomed.load(), c.zoomed);
-        EXPECT_EQ (p->monitorOn.load(), c.monitor);
-        EXPECT_EQ (p->recLimit.load(), c.recLimit);
+        EXPECT_EQ (p->isZoomed(), c.zoomed);
+        EXPECT_EQ (p->getMonitorSwitch(), c.monitor);
+        EXPECT_EQ (p->getRecLimit(), c.recLimit);
     }
 }
 
@@ -296,8 +296,8 @@ TEST (ProcessorState, RandomAndMutatedBlobsNeverCrashAndOnlyRightRootsApply)
         t.safeStart = true;
         t.zoom = 3;
     });
-    reference->tools.open = true;
-    reference->tools.fadeLengthMs = 20;
+    reference->setToolsOpen (true);
+    reference->setFadeLengthMs (20);
     const auto valid = saveState (*reference);
     std::mt19937 random (20261216);
     int takesRestored = 0;
@@ -341,7 +341,7 @@ TEST (ProcessorState, RandomAndMutatedBlobsNeverCrashAndOnlyRightRootsApply)
         ASSERT_TRUE (take.loopStart >= 0 && take.loopStart < juce::jmax (1, size)) << "round " << round;
         ASSERT_TRUE (take.zoom >= 1 && take.zoom <= 16) << "round " << round;
         const auto& lengths = TakeTools::fadeLengthsMs;
-        ASSERT_NE (std::find (std::begin (lengths), std::end (lengths), p->tools.fadeLengthMs.load()), std::end (lengths));
+        ASSERT_NE (std::find (std::begin (lengths), std::end (lengths), p->getTools().fadeLengthMs.load()), std::end (lengths));
 
         const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
         // Exact, case and all: hasTagName would ignore case.
@@ -387,16 +387,16 @@ TEST (ProcessorState, StopRecordingAndClearSample)
     EXPECT_EQ (p->getTake().sample.capacity(), (size_t) kSampleReserve);
 
     p->startPlayback();
-    EXPECT_TRUE (p->playing.load());
+    EXPECT_TRUE (p->isPlaying());
     p->clearSample();
-    EXPECT_FALSE (p->playing.load());
-    EXPECT_EQ (p->playPosition.load(), 0);
+    EXPECT_FALSE (p->isPlaying());
+    EXPECT_EQ (p->getEngine().playPosition(), 0);
     EXPECT_TRUE (p->getTake().sample.empty());
     EXPECT_EQ (p->getTake().sample.capacity(), (size_t) kSampleReserve);
     EXPECT_EQ (p->getRecordedCount(), 0);
 
     p->startPlayback();
-    EXPECT_FALSE (p->playing.load()) << "nothing to play";
+    EXPECT_FALSE (p->isPlaying()) << "nothing to play";
 
     p->stopRecording();
     EXPECT_TRUE (p->getTake().sample.empty()) << "nothing recorded";

@@ -38,7 +38,7 @@ std::vector<int8_t> liveRecording (int rate, int channels, long frames, const Si
     testing_helpers::setParameter (*p, kParamNoteIdx, (float) s.noteIndex);
     testing_helpers::setParameter (*p, kParamPalMode, s.pal ? 1.0f : 0.0f);
     testing_helpers::setParameter (*p, kParamMicGain, s.inputGainDb);
-    p->recLimit = s.recLimit;
+    p->setRecLimit (s.recLimit);
     p->prepareToPlay (rate, 512);
     p->startRecording();
 

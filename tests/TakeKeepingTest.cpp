@@ -27,8 +27,8 @@ struct SineFeed
         processor.processBlock (buffer, midi);
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto slot = (processor.scopeWritePos.load() - numSamples + i + kScopeSize) % kScopeSize;
-            held.push_back (juce::roundToInt (processor.scopeBuffer[slot].load() * 127.0f));
+            const auto slot = (processor.getEngine().scopeWritePosition() - numSamples + i + kScopeSize) % kScopeSize;
+            held.push_back (juce::roundToInt (processor.getEngine().scopeValue (slot) * 127.0f));
         }
     }
 
@@ -129,7 +129,7 @@ TEST (TakeKeeping, StopRecordingClearsALimitThatWouldCutTheNextTakeShort)
 {
     auto p = makeProcessor();
     p->prepareToPlay (44100.0, 512);
-    p->recLimit = (int) TrackerLimit::Protracker;
+    p->setRecLimit ((int) TrackerLimit::Protracker);
     p->startRecording();
     runConstantSamples (*p, 0.5f, 700000);
     ASSERT_TRUE (p->getEngineState().limitEnded);
@@ -287,5 +287,5 @@ TEST (TakeKeeping, ARestoreOnAnotherThreadReachesTheTakeThroughTheMessageThread)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (p->getTake().sample.size(), 2000u);
     EXPECT_EQ (p->getTake().sampleNoteIndex, 11);
-    EXPECT_FALSE (p->playing.load()) << "the old take does not sound on under the restored one";
+    EXPECT_FALSE (p->isPlaying()) << "the old take does not sound on under the restored one";
 }

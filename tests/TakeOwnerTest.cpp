@@ -71,7 +71,7 @@ TEST (TakeOwner, ARecordingTheLimitEndsIsInTheStateWithNoWindowOpen)
     auto p = makeProcessor (false);
     p->prepareToPlay (44100.0, 512);
     p->setTake (makeTake (3000, 20, 5));
-    p->recLimit = (int) TrackerLimit::Protracker;
+    p->setRecLimit ((int) TrackerLimit::Protracker);
     p->startRecording();
     runConstantSamples (*p, 0.25f, 44100 * 16);
     ASSERT_TRUE (p->getEngineState().limitEnded);
@@ -91,7 +91,7 @@ TEST (TakeOwner, TheProcessorsOwnTimerFinishesARecordingAtTheLimit)
 {
     auto p = makeProcessor (false);
     p->prepareToPlay (44100.0, 512);
-    p->recLimit = (int) TrackerLimit::Protracker;
+    p->setRecLimit ((int) TrackerLimit::Protracker);
     p->startRecording();
     runConstantSamples (*p, 0.25f, 44100 * 16);
     ASSERT_TRUE (p->getTake().sample.empty());

@@ -22,9 +22,9 @@ protected:
     // Makes the 2048 newest ring values window[0..2047], oldest first.
     void setWindow (const std::function<float (int)>& window)
     {
-        processor->scopeWritePos = 100;
+        ProcessorTestAccess::setScopeWritePosition (*processor, 100);
         for (int i = 0; i < VexelScope::windowSize; ++i)
-            processor->scopeBuffer[(100 + VexelScope::windowSize + i) % kScopeSize] = window (i);
+            ProcessorTestAccess::setScopeValue (*processor, (100 + VexelScope::windowSize + i) % kScopeSize, window (i));
     }
 
     // One period of a sine, tiled, so that shifted windows match exactly.
@@ -64,7 +64,7 @@ TEST_F (ScopeFixture, ConstantInputIsSilentAndDecays)
     EXPECT_FLOAT_EQ (scope.displayFrame[10], (0.4f + (0.5f - 0.4f) * 0.99f) * 0.8f);
     EXPECT_FALSE (scope.hasReference);
 
-    processor->inputPeak = 0.005f;
+    ProcessorTestAccess::setInputPeak (*processor, 0.005f);
     const auto image = paintComponent (scope);
     for (int x = 8; x < 492; ++x)
         ASSERT_EQ (argbAt (image, x, 35), traceColour) << x;
@@ -120,7 +120,7 @@ TEST_F (ScopeFixture, FullScaleRowsGlowAndLevelBars)
     setWindow ([] (int i) { return i % 2 == 0 ? 1.0f : -1.0f; }); // any active frame
     scope.update();
     std::fill (scope.displayFrame.begin(), scope.displayFrame.end(), 1.0f);
-    processor->inputPeak = 0.5f;
+    ProcessorTestAccess::setInputPeak (*processor, 0.5f);
 
     auto image = paintComponent (scope);
     EXPECT_EQ (argbAt (image, 250, 2), traceColour) << "(int) (35 - 32.2)";

@@ -1,14 +1,14 @@
-// The audio thread's side of the processor: conversion to the 8-bit stream, playback and
+// The audio thread's side of the engine: conversion to the 8-bit stream, playback and
 // the scope feed (recording is in RecordingCallback.cpp). Nothing here allocates, locks
 // or waits.
 
-#include "VexelSamplerAudioProcessor.h"
+#include "SamplerEngine.h"
 
 #include "SectionConverter.h"
 
 #include <cmath>
 
-void VexelSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void SamplerEngine::process (juce::AudioBuffer<float>& buffer)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -19,7 +19,7 @@ void VexelSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 
     if (blockBuffer.empty() || ! deviceUsable)
     {
-        if (wrapperType == wrapperType_Standalone)
+        if (standalone)
             buffer.clear();
 
         return;
@@ -40,7 +40,7 @@ void VexelSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         processSection (buffer, start, juce::jmin (sectionSize, numSamples - start));
 }
 
-float VexelSamplerAudioProcessor::GainFromDecibels::operator() (float decibels) noexcept
+float SamplerEngine::GainFromDecibels::operator() (float decibels) noexcept
 {
     if (decibels != lastDecibels)
     {
@@ -51,23 +51,23 @@ float VexelSamplerAudioProcessor::GainFromDecibels::operator() (float decibels) 
     return gain;
 }
 
-VexelSamplerAudioProcessor::BlockValues VexelSamplerAudioProcessor::computeBlockValues()
+SamplerEngine::BlockValues SamplerEngine::computeBlockValues()
 {
     BlockValues values;
-    values.inGain = inGainFromDecibels (rawParameter (micGainValue));
-    values.outGain = outGainFromDecibels (rawParameter (outGainValue));
+    values.inGain = inGainFromDecibels (rawParameter (parameters.inputGain));
+    values.outGain = outGainFromDecibels (rawParameter (parameters.outputGain));
     const auto state = engineState.load();
     values.blockMode = (int) state.mode;
     values.generation = state.generation;
     values.step = (double) rateForMode (values.blockMode) / hostSampleRate;
-    values.standalone = wrapperType == wrapperType_Standalone;
+    values.standalone = standalone;
     // Read before the reset requests are applied: a start seen here has its request there.
     values.playToken = playToken.load (std::memory_order_acquire);
     values.source = playSources[publishedPlaySource.load()];
     return values;
 }
 
-void VexelSamplerAudioProcessor::applyResetRequests (int blockMode)
+void SamplerEngine::applyResetRequests (int blockMode)
 {
     // A recording's start waits for the first block that records: taken by a block that
     // does not, it would leave the record phase behind the input phase for good.
@@ -93,13 +93,13 @@ void VexelSamplerAudioProcessor::applyResetRequests (int blockMode)
         playPhase = (double) requestedPlayStart.load (std::memory_order_relaxed);
 }
 
-void VexelSamplerAudioProcessor::resetConverter()
+void SamplerEngine::resetConverter()
 {
     inputPhase = 0.0;
     heldSample = 0.0f;
 }
 
-void VexelSamplerAudioProcessor::processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+void SamplerEngine::processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
     const auto values = computeBlockValues();
     applyResetRequests (values.blockMode);
@@ -140,7 +140,7 @@ void VexelSamplerAudioProcessor::processSection (juce::AudioBuffer<float>& buffe
 // Everything per sample that does not depend on the converter's phase, in one loop the
 // compiler vectorises; the phase loops then carry only the phase and its ticks. Returns
 // whether any input sample was not zero.
-bool VexelSamplerAudioProcessor::mixInput (const float* in0, const float* in1, int numSamples, float inGain)
+bool SamplerEngine::mixInput (const float* in0, const float* in1, int numSamples, float inGain)
 {
     auto* mixed = mixedBuffer.data();
     int seen = 0;
@@ -156,23 +156,23 @@ bool VexelSamplerAudioProcessor::mixInput (const float* in0, const float* in1, i
     return seen != 0;
 }
 
-VexelSamplerAudioProcessor::SectionConverter VexelSamplerAudioProcessor::beginConversion (const BlockValues& values) const
+SamplerEngine::SectionConverter SamplerEngine::beginConversion (const BlockValues& values) const
 {
     return { inputPhase, heldSample, values.step };
 }
 
 // The peak is of the held values the section put out, read back from the block.
-void VexelSamplerAudioProcessor::endConversion (const SectionConverter& converter, int numSamples)
+void SamplerEngine::endConversion (const SectionConverter& converter, int numSamples)
 {
     inputPhase = converter.phase;
     heldSample = converter.held;
 
     // Vectorised: a running maximum would be a chain of dependent steps.
     const auto range = juce::FloatVectorOperations::findMinAndMax (blockBuffer.data(), numSamples);
-    inputPeak.store (juce::jmax (0.0f, range.getEnd(), -range.getStart()), std::memory_order_relaxed);
+    peak.store (juce::jmax (0.0f, range.getEnd(), -range.getStart()), std::memory_order_relaxed);
 }
 
-void VexelSamplerAudioProcessor::convertInput (int numSamples, const BlockValues& values)
+void SamplerEngine::convertInput (int numSamples, const BlockValues& values)
 {
     auto converter = beginConversion (values);
     auto from = 0;
@@ -184,7 +184,7 @@ void VexelSamplerAudioProcessor::convertInput (int numSamples, const BlockValues
     endConversion (converter, numSamples);
 }
 
-void VexelSamplerAudioProcessor::convertFrom (SectionConverter& converter, int from, int numSamples)
+void SamplerEngine::convertFrom (SectionConverter& converter, int from, int numSamples)
 {
     auto c = converter;
     const auto* mixed = mixedBuffer.data();
@@ -233,7 +233,7 @@ int samplesBeforeTheLastValue (int64_t at, int64_t step, int size, int remaining
 // The input goes on to the scope while a take plays: both run in one loop, so that the
 // playback's chain of phase additions overlaps the converter's. Returns how many samples
 // were played before the take's end.
-int VexelSamplerAudioProcessor::convertAndPlay (int numSamples, const BlockValues& values)
+int SamplerEngine::convertAndPlay (int numSamples, const BlockValues& values)
 {
     const auto& source = values.source;
     const auto playStep = toFixed ((double) source.rateHz / hostSampleRate);
@@ -301,19 +301,19 @@ int VexelSamplerAudioProcessor::convertAndPlay (int numSamples, const BlockValue
 
     // The position is published once a section; the editor reads it at most once a tick.
     playPhase = (double) at / fixedOne;
-    playPosition.store ((int) (at >> 32), std::memory_order_relaxed);
+    playedTo.store ((int) (at >> 32), std::memory_order_relaxed);
     endConversion (c, numSamples);
     return i;
 }
 
-void VexelSamplerAudioProcessor::trackSilence (bool signalSeen, int numSamples)
+void SamplerEngine::trackSilence (bool signalSeen, int numSamples)
 {
     silentSamples = signalSeen ? 0 : silentSamples + numSamples;
-    inputSilent.store ((double) silentSamples > hostSampleRate, std::memory_order_relaxed);
+    silent.store ((double) silentSamples > hostSampleRate, std::memory_order_relaxed);
 }
 
 // In runs up to the ring's end: no wrap of the position inside the loop.
-void VexelSamplerAudioProcessor::feedScope (int numSamples)
+void SamplerEngine::feedScope (int numSamples)
 {
     auto pos = scopeWritePos.load (std::memory_order_relaxed);
     const auto* values = blockBuffer.data();
@@ -323,7 +323,7 @@ void VexelSamplerAudioProcessor::feedScope (int numSamples)
         const auto run = juce::jmin (numSamples - done, kScopeSize - pos);
 
         for (int i = 0; i < run; ++i)
-            scopeBuffer[pos + i].store (values[done + i], std::memory_order_relaxed);
+            scopeRing[pos + i].store (values[done + i], std::memory_order_relaxed);
 
         done += run;
         pos = (pos + run) % kScopeSize;
@@ -332,11 +332,11 @@ void VexelSamplerAudioProcessor::feedScope (int numSamples)
     scopeWritePos.store (pos, std::memory_order_relaxed);
 }
 
-void VexelSamplerAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer,
-                                              int start,
-                                              const float* values,
-                                              int numSamples,
-                                              float outGain)
+void SamplerEngine::writeOutput (juce::AudioBuffer<float>& buffer,
+                                 int start,
+                                 const float* values,
+                                 int numSamples,
+                                 float outGain)
 {
     const auto choice = hearChoice.load (std::memory_order_relaxed);
 
@@ -361,7 +361,7 @@ void VexelSamplerAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer,
 
 // Ends the playback this block was playing, unless the message thread has started or
 // stopped one since; `playing` is read from the token.
-void VexelSamplerAudioProcessor::endPlayback (uint32_t token)
+void SamplerEngine::endPlayback (uint32_t token)
 {
     auto expected = token;
 

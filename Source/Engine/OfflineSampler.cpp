@@ -8,7 +8,7 @@ namespace
 {
 void setRawValue (VexelSamplerAudioProcessor& processor, const juce::String& id, float value)
 {
-    auto* parameter = processor.apvts.getParameter (id);
+    auto* parameter = processor.getParameterTree().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 } // namespace
@@ -19,7 +19,7 @@ OfflineSampler::OfflineSampler (const Settings& settings, double inputRate)
     setRawValue (*processor, kParamNoteIdx, (float) clampNoteIndex (settings.noteIndex));
     setRawValue (*processor, kParamPalMode, settings.pal ? 1.0f : 0.0f);
     setRawValue (*processor, kParamMicGain, settings.inputGainDb);
-    processor->recLimit.store (juce::jlimit (0, 2, settings.recLimit));
+    processor->setRecLimit (juce::jlimit (0, 2, settings.recLimit));
     processor->prepareToPlay (inputRate, blockSize);
     processor->startRecording();
 }
@@ -48,7 +48,7 @@ bool OfflineSampler::limitReached() const
 {
     // OCTAMED's limit is the buffer: the recording goes on but stores nothing more.
     return processor->getEngineState().limitEnded
-           || processor->getRecordedCount() >= trackerMaximum (processor->recLimit.load(), processor->recordCapacity);
+           || processor->getRecordedCount() >= trackerMaximum (processor->getRecLimit(), processor->getEngine().recordCapacity());
 }
 
 Take OfflineSampler::finish()

@@ -31,16 +31,16 @@ std::vector<float> render (const Take& take, int end, int hearChoice, double dev
     Take played = take;
     played.end = end;
     played.loopOn = false;
-    processor.tools.open.store (true);
+    processor.setToolsOpen (true);
     processor.setTake (std::move (played));
-    processor.hearChoice.store (hearChoice);
+    processor.setHear (hearChoice);
     processor.startPlayback();
 
     std::vector<float> heard;
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
 
-    while (processor.playing.load())
+    while (processor.isPlaying())
     {
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (c), afterTheEnd, blockSize);

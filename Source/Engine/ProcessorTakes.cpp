@@ -45,8 +45,8 @@ void VexelSamplerAudioProcessor::makeCurrent (Take take)
     liveTake = std::move (take);
 
     // CLEAR empties the REC counter too, but never under a recording not yet taken.
-    if (liveTake.sample.empty() && ! engineState.load().recordingUnfinished())
-        recordedCount.store (0, std::memory_order_release);
+    if (liveTake.sample.empty())
+        engine.forgetRecordedCount();
 
     encodeTake();
 }
@@ -157,7 +157,7 @@ VexelSamplerAudioProcessor::RecordingOutcome VexelSamplerAudioProcessor::finishR
 
 bool VexelSamplerAudioProcessor::takeOverPendingLimit()
 {
-    if (! engineState.load().limitEnded)
+    if (! engine.state().limitEnded)
         return false;
 
     finishRecording();
@@ -168,7 +168,7 @@ bool VexelSamplerAudioProcessor::takeOverPendingLimit()
 // load sees the mode and the limit's end together.
 bool VexelSamplerAudioProcessor::watchLimit()
 {
-    const auto state = engineState.load();
+    const auto state = engine.state();
 
     if (state.limitEnded)
     {
@@ -232,10 +232,10 @@ void VexelSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
     xml->setAttribute (zoomedAttribute, zoomed.load() ? 1 : 0);
     xml->setAttribute (monitorAttribute, monitorOn.load() ? 1 : 0);
-    xml->setAttribute (recLimitAttribute, recLimit.load());
+    xml->setAttribute (recLimitAttribute, engine.recLimit());
 
     // A restored state's attribute lives on in the parameter tree: OFF removes it.
-    if (const auto hear = hearChoice.load(); hear != HearModel::off)
+    if (const auto hear = engine.hear(); hear != HearModel::off)
         xml->setAttribute (hearAttribute, HearModel::nameOf (hear));
     else
         xml->removeAttribute (hearAttribute);
@@ -257,7 +257,7 @@ void VexelSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 // only under the lock held here.
 bool VexelSamplerAudioProcessor::writePartialRecording (juce::XmlElement& xml, juce::MemoryBlock& destData)
 {
-    if (! engineState.load().recordingUnfinished())
+    if (! engine.state().recordingUnfinished())
         return false;
 
     const auto recorded = makeRecordedTake();
@@ -374,19 +374,16 @@ void VexelSamplerAudioProcessor::setStateInformation (const void* data, int size
     using state_text::intAttribute;
     zoomed.store (intAttribute (*xml, zoomedAttribute, 0, 0, 1) == 1);
     monitorOn.store (intAttribute (*xml, monitorAttribute, 0, 0, 1) == 1);
-    recLimit.store (intAttribute (*xml, recLimitAttribute, (int) TrackerLimit::Oktalyzer, (int) TrackerLimit::Protracker,
-                                  (int) TrackerLimit::Octamed));
-    hearChoice.store (juce::jmax ((int) HearModel::off, HearModel::choiceNamed (xml->getStringAttribute (hearAttribute, "off"))));
+    engine.setRecLimit (intAttribute (*xml, recLimitAttribute, (int) TrackerLimit::Oktalyzer, (int) TrackerLimit::Protracker,
+                                      (int) TrackerLimit::Octamed));
+    engine.setHear (juce::jmax ((int) HearModel::off, HearModel::choiceNamed (xml->getStringAttribute (hearAttribute, "off"))));
     tools.readFrom (*xml);
     keepEachParameterOnce (*xml);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 
-    // The flag applies both ways, but never ends a recording: then it waits for its end.
-    // One transition checks and acts, so a RECORD on another thread is never undone.
-    if (monitorOn.load() && engineState.load().mode == EngineMode::Idle)
-        requestReset (resetConverterRequest);
-
-    engineState.apply (monitorOn.load() ? EngineState::Event::restoreMonitorOn : EngineState::Event::restoreMonitorOff);
+    // The switch applies both ways, but never ends a recording: then it waits for its
+    // end. One transition checks and acts, so a RECORD on another thread is never undone.
+    engine.applyRestoredMonitorSwitch (monitorOn.load());
 
     auto take = TakeChunk::readFromState (data, (size_t) sizeInBytes);
 
@@ -415,7 +412,7 @@ void VexelSamplerAudioProcessor::restoreTake (Take take, bool markersOnly)
     if (! markersOnly)
         take.clampMarkers();
 
-    const auto recording = engineState.load().recordingUnfinished();
+    const auto recording = engine.state().recordingUnfinished();
 
     {
         const juce::ScopedLock lock (takeLock);
@@ -445,7 +442,7 @@ void VexelSamplerAudioProcessor::handOverRestoredTake()
     // for its end and goes onto the history then.
     const juce::ScopedLock lock (takeLock);
 
-    if (! engineState.load().recordingUnfinished() || pendingMarkersOnly)
+    if (! engine.state().recordingUnfinished() || pendingMarkersOnly)
         applyPendingRestore();
 }
 

@@ -1,7 +1,7 @@
 // The audio thread's side of a recording: the converter and the take's values written in
 // one pass. Nothing here allocates, locks or waits.
 
-#include "VexelSamplerAudioProcessor.h"
+#include "SamplerEngine.h"
 
 #include "SectionConverter.h"
 
@@ -11,7 +11,7 @@ using audio_callback::valueOf;
 // recording, or numSamples. SectionConverter::next written out, to quantise a tick once
 // for both; with the step at most 1 a tick never leaves a whole tick over, so its
 // above-the-device's-rate branch is not needed (calling next here costs 5 % more).
-int VexelSamplerAudioProcessor::recordInStep (SectionConverter& converter, int numSamples, int& count, int maximum, bool limitEnds)
+int SamplerEngine::recordInStep (SectionConverter& converter, int numSamples, int& count, int maximum, bool limitEnds)
 {
     auto phase = converter.phase;
     auto held = converter.held;
@@ -52,12 +52,12 @@ int VexelSamplerAudioProcessor::recordInStep (SectionConverter& converter, int n
 }
 
 // Returns where the recording ended in the section, or numSamples.
-int VexelSamplerAudioProcessor::convertWhileRecording (SectionConverter& converter, int numSamples, uint32_t generation)
+int SamplerEngine::convertWhileRecording (SectionConverter& converter, int numSamples, uint32_t generation)
 {
-    const auto limit = recLimit.load (std::memory_order_relaxed);
-    const auto maximum = trackerMaximum (limit, recordBuffer != nullptr ? recordCapacity : 0);
-    const auto limitEnds = trackerMaximumEndsRecording (limit);
-    const auto countAtStart = recordedCount.load (std::memory_order_relaxed);
+    const auto trackerLimit = limit.load (std::memory_order_relaxed);
+    const auto maximum = trackerMaximum (trackerLimit, recordBuffer != nullptr ? recordBufferSize : 0);
+    const auto limitEnds = trackerMaximumEndsRecording (trackerLimit);
+    const auto countAtStart = recordedValues.load (std::memory_order_relaxed);
     auto count = countAtStart;
     auto recording = true;
     auto c = converter;
@@ -104,7 +104,7 @@ int VexelSamplerAudioProcessor::convertWhileRecording (SectionConverter& convert
     // Published once a section: the message thread reads the count after waiting for
     // the block in flight, and the REC counter once a tick.
     if (count != countAtStart)
-        recordedCount.store (count, std::memory_order_release);
+        recordedValues.store (count, std::memory_order_release);
 
     // One transition: the mode after the recording (monitoring where a restored flag
     // waited for it) and the limit's end, seen together by every reader. A recording the

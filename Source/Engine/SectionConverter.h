@@ -2,7 +2,7 @@
 
 // The converter's parts that the audio callback's files share.
 
-#include "VexelSamplerAudioProcessor.h"
+#include "SamplerEngine.h"
 
 namespace audio_callback
 {
@@ -25,8 +25,8 @@ inline const ValueTable valueOf;
 
 // The converter's running state, held in locals (this struct, kept in registers) for a
 // whole loop: the compiler cannot keep members in registers across the stores into the
-// buffers. Loaded from the processor and stored back once a loop.
-struct VexelSamplerAudioProcessor::SectionConverter
+// buffers. Loaded from the engine and stored back once a loop.
+struct SamplerEngine::SectionConverter
 {
     // Advances the held stream by one input sample, the mixed value x.
     void next (float x) noexcept

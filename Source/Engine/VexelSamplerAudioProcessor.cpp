@@ -16,33 +16,15 @@ const juce::String kParamPalMode { "palMode" };
 const juce::String kParamMicGain { "micGain" };
 const juce::String kParamOutGain { "outGain" };
 
-namespace
-{
-// A raw parameter value truncated to int. Values from a restored state are not trusted
-// to be finite, and a cast of NaN or of a huge float to int is undefined.
-int truncateToInt (float value) noexcept
-{
-    if (std::isnan (value))
-        return 0;
-
-    return (int) juce::jlimit (-1.0e6f, 1.0e6f, value);
-}
-} // namespace
-
 VexelSamplerAudioProcessor::VexelSamplerAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "VexelSamplerState", createParameterLayout (wrapperType != wrapperType_LV2))
+      apvts (*this, nullptr, "VexelSamplerState", createParameterLayout (wrapperType != wrapperType_LV2)),
+      engine ({ apvts.getRawParameterValue (kParamNoteIdx), apvts.getRawParameterValue (kParamPalMode),
+                apvts.getRawParameterValue (kParamMicGain), apvts.getRawParameterValue (kParamOutGain) },
+              wrapperType == wrapperType_Standalone)
 {
-    for (auto& value : scopeBuffer)
-        value.store (0.0f, std::memory_order_relaxed);
-
-    noteIdxValue = apvts.getRawParameterValue (kParamNoteIdx);
-    palModeValue = apvts.getRawParameterValue (kParamPalMode);
-    micGainValue = apvts.getRawParameterValue (kParamMicGain);
-    outGainValue = apvts.getRawParameterValue (kParamOutGain);
-
     liveTake.sample.reserve ((size_t) kSampleReserve);
     handOver->owner = this;
 
@@ -160,84 +142,32 @@ juce::AudioProcessorEditor* VexelSamplerAudioProcessor::createEditor()
     return new VexelSamplerAudioProcessorEditor (*this);
 }
 
-float VexelSamplerAudioProcessor::rawParameter (const std::atomic<float>* parameter) const noexcept
-{
-    return parameter->load (std::memory_order_relaxed);
-}
-
-float VexelSamplerAudioProcessor::getCurrentRateHz() const
-{
-    return rateForNote (truncateToInt (rawParameter (noteIdxValue)), rawParameter (palModeValue) > 0.5f);
-}
-
-float VexelSamplerAudioProcessor::getRecordingRateHz() const
-{
-    return rateForMode ((int) engineState.load().mode);
-}
-
-// A recording keeps the rate it started at, so what is heard is what is stored.
-float VexelSamplerAudioProcessor::rateForMode (int engineMode) const
-{
-    const auto rate = recordRateHz.load (std::memory_order_relaxed);
-    return engineMode == (int) EngineMode::Recording && rate > 0.0f ? rate : getCurrentRateHz();
-}
-
 //==============================================================================
-// Engine operations (message thread)
+// The engine's operations, as the window and the host ask for them (message thread)
 //==============================================================================
-void VexelSamplerAudioProcessor::requestReset (int requests)
-{
-    resetRequests.fetch_or (requests, std::memory_order_release);
-}
-
-// Returns once no block that began before the call is still being processed. It never
-// waits for a block to come: with the device stopped it returns at once.
-void VexelSamplerAudioProcessor::waitForBlockInFlight() const
-{
-    const auto counter = blockCounter.load();
-
-    if ((counter & 1u) == 0)
-        return;
-
-    while (blockCounter.load() == counter)
-        std::this_thread::yield();
-}
-
 void VexelSamplerAudioProcessor::startMonitoring()
 {
-    requestReset (resetConverterRequest);
-    engineState.apply (EngineState::Event::monitorOn);
+    engine.startMonitoring();
 }
 
 void VexelSamplerAudioProcessor::stopMonitoring()
 {
-    engineState.apply (EngineState::Event::monitorOff);
+    engine.stopMonitoring();
 }
 
 void VexelSamplerAudioProcessor::startRecording()
 {
     // A recording not yet the take becomes it first: a new one never starts over values
     // the user has not got back.
-    if (engineState.load().recordingUnfinished())
+    if (engine.state().recordingUnfinished())
         finishRecording();
 
     {
         // A save copying the recording so far holds the lock: the count and what the
         // recording is labelled with never change under it.
         const juce::ScopedLock lock (takeLock);
-        recordedCount.store (0, std::memory_order_release);
-
-        // The recording keeps the rate it starts at: its values and its label must agree.
-        recordNoteIndex = truncateToInt (rawParameter (noteIdxValue));
-        recordPal = rawParameter (palModeValue) > 0.5f;
-        recordRateHz.store (getCurrentRateHz(), std::memory_order_relaxed);
+        engine.beginRecording();
     }
-
-    requestReset (startRecordingRequest);
-
-    // Only this thread starts or finishes recordings, so nothing can stand in the way
-    // here but a restored monitor flag, which the exchange's retry takes in.
-    engineState.apply (EngineState::Event::record);
 
     // The limit is seen by the audio thread; the take is made here, window or not.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -253,16 +183,8 @@ void VexelSamplerAudioProcessor::stopRecording()
 // was running or waiting to be taken.
 std::optional<bool> VexelSamplerAudioProcessor::endRecordingIntoTake()
 {
-    // One transition ends a running recording (monitoring where a restored flag waited
-    // for it) or takes over one the limit ended.
-    if (! engineState.apply (EngineState::Event::finish))
+    if (! engine.endRecording())
         return std::nullopt;
-
-    // The block being processed may still append a value.
-    waitForBlockInFlight();
-
-    // A start no block has taken yet must not reset the phases of later monitoring.
-    resetRequests.fetch_and (~startRecordingRequest);
 
     // A state restored during the recording came first; the recording replaces it.
     auto recorded = makeRecordedTake();
@@ -274,43 +196,8 @@ std::optional<bool> VexelSamplerAudioProcessor::endRecordingIntoTake()
 Take VexelSamplerAudioProcessor::makeRecordedTake() const
 {
     auto take = freshTake();
-
-    // Without a recording started, the settings in force now.
-    const auto started = recordRateHz.load (std::memory_order_relaxed) > 0.0f;
-    take.sampleNoteIndex = started ? recordNoteIndex : truncateToInt (rawParameter (noteIdxValue));
-    take.sampleRateHz = started ? recordRateHz.load (std::memory_order_relaxed) : getCurrentRateHz();
-    take.samplePal = started ? recordPal : rawParameter (palModeValue) > 0.5f;
-
-    const auto count = recordBuffer != nullptr ? juce::jmin (recordedCount.load (std::memory_order_acquire), recordCapacity) : 0;
-
-    // Fewer than two values is nothing a tracker could use: the take is empty.
-    if (count >= 2)
-        take.sample.assign (recordBuffer.get(), recordBuffer.get() + count);
-
+    engine.copyRecording (take);
     return take;
-}
-
-// The recording is copied into the play buffer the audio thread is not reading, which
-// is then handed over; once no block reads the other one, it is free for the next copy.
-void VexelSamplerAudioProcessor::publishPlaySource()
-{
-    const auto next = 1 - publishedPlaySource.load();
-    auto& source = playSources[next];
-    const auto& sample = liveTake.sample;
-    // Exactly what SAVE IFF writes: START to END cut to an even count, and the loop only
-    // where the file has it (inside START..END, two values at least).
-    const auto start = liveTake.playStart;
-    source.size = juce::jmin (tools.writtenEndOf (liveTake), kRecordBufferSize);
-    source.rateHz = liveTake.sampleRateHz;
-    const auto loop = tools.loopStartOf (liveTake);
-    source.loopStart = loop >= start && loop <= source.size - 2 ? loop : -1;
-    auto& values = playBuffers[next];
-    values.resize ((size_t) source.size);
-    std::transform (sample.begin(), sample.begin() + source.size, values.begin(), [] (int8_t q) { return streamValue (q); });
-    source.values = values.data();
-
-    publishedPlaySource.store (next);
-    waitForBlockInFlight();
 }
 
 void VexelSamplerAudioProcessor::startPlayback()
@@ -318,22 +205,28 @@ void VexelSamplerAudioProcessor::startPlayback()
     if (liveTake.sample.empty())
         return;
 
-    publishPlaySource();
-
-    // A negative marker would read before the recording; the audio thread only checks the end.
-    const auto start = juce::jmax (0, liveTake.playStart);
-    requestedPlayStart.store (start, std::memory_order_relaxed);
-    requestReset (restartPlaybackRequest);
-    playPosition.store (start);
-    playToken.store (((playToken.load() >> 1) + 1) << 1 | 1u);
+    // Exactly what SAVE IFF writes: START to END cut to an even count, and the loop only
+    // where the file has it (inside START..END, two values at least).
+    engine.startPlayback (liveTake, { liveTake.playStart, tools.writtenEndOf (liveTake), tools.loopStartOf (liveTake) });
 }
 
 void VexelSamplerAudioProcessor::stopPlayback()
 {
-    playToken.store (((playToken.load() >> 1) + 1) << 1);
-    requestedPlayStart.store (0, std::memory_order_relaxed);
-    requestReset (restartPlaybackRequest);
-    playPosition.store (0);
+    engine.stopPlayback();
+}
+
+VexelSamplerAudioProcessor::ViewState VexelSamplerAudioProcessor::getViewState() const
+{
+    ViewState view;
+    view.engine = engine.state();
+    view.playing = engine.isPlaying();
+    view.recordedCount = engine.recordedCount();
+    view.inputSilent = engine.inputSilent();
+    view.audioDeviceLost = audioDeviceLost.load();
+    view.stateGeneration = stateGeneration.load();
+    view.zoomed = zoomed.load();
+    view.recLimit = engine.recLimit();
+    return view;
 }
 
 juce::File VexelSamplerAudioProcessor::getLastExportDirectory() const
@@ -355,26 +248,12 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 //==============================================================================
 void VexelSamplerAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // Hosts never process while they prepare, so nothing here is shared yet. A device
-    // that reports no usable rate gets silence or pass-through from processBlock.
-    deviceUsable = sampleRate > 0.0 && std::isfinite (sampleRate);
-    hostSampleRate = deviceUsable ? sampleRate : 44100.0;
-    blockBuffer.assign ((size_t) juce::jlimit (1, 1 << 20, maximumExpectedSamplesPerBlock) * 2, 0.0f);
-    playedBuffer.assign (blockBuffer.size(), 0.0f);
-    mixedBuffer.assign (blockBuffer.size(), 0.0f);
-    hearModel.prepare (hostSampleRate);
+    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+}
 
-    // A device restart must not lose a recording in progress, nor one that ended at the
-    // tracker limit and has not been taken yet: the buffer and its count survive.
-    if (recordBuffer == nullptr)
-    {
-        recordBuffer = std::make_unique<int8_t[]> ((size_t) kRecordBufferSize);
-        recordCapacity = kRecordBufferSize;
-        recordedCount.store (0);
-    }
-
-    resetConverter();
-    recordPhase = 0.0;
+void VexelSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    engine.process (buffer);
 }
 
 void VexelSamplerAudioProcessor::releaseResources() {}

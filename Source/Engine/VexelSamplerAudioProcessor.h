@@ -3,6 +3,7 @@
 #include "EngineState.h"
 #include "EngineTypes.h"
 #include "HearModel.h"
+#include "SamplerEngine.h"
 #include "SamplerTables.h"
 #include "Take/TakeChunk.h"
 #include "Take/TakeHistory.h"
@@ -11,9 +12,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <cmath>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,36 +21,18 @@ class ExportSettings;
 class TerminateSignalWatcher;
 class AudioDeviceWatch;
 
-/** Whether a playback runs: bit 0 of the play token it belongs to, read-only, so that it
-    can never disagree with the token. */
-class PlayingFlag final
-{
-public:
-    explicit PlayingFlag (const std::atomic<uint32_t>& tokenToRead) noexcept : token (tokenToRead) {}
-    bool load (std::memory_order order = std::memory_order_seq_cst) const noexcept { return (token.load (order) & 1u) != 0; }
+/** The 8-bit sampler as the framework sees it: parameters, buses and state around the
+    engine (SamplerEngine), and the owner of the take.
 
-private:
-    const std::atomic<uint32_t>& token;
-
-    JUCE_DECLARE_NON_COPYABLE (PlayingFlag)
-};
-
-/** The 8-bit sampler: parameters, capture and playback state, and the finished recording.
-
-    The message thread drives it through the engine operations; the audio thread runs
-    processBlock. No lock is shared between them. Every value both sides touch is atomic;
-    the converter and playback phases belong to the audio thread, and the message thread
-    only asks for them to be reset at the start of the next block. Playback reads its own
-    copy of the recording, handed over when PLAY is pressed, so the take is the message
-    thread's alone. The message thread waits only for a block that is being processed at
-    that moment, and only where it must read what that block writes.
     The processor owns the take on the message thread: it finishes every recording itself
     (STOP REC, or the tracker limit seen by its own timer, with or without a window), and
     every take it replaces (a recording, a drop, a restore, CLEAR, an edit) goes onto its
     undo history. The take travels with the plug-in state (TakeChunk); a state restored on
     another thread hands its take over, and until then is the take a saved state holds.
-    (Engine operations are in VexelSamplerAudioProcessor.cpp, the take's owner in
-    ProcessorTakes.cpp, the audio thread's side in AudioCallback.cpp.)
+    The window acts through the operations below and reads what it shows through the
+    getters, once a tick.
+    (The framework's side is in VexelSamplerAudioProcessor.cpp, the take's owner in
+    ProcessorTakes.cpp.)
 */
 class VexelSamplerAudioProcessor final : public juce::AudioProcessor
 {
@@ -97,8 +78,12 @@ public:
 
     /** The four parameters; the note index reports 36 discrete steps unless told not to. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (bool discreteNotes = true);
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
 
-    float getCurrentRateHz() const;
+    float getCurrentRateHz() const { return engine.currentRateHz(); }
+    /** The rate the current recording takes its values at: the rate in force when it
+        started. Outside a recording, the current rate. */
+    float getRecordingRateHz() const { return engine.recordingRateHz(); }
 
     void startMonitoring();
     void stopMonitoring();
@@ -108,10 +93,6 @@ public:
     void stopPlayback();
     void clearSample();
 
-    /** The rate the current recording takes its values at: the rate in force when it
-        started. Outside a recording, the current rate. */
-    float getRecordingRateHz() const;
-
     /** Replaces the take whole (a dropped file): the one it replaces goes onto the undo
         history as `what`. Returns whether that one was in no file. Message thread. */
     bool setTake (Take take, const juce::String& what = "NEW TAKE");
@@ -120,7 +101,7 @@ public:
         read it here and change it only through the operations below. */
     const Take& getTake() const noexcept { return liveTake; }
 
-    /** A copy of the take, to edit or to hand to a writer. Message thread. */
+    /** A copy of the take, to hand to a writer. Message thread. */
     Take currentTake() const { return liveTake; }
 
     /** Moves START, END, the loop start, a switch or the zoom: `change` gets the current
@@ -153,14 +134,6 @@ public:
     /** Finishes a recording the tracker limit has ended; false when none has. */
     bool takeOverPendingLimit();
 
-    /** What the engine does, read in one load: the mode, the limit's end, the recording. */
-    EngineState::Word getEngineState() const noexcept { return engineState.load(); }
-    EngineMode getMode() const noexcept { return engineState.load().mode; }
-    bool isRecording() const noexcept { return engineState.load().recording(); }
-
-    /** How many values the recording in progress (or the last one) holds so far. */
-    int getRecordedCount() const noexcept { return recordedCount.load (std::memory_order_acquire); }
-
     /** A save wrote the whole take, as it is now, into a file. */
     void markSaved();
 
@@ -170,116 +143,57 @@ public:
     void addTakeListener (TakeListener* listener) { takeListeners.add (listener); }
     void removeTakeListener (TakeListener* listener) { takeListeners.remove (listener); }
 
+    /** The engine, read-only: the scope, the input's peak, playback's position. */
+    const SamplerEngine& getEngine() const noexcept { return engine; }
+    /** What the engine does, read in one load: the mode, the limit's end, the recording. */
+    EngineState::Word getEngineState() const noexcept { return engine.state(); }
+    EngineMode getMode() const noexcept { return engine.state().mode; }
+    bool isRecording() const noexcept { return engine.state().recording(); }
+    bool isPlaying() const noexcept { return engine.isPlaying(); }
+    /** How many values the recording in progress (or the last one) holds so far. */
+    int getRecordedCount() const noexcept { return engine.recordedCount(); }
     /** Counts the blocks processed so far; a value that stops moving means no audio. */
-    uint32_t getProcessedBlockCount() const noexcept { return blockCounter.load (std::memory_order_relaxed) >> 1; }
+    uint32_t getProcessedBlockCount() const noexcept { return engine.processedBlocks(); }
+
+    /** What the window shows of the processor, read at once, once a tick. */
+    struct ViewState
+    {
+        EngineState::Word engine;
+        bool playing = false;
+        int recordedCount = 0;
+        bool inputSilent = false;
+        bool audioDeviceLost = false;
+        int stateGeneration = 0;
+        bool zoomed = false;
+        int recLimit = (int) TrackerLimit::Oktalyzer;
+    };
+
+    ViewState getViewState() const;
+
+    // The window's settings the project keeps: the X2 zoom, the MONITOR switch, the tracker
+    // limit, HEAR and the edit tools'.
+    bool isZoomed() const noexcept { return zoomed.load(); }
+    void setZoomed (bool shouldBeZoomed) noexcept { zoomed.store (shouldBeZoomed); }
+    bool getMonitorSwitch() const noexcept { return monitorOn.load(); }
+    void setMonitorSwitch (bool on) noexcept { monitorOn.store (on); }
+    int getRecLimit() const noexcept { return engine.recLimit(); }
+    void setRecLimit (int trackerLimit) noexcept { engine.setRecLimit (trackerLimit); }
+    int getHear() const noexcept { return engine.hear(); }
+    void setHear (int choice) noexcept { engine.setHear (choice); }
+    const TakeTools& getTools() const noexcept { return tools; }
+    void setToolsOpen (bool open) noexcept { tools.open.store (open); }
+    void setSnap (bool on) noexcept { tools.snap.store (on); }
+    void setFadeLengthMs (int milliseconds) noexcept { tools.fadeLengthMs.store (milliseconds); }
+
+    /** Counts restored states, so that an open editor can bring itself in line. */
+    int getStateGeneration() const noexcept { return stateGeneration.load(); }
 
     juce::File getLastExportDirectory() const;
     void setLastExportDirectory (const juce::File& folder);
 
-    std::atomic<bool> zoomed { false };
-    std::atomic<bool> monitorOn { false };
-    juce::AudioProcessorValueTreeState apvts;
-    std::atomic<int> recLimit { (int) TrackerLimit::Oktalyzer };
-    // The views read the ring while the audio thread writes it, one value at a time.
-    std::atomic<float> scopeBuffer[kScopeSize] {};
-    std::atomic<int> scopeWritePos { 0 };
-    std::atomic<float> inputPeak { 0.0f };
-    juce::SharedResourcePointer<ExportSettings> settings;
-    double inputPhase = 0.0;
-    float heldSample = 0.0f;
-    std::unique_ptr<int8_t[]> recordBuffer;
-    int recordCapacity = 0;
-    double recordPhase = 0.0;
-    double hostSampleRate = 44100.0;
-    std::vector<float> blockBuffer;
-    /** What a playback wrote in the current section, the size of blockBuffer. */
-    std::vector<float> playedBuffer;
-    /** The section's input as the converter reads it (both channels mixed, the input
-        gain applied), the size of blockBuffer. */
-    std::vector<float> mixedBuffer;
-    PlayingFlag playing { playToken };
-    std::atomic<int> playPosition { 0 };
-    double playPhase = 0.0;
-    /** The input has been exact digital silence for more than a second. */
-    std::atomic<bool> inputSilent { false };
-    /** The standalone app's audio device stopped under it and is being opened again. */
-    std::atomic<bool> audioDeviceLost { false };
-    /** HEAR: the model of the machine's output that what is heard passes through, a
-        HearModel::Choice. Written by the message thread, read once a section. */
-    std::atomic<int> hearChoice { HearModel::off };
-    /** Counts restored states, so that an open editor can bring itself in line. */
-    std::atomic<int> stateGeneration { 0 };
-    /** The edit tools' window settings; closed, the take's markers and switches change
-        nothing. */
-    TakeTools tools;
-
 private:
-    /** A recording as the audio thread plays it: a copy made when playback starts. */
-    struct PlaySource
-    {
-        /** The take's values as the stream's floats, so that reading one is one load. */
-        const float* values = nullptr;
-        int size = 0;
-        float rateHz = 0.0f;
-        /** Where playback goes on from when it reaches the end; -1 to stop there. */
-        int loopStart = -1;
-    };
-
-    struct BlockValues
-    {
-        float inGain;
-        float outGain;
-        double step;
-        int blockMode;
-        /** The recording this section records for, if it records. */
-        uint32_t generation;
-        bool standalone;
-        uint32_t playToken;
-        PlaySource source;
-    };
-
-    // What the message thread asks the audio thread to reset at the start of its next block.
-    enum ResetRequest : int
-    {
-        resetConverterRequest = 1,
-        restartPlaybackRequest = 4,
-        // Both phases and the held value, taken only by a block that records, so that
-        // the record phase starts in step with the input phase.
-        startRecordingRequest = 8
-    };
-
-    // decibelsToGain is a library call: the audio thread computes a gain again only when
-    // its parameter has moved.
-    struct GainFromDecibels
-    {
-        float operator() (float decibels) noexcept;
-
-        float lastDecibels = std::numeric_limits<float>::quiet_NaN();
-        float gain = 1.0f;
-    };
-
-    BlockValues computeBlockValues();
-    float rateForMode (int engineMode) const;
-    void applyResetRequests (int blockMode);
-    void processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples);
-    struct SectionConverter;
-    SectionConverter beginConversion (const BlockValues& values) const;
-    void endConversion (const SectionConverter& converter, int numSamples);
-    bool mixInput (const float* in0, const float* in1, int numSamples, float inGain);
-    void convertInput (int numSamples, const BlockValues& values);
-    void convertFrom (SectionConverter& converter, int from, int numSamples);
-    int convertWhileRecording (SectionConverter& converter, int numSamples, uint32_t generation);
-    int recordInStep (SectionConverter& converter, int numSamples, int& count, int maximum, bool limitEnds);
-    int convertAndPlay (int numSamples, const BlockValues& values);
-    void trackSilence (bool signalSeen, int numSamples);
-    void feedScope (int numSamples);
-    void writeOutput (juce::AudioBuffer<float>& buffer, int start, const float* values, int numSamples, float outGain);
-    void endPlayback (uint32_t token);
-    void resetConverter();
-
-    void requestReset (int requests);
-    void waitForBlockInFlight() const;
-    void publishPlaySource();
+    std::optional<bool> endRecordingIntoTake();
+    bool writePartialRecording (juce::XmlElement& xml, juce::MemoryBlock& destData);
     void restoreTake (Take take, bool markersOnly);
     void applyPendingRestore();
     void handOverRestoredTake();
@@ -288,49 +202,23 @@ private:
     void stopWatchingLimit();
     void releaseLimitWatch();
     Take makeRecordedTake() const;
-    std::optional<bool> endRecordingIntoTake();
-    bool writePartialRecording (juce::XmlElement& xml, juce::MemoryBlock& destData);
     bool replaceKeepingHistory (Take take, const juce::String& what);
     juce::String stepThroughHistory (bool forward);
     void makeCurrent (Take take);
     void writeTakeState (juce::MemoryBlock& destData);
     void encodeTake();
 
-    float rawParameter (const std::atomic<float>* parameter) const noexcept;
-
-    std::atomic<float>* noteIdxValue = nullptr;
-    std::atomic<float>* palModeValue = nullptr;
-    std::atomic<float>* micGainValue = nullptr;
-    std::atomic<float>* outGainValue = nullptr;
-
-    std::atomic<int> resetRequests { 0 };
-    std::atomic<int> requestedPlayStart { 0 };
-    // Odd while the audio thread is inside processBlock.
-    std::atomic<uint32_t> blockCounter { 0 };
-    // Bit 0: playing; the rest counts the starts and stops of the message thread, so that
-    // the audio thread's end of one playback never cancels the next.
-    std::atomic<uint32_t> playToken { 0 };
-    std::vector<float> playBuffers[2];
-    PlaySource playSources[2];
-    std::atomic<int> publishedPlaySource { 0 };
-    // The mode, the limit's end, a restored monitor flag waiting and the recording's
-    // generation: every transition is one compare-and-swap (EngineState.cpp's table).
-    EngineState engineState;
-    // Published by the audio thread with release ordering once a section: the values up
-    // to it never change again until the message thread starts the next recording,
-    // which it does under takeLock, so a save holding the lock may copy them.
-    std::atomic<int> recordedCount { 0 };
-    bool deviceUsable = false;
-    int64_t silentSamples = 0;
-    GainFromDecibels inGainFromDecibels, outGainFromDecibels;
-    HearModel hearModel;
-
-    // What the current recording was started at; it keeps them to its end. Written under
-    // takeLock, so that a save on another thread reads them with the values.
-    // 0 until the first recording starts.
-    std::atomic<float> recordRateHz { 0.0f };
-    int recordNoteIndex = 12;
-    bool recordPal = true;
+    juce::AudioProcessorValueTreeState apvts;
+    SamplerEngine engine;
+    juce::SharedResourcePointer<ExportSettings> settings;
+    std::atomic<bool> zoomed { false };
+    std::atomic<bool> monitorOn { false };
+    /** The standalone app's audio device stopped under it and is being opened again. */
+    std::atomic<bool> audioDeviceLost { false };
+    std::atomic<int> stateGeneration { 0 };
+    /** The edit tools' window settings; closed, the take's markers and switches change
+        nothing. */
+    TakeTools tools;
 
     // The current take, the message thread's: it writes it only under takeLock, and reads
     // it without, as no other thread writes it.
@@ -339,7 +227,8 @@ private:
     // The encoded take and a take restored while it could not be made current (on another
     // thread, or during a recording). Taken by the message thread and the threads a host
     // saves and restores state on; never by the audio thread. A take becomes current
-    // under it whole, so a saved state never mixes two takes.
+    // under it whole, so a saved state never mixes two takes; a recording begins under it,
+    // so a save may copy the values recorded so far.
     juce::CriticalSection takeLock;
     TakeChunk takeChunk;
     std::unique_ptr<Take> pendingTake;
@@ -367,26 +256,10 @@ private:
     juce::ListenerList<TakeListener> takeListeners;
 
     std::unique_ptr<TerminateSignalWatcher> terminateWatcher;
+    std::unique_ptr<AudioDeviceWatch> deviceWatch;
 
     // Tests replay races by acting where the other thread would.
     friend struct ProcessorTestAccess;
-    std::unique_ptr<AudioDeviceWatch> deviceWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexelSamplerAudioProcessor)
 };
-
-/** The float the stream carries for an 8-bit value. */
-inline float streamValue (int q) noexcept
-{
-    return (float) q / 127.0f;
-}
-
-/** Quantises an input value to the sampler's signed 8-bit range -127..127, ties to even.
-    Inline: the audio thread calls it for every input sample. */
-inline int quantiseTo8Bit (float x) noexcept
-{
-    if (std::isnan (x))
-        return 0;
-
-    return juce::roundToInt (juce::jlimit (-1.0f, 1.0f, x) * 127.0f);
-}

@@ -1,9 +1,9 @@
 #include "SampleFileWriters.h"
 
 #include "Engine/SamplerTables.h"
-#include "Take/TakeTools.h"
 #include "FileReplacement.h"
 #include "Take/TakeEdits.h"
+#include "Take/TakeTools.h"
 #include "WavEncoding.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "TakeTools.h"
 
-#include "TakeEdits.h"
 #include "StateText.h"
+#include "TakeEdits.h"
 
 #include <algorithm>
 #include <iterator>

@@ -103,7 +103,7 @@ void EditToolsStrip::installHandlers()
         applyEdit ([this] (auto& v, int s, int e) { return take_edits::fadeOut (v, s, e, fadeLengthValues()); }, "FADE OUT", "FADE OUT " + fadeLengthLabel (" "));
     };
     crossfadeButton.onClick = [this] {
-        const auto loopStart = processor.tools.loopStartOf (processor.getTake());
+        const auto loopStart = processor.getTools().loopStartOf (processor.getTake());
         applyEdit ([this, loopStart] (auto& v, int s, int e) { return take_edits::crossfadeLoop (v, s, e, loopStart, fadeLengthValues()); }, "X-FADE",
                    "X-FADE " + fadeLengthLabel (" "));
     };
@@ -117,11 +117,11 @@ void EditToolsStrip::installHandlers()
     safeStartButton.onClick = [this] { toggle (&Take::safeStart); };
     milkyButton.onClick = [this] { toggle (&Take::milkyTracker); };
     snapButton.onClick = [this] {
-        processor.tools.snap.store (! processor.tools.snap.load());
+        processor.setSnap (! processor.getTools().snap.load());
         refresh();
     };
     hearButton.onClick = [this] {
-        processor.hearChoice.store ((processor.hearChoice.load() + 1) % HearModel::numChoices);
+        processor.setHear ((processor.getHear() + 1) % HearModel::numChoices);
         refresh();
     };
     saveWavButton.onClick = [this] {
@@ -168,26 +168,26 @@ void EditToolsStrip::resized()
 
 int EditToolsStrip::fadeLengthValues() const
 {
-    return juce::roundToInt (processor.tools.fadeLengthMs.load() / 1000.0 * (double) processor.getTake().sampleRateHz);
+    return juce::roundToInt (processor.getTools().fadeLengthMs.load() / 1000.0 * (double) processor.getTake().sampleRateHz);
 }
 
 juce::String EditToolsStrip::fadeLengthLabel (const char* gap) const
 {
-    return juce::String (processor.tools.fadeLengthMs.load()) + gap + "MS";
+    return juce::String (processor.getTools().fadeLengthMs.load()) + gap + "MS";
 }
 
 juce::String EditToolsStrip::hearLabel() const
 {
-    return juce::String ("HEAR ") + HearModel::labelOf (processor.hearChoice.load());
+    return juce::String ("HEAR ") + HearModel::labelOf (processor.getHear());
 }
 
 // The choice is the processor's, so that the state and a reopened window keep it.
 void EditToolsStrip::nextFadeLength()
 {
     const auto& lengths = TakeTools::fadeLengthsMs;
-    const auto current = std::find (std::begin (lengths), std::end (lengths), processor.tools.fadeLengthMs.load());
+    const auto current = std::find (std::begin (lengths), std::end (lengths), processor.getTools().fadeLengthMs.load());
     const auto index = current == std::end (lengths) ? 0 : (int) (current - std::begin (lengths)) + 1;
-    processor.tools.fadeLengthMs.store (lengths[index % (int) std::size (lengths)]);
+    processor.setFadeLengthMs (lengths[index % (int) std::size (lengths)]);
     fadeLengthButton.text = fadeLengthLabel();
     fadeLengthButton.repaint();
 }
@@ -202,7 +202,7 @@ void EditToolsStrip::applyEdit (const Edit& edit, const juce::String& what, cons
     const auto refusal = processor.editTake (
         [this, &edit] (Take& take) -> juce::String {
             const auto start = take.playStart;
-            const auto end = processor.tools.endOf (take);
+            const auto end = processor.getTools().endOf (take);
 
             if (start > end)
                 return "START IS AFTER END";
@@ -262,7 +262,7 @@ void EditToolsStrip::endChanged()
     const auto proportion = endSlider.value;
     changeMarkers ([this, proportion] (const Take& take, Take& t) {
         const auto size = (int) take.sample.size();
-        const auto end = processor.tools.placeMarker (take, juce::jlimit (0, size, valueAt (take, proportion)), 0, size);
+        const auto end = processor.getTools().placeMarker (take, juce::jlimit (0, size, valueAt (take, proportion)), 0, size);
         t.end = end >= size ? -1 : end;
     });
 }
@@ -272,7 +272,7 @@ void EditToolsStrip::loopChanged()
     const auto proportion = loopSlider.value;
     changeMarkers ([this, proportion] (const Take& take, Take& t) {
         const auto size = (int) take.sample.size();
-        t.loopStart = processor.tools.placeMarker (take, juce::jlimit (0, juce::jmax (0, size - 1), valueAt (take, proportion)), 0, size);
+        t.loopStart = processor.getTools().placeMarker (take, juce::jlimit (0, juce::jmax (0, size - 1), valueAt (take, proportion)), 0, size);
     });
 }
 
@@ -285,7 +285,7 @@ void EditToolsStrip::refresh()
 {
     const auto& take = processor.getTake();
     const auto size = (int) take.sample.size();
-    const auto& tools = processor.tools;
+    const auto& tools = processor.getTools();
 
     if (smallFont != nullptr && fadeLengthButton.text != fadeLengthLabel())
     {
@@ -302,7 +302,7 @@ void EditToolsStrip::refresh()
         loopSlider.setValue ((double) take.loopStart / size);
     }
 
-    const std::pair<PixelButton*, bool> switches[] = { { &hearButton, processor.hearChoice.load() != HearModel::off }, { &loopButton, take.loopOn }, { &snapButton, tools.snap.load() }, { &safeStartButton, take.safeStart }, { &milkyButton, take.milkyTracker } };
+    const std::pair<PixelButton*, bool> switches[] = { { &hearButton, processor.getHear() != HearModel::off }, { &loopButton, take.loopOn }, { &snapButton, tools.snap.load() }, { &safeStartButton, take.safeStart }, { &milkyButton, take.milkyTracker } };
 
     for (const auto& [button, on] : switches)
         if (button->toggled != on)
@@ -332,16 +332,16 @@ void EditToolsStrip::paintOffsets (juce::Graphics& g) const
 {
     const auto& take = processor.getTake();
     const auto start = take.playStart;
-    const auto end = processor.tools.endOf (take);
+    const auto end = processor.getTools().endOf (take);
     auto x = 54;
     const auto item = [&] (const juce::String& text, juce::Colour colour) {
         smallFont->drawText (g, text, x, 43, colour);
         x += (text.length() + 1) * smallFont->cellWidth;
     };
 
-    if (processor.recLimit.load() != (int) TrackerLimit::Protracker)
+    if (processor.getRecLimit() != (int) TrackerLimit::Protracker)
     {
-        item ("LENGTH " + juce::String (processor.tools.writtenEndOf (take) - start), greenText);
+        item ("LENGTH " + juce::String (processor.getTools().writtenEndOf (take) - start), greenText);
         return;
     }
 

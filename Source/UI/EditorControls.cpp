@@ -53,7 +53,7 @@ void VexelSamplerAudioProcessorEditor::zoomClicked()
     // A press before the first tick decides the zoom; the pending 2x must not undo it.
     zoomTransformPending = false;
     showZoomed (! isZoomed);
-    processor.zoomed.store (isZoomed);
+    processor.setZoomed (isZoomed);
 }
 
 void VexelSamplerAudioProcessorEditor::showZoomed (bool zoomedOn)
@@ -125,14 +125,17 @@ void VexelSamplerAudioProcessorEditor::timerCallback()
     if (! smallFont.image.isValid())
         loadPixelAssets();
 
+    // What the window shows of the processor, read at once.
+    const auto view = processor.getViewState();
+
     scope.update();
     scope.repaint();
 
-    if (sampleView.isShown() && processor.playing.load())
+    if (sampleView.isShown() && view.playing)
         sampleView.waveform.repaint();
 
-    followProcessor();
-    refreshButtons();
+    followProcessor (view);
+    refreshButtons (view);
     infoText = makeInfoText();
 
     // The rest of the window is repainted where something changed, not every tick.
@@ -142,15 +145,14 @@ void VexelSamplerAudioProcessorEditor::timerCallback()
         peer->performAnyPendingRepaintsNow();
 }
 
-void VexelSamplerAudioProcessorEditor::refreshButtons()
+void VexelSamplerAudioProcessorEditor::refreshButtons (const ViewState& view)
 {
-    const auto state = processor.getEngineState();
-    const auto recording = state.recording();
-    const auto monitoring = state.monitoring();
-    const auto playing = processor.playing.load();
-    const auto pal = processor.apvts.getRawParameterValue (kParamPalMode)->load() > 0.5f;
+    const auto recording = view.engine.recording();
+    const auto monitoring = view.engine.monitoring();
+    const auto playing = view.playing;
+    const auto pal = processor.getParameterTree().getRawParameterValue (kParamPalMode)->load() > 0.5f;
 
-    const auto limit = processor.recLimit.load();
+    const auto limit = view.recLimit;
     protrackerButton.showToggled (limit == (int) TrackerLimit::Protracker);
     oktalyzerButton.showToggled (limit == (int) TrackerLimit::Oktalyzer);
     octamedButton.showToggled (limit == (int) TrackerLimit::Octamed);
@@ -165,5 +167,5 @@ void VexelSamplerAudioProcessorEditor::refreshButtons()
     palButton.showToggled (pal);
     ntscButton.showToggled (! pal);
 
-    updateActivityStatus (recording, monitoring);
+    updateActivityStatus (view);
 }

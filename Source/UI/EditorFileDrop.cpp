@@ -15,7 +15,7 @@ void VexelSamplerAudioProcessorEditor::filesDropped (const juce::StringArray& fi
     // The engine is busy with the output; a drop must not pull the recording from under it.
     // A recording the limit has just ended counts as one still going: it is taken over,
     // and the drop is ignored like any drop during a recording.
-    if (files.size() != 1 || processor.takeOverPendingLimit() || processor.isRecording() || processor.playing.load())
+    if (files.size() != 1 || processor.takeOverPendingLimit() || processor.isRecording() || processor.isPlaying())
         return;
 
     const juce::File file (files[0]);
@@ -28,9 +28,9 @@ bool VexelSamplerAudioProcessorEditor::sampleFile (const juce::File& file)
 {
     OfflineSampler::Settings settings;
     settings.noteIndex = clampNoteIndex (selectedNoteIndex());
-    settings.pal = processor.apvts.getRawParameterValue (kParamPalMode)->load() > 0.5f;
-    settings.inputGainDb = processor.apvts.getRawParameterValue (kParamMicGain)->load();
-    settings.recLimit = processor.recLimit.load();
+    settings.pal = processor.getParameterTree().getRawParameterValue (kParamPalMode)->load() > 0.5f;
+    settings.inputGainDb = processor.getParameterTree().getRawParameterValue (kParamMicGain)->load();
+    settings.recLimit = processor.getRecLimit();
 
     // The reader vexel-sample uses: the same file makes the same take in both.
     juce::String error;

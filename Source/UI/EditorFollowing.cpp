@@ -22,13 +22,13 @@ bool VexelSamplerAudioProcessorEditor::standalone() const
     return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 }
 
-void VexelSamplerAudioProcessorEditor::followProcessor()
+void VexelSamplerAudioProcessorEditor::followProcessor (const ViewState& view)
 {
     followGainParameter (inputGainSlider, kParamMicGain, 4.0);
     followGainParameter (outputGainSlider, kParamOutGain, 2.0);
     refreshNoteButtons();
-    followZoom();
-    followRestoredState();
+    followZoom (view.zoomed);
+    followRestoredState (view);
     countAudioBlocks();
 
     // CLEAR's warning ends by itself: what lies under it shows again.
@@ -50,24 +50,20 @@ void VexelSamplerAudioProcessorEditor::followGainParameter (PixelSlider& slider,
     slider.repaint();
 }
 
-void VexelSamplerAudioProcessorEditor::followZoom()
+void VexelSamplerAudioProcessorEditor::followZoom (bool wanted)
 {
-    const auto wanted = processor.zoomed.load();
-
     if (wanted != isZoomed && ! zoomTransformPending)
         showZoomed (wanted);
 }
 
 // A restored state may bring a take, another monitoring switch or both.
-void VexelSamplerAudioProcessorEditor::followRestoredState()
+void VexelSamplerAudioProcessorEditor::followRestoredState (const ViewState& view)
 {
-    const auto generation = processor.stateGeneration.load();
-
-    if (generation == seenStateGeneration)
+    if (view.stateGeneration == seenStateGeneration)
         return;
 
-    seenStateGeneration = generation;
-    const auto state = processor.getEngineState();
+    seenStateGeneration = view.stateGeneration;
+    const auto& state = view.engine;
 
     // A restored state may change anything the window shows.
     repaint();
@@ -106,9 +102,12 @@ void VexelSamplerAudioProcessorEditor::countAudioBlocks()
 
 // The standalone app's device stopped under it: said whatever the sampler is doing, until
 // the device runs again. Returns whether the strip says so.
-bool VexelSamplerAudioProcessorEditor::followDeviceLoss (bool recording, bool monitoring)
+bool VexelSamplerAudioProcessorEditor::followDeviceLoss (const ViewState& view)
 {
-    if (standalone() && processor.audioDeviceLost.load())
+    const auto recording = view.engine.recording();
+    const auto monitoring = view.engine.monitoring();
+
+    if (standalone() && view.audioDeviceLost)
     {
         showingDeviceLost = true;
         followStatus (StatusLine::Kind::noAudio, deviceLostText);
@@ -128,20 +127,23 @@ bool VexelSamplerAudioProcessorEditor::followDeviceLoss (bool recording, bool mo
 }
 
 // The counter while recording, and what stands in the way of hearing anything.
-void VexelSamplerAudioProcessorEditor::updateActivityStatus (bool recording, bool monitoring)
+void VexelSamplerAudioProcessorEditor::updateActivityStatus (const ViewState& view)
 {
-    if (followDeviceLoss (recording, monitoring) || (! recording && ! monitoring))
+    const auto recording = view.engine.recording();
+    const auto monitoring = view.engine.monitoring();
+
+    if (followDeviceLoss (view) || (! recording && ! monitoring))
         return;
 
     const auto noAudio = ticksWithoutAudio >= ticksBeforeNoAudio;
-    const auto noInput = ! noAudio && processor.inputSilent.load();
+    const auto noInput = ! noAudio && view.inputSilent;
     const auto& noAudioText = standalone() ? noAudioStandalone : noAudioHosted;
     const auto& noInputText = standalone() ? noInputStandalone : noInputHosted;
 
     if (recording)
     {
         const auto rate = processor.getRecordingRateHz();
-        const auto counter = rate > 0.0f ? "REC " + juce::String ((double) processor.getRecordedCount() / (double) rate, 1) + "s" : juce::String();
+        const auto counter = rate > 0.0f ? "REC " + juce::String ((double) view.recordedCount / (double) rate, 1) + "s" : juce::String();
 
         if (noAudio)
             followStatus (StatusLine::Kind::noAudio, noAudioText);

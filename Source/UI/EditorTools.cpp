@@ -15,7 +15,7 @@ bool VexelSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         return moveFocus (! mods.isShiftDown()), true;
 
     if (code == 'E' && ! mods.isAnyModifierKeyDown())
-        return setToolsOpen (! processor.tools.open.load()), true;
+        return setToolsOpen (! processor.getTools().open.load()), true;
 
     // The history is the processor's: a take CLEAR or RECORD replaced comes back with the
     // tools closed too.
@@ -35,16 +35,16 @@ juce::PopupMenu VexelSamplerAudioProcessorEditor::buildMenu()
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&menuLook);
-    menu.addItem ("EDIT TOOLS (E)", true, processor.tools.open.load(), [safeThis = juce::Component::SafePointer<VexelSamplerAudioProcessorEditor> (this)] {
+    menu.addItem ("EDIT TOOLS (E)", true, processor.getTools().open.load(), [safeThis = juce::Component::SafePointer<VexelSamplerAudioProcessorEditor> (this)] {
         if (safeThis != nullptr)
-            safeThis->setToolsOpen (! safeThis->processor.tools.open.load());
+            safeThis->setToolsOpen (! safeThis->processor.getTools().open.load());
     });
 
     // HEAR: what the machine's output would make of the sound, for monitoring and PLAY.
     juce::PopupMenu hear;
     hear.setLookAndFeel (&menuLook);
     for (int choice = HearModel::off; choice < HearModel::numChoices; ++choice)
-        hear.addItem (HearModel::labelOf (choice), true, processor.hearChoice.load() == choice, [safeThis = juce::Component::SafePointer<VexelSamplerAudioProcessorEditor> (this), choice] {
+        hear.addItem (HearModel::labelOf (choice), true, processor.getHear() == choice, [safeThis = juce::Component::SafePointer<VexelSamplerAudioProcessorEditor> (this), choice] {
             if (safeThis != nullptr)
                 safeThis->setHearChoice (choice);
         });
@@ -54,13 +54,13 @@ juce::PopupMenu VexelSamplerAudioProcessorEditor::buildMenu()
 
 void VexelSamplerAudioProcessorEditor::setHearChoice (int choice)
 {
-    processor.hearChoice.store (choice);
+    processor.setHear (choice);
     sampleView.toolsStrip.refresh();
 }
 
 void VexelSamplerAudioProcessorEditor::setToolsOpen (bool open)
 {
-    processor.tools.open.store (open);
+    processor.setToolsOpen (open);
 
     if (sampleView.isShown())
         showSampleView();

@@ -88,13 +88,13 @@ void SampleView::markersMoved()
 // window always showed them.
 void SampleView::showToolsMarkers()
 {
-    const auto open = processor.tools.open.load() && shown;
+    const auto open = processor.getTools().open.load() && shown;
     const auto& take = processor.getTake();
 
     toolsStrip.setVisible (open);
-    waveform.endMarker = open ? processor.tools.endOf (take) : -1;
-    waveform.loopMarker = open ? processor.tools.loopStartOf (take) : -1;
-    waveform.offsetTicks = open && processor.recLimit.load() == (int) TrackerLimit::Protracker;
+    waveform.endMarker = open ? processor.getTools().endOf (take) : -1;
+    waveform.loopMarker = open ? processor.getTools().loopStartOf (take) : -1;
+    waveform.offsetTicks = open && processor.getRecLimit() == (int) TrackerLimit::Protracker;
     waveform.zeroCrossings = open;
     waveform.repaint();
 
@@ -107,7 +107,7 @@ juce::String SampleView::makeFacts() const
 {
     const auto& take = processor.getTake();
     const auto size = (int) take.sample.size();
-    const auto count = processor.tools.open.load() ? processor.tools.writtenEndOf (take) - take.playStart : size;
+    const auto count = processor.getTools().open.load() ? processor.getTools().writtenEndOf (take) - take.playStart : size;
     const auto rate = take.sampleRateHz;
     const auto seconds = rate > 0.0f ? (double) count / (double) rate : 0.0;
     return juce::String (take.samplePal ? "PAL" : "NTSC") + " | " + juce::String ((int) rate) + " Hz | " + juce::String (count)
@@ -124,12 +124,12 @@ void SampleView::startChanged()
     const auto proportion = startSlider.value;
     processor.changeMarkers ([this, proportion] (const Take& take, Take& markers) {
         const auto count = (int) take.sample.size();
-        markers.playStart = processor.tools.placeMarker (take, (int) (count * proportion), 0, count);
+        markers.playStart = processor.getTools().placeMarker (take, (int) (count * proportion), 0, count);
     });
     waveform.repaint();
 
     // The facts and the offsets count from START while the tools are open.
-    if (processor.tools.open.load())
+    if (processor.getTools().open.load())
         markersMoved();
 }
 

@@ -91,10 +91,10 @@ void SaveCommands::completeExport (Format format, const juce::File& target)
     // With the tools open the save follows END, the loop and the switches; one that
     // cannot be made says why.
     const auto& take = processor.getTake();
-    const auto chosen = exportOptionsFor (take, processor.tools);
+    const auto chosen = exportOptionsFor (take, processor.getTools());
     const auto options = optionsForFormat (chosen, format);
 
-    if (const auto why = checkExport (take, options); processor.tools.open.load() && why.isNotEmpty())
+    if (const auto why = checkExport (take, options); processor.getTools().open.load() && why.isNotEmpty())
         return say (true, "CANNOT SAVE: " + why);
 
     const auto written = writeSampleFile (format, take, target, options);

@@ -42,13 +42,13 @@ void Transport::monitorClicked()
     {
         processor.stopMonitoring();
         status.act (StatusLine::Kind::monitorOff, "MONITOR OFF.");
-        processor.monitorOn.store (false);
+        processor.setMonitorSwitch (false);
     }
     else if (mode == EngineMode::Idle)
     {
         processor.startMonitoring();
         status.act (StatusLine::Kind::monitoring, "MONITORING ACTIVE");
-        processor.monitorOn.store (true);
+        processor.setMonitorSwitch (true);
     }
 
     statusChanged();
@@ -68,7 +68,7 @@ void Transport::recordClicked()
 
     // The old take must not sound on inside the new recording; monitoring paused by PLAY
     // stays paused until the recording ends.
-    if (processor.playing.load())
+    if (processor.isPlaying())
         processor.stopPlayback();
 
     pauseMonitoring();
@@ -103,7 +103,7 @@ void Transport::resumePausedMonitoring()
 
 void Transport::playClicked()
 {
-    if (processor.playing.load())
+    if (processor.isPlaying())
     {
         processor.stopPlayback();
         resumePausedMonitoring();

@@ -74,7 +74,7 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
 
     installButtonHandlers();
     startTimer (25);
-    seenStateGeneration = processor.stateGeneration.load();
+    seenStateGeneration = processor.getStateGeneration();
     lastBlockCount = processor.getProcessedBlockCount();
     restoreFromProcessor();
     processor.addTakeListener (this);
@@ -133,7 +133,7 @@ void VexelSamplerAudioProcessorEditor::installButtonHandlers()
 
     for (const auto& [button, limit] : limits)
         button->onClick = [this, limit = limit] {
-            processor.recLimit.store ((int) limit);
+            processor.setRecLimit ((int) limit);
             sampleView.markersMoved();
         };
 
@@ -162,7 +162,7 @@ void VexelSamplerAudioProcessorEditor::restoreFromProcessor()
         showSampleView();
     }
 
-    if (processor.zoomed.load())
+    if (processor.isZoomed())
     {
         isZoomed = true;
         zoomButton.toggled = true;
@@ -382,7 +382,7 @@ void VexelSamplerAudioProcessorEditor::repaintIfStripsChanged()
 void VexelSamplerAudioProcessorEditor::showSampleView()
 {
     sampleView.show();
-    setEditorSize (expandedHeight + (processor.tools.open.load() ? EditToolsStrip::stripHeight : 0));
+    setEditorSize (expandedHeight + (processor.getTools().open.load() ? EditToolsStrip::stripHeight : 0));
     resized();
 }
 
@@ -444,7 +444,7 @@ juce::String VexelSamplerAudioProcessorEditor::recordedStatus() const
 
 juce::String VexelSamplerAudioProcessorEditor::makeInfoText() const
 {
-    const auto pal = processor.apvts.getRawParameterValue (kParamPalMode)->load() > 0.5f;
+    const auto pal = processor.getParameterTree().getRawParameterValue (kParamPalMode)->load() > 0.5f;
     return juce::String (pal ? "PAL" : "NTSC") + " | " + juce::String (processor.getCurrentRateHz(), 2) + " Hz | "
            + noteNameFor (clampNoteIndex (selectedNoteIndex()));
 }
@@ -452,11 +452,11 @@ juce::String VexelSamplerAudioProcessorEditor::makeInfoText() const
 int VexelSamplerAudioProcessorEditor::selectedNoteIndex() const
 {
     // A restored state is outside input: a NaN or huge value must not reach the int cast.
-    const auto note = processor.apvts.getRawParameterValue (kParamNoteIdx)->load();
+    const auto note = processor.getParameterTree().getRawParameterValue (kParamNoteIdx)->load();
     return std::isnan (note) ? -1 : (int) juce::jlimit (-1.0f, (float) kNumNotes, note);
 }
 
 juce::RangedAudioParameter& VexelSamplerAudioProcessorEditor::parameter (const juce::String& id) const
 {
-    return *processor.apvts.getParameter (id);
+    return *processor.getParameterTree().getParameter (id);
 }

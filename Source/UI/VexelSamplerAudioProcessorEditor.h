@@ -164,17 +164,18 @@ private:
     /** Shows the sample view for a take a tracker could use, hides it otherwise; returns
         whether it is shown. */
     bool showCurrentTake();
-    void followProcessor();
+    using ViewState = VexelSamplerAudioProcessor::ViewState;
+    void followProcessor (const ViewState& view);
     void followGainParameter (PixelSlider& slider, const juce::String& id, double factor);
-    void followZoom();
-    void followRestoredState();
-    void updateActivityStatus (bool recording, bool monitoring);
+    void followZoom (bool wanted);
+    void followRestoredState (const ViewState& view);
+    void updateActivityStatus (const ViewState& view);
     void countAudioBlocks();
     bool standalone() const;
-    bool followDeviceLoss (bool recording, bool monitoring);
+    bool followDeviceLoss (const ViewState& view);
     void applyZoomTransform();
     void showZoomed (bool zoomedOn);
-    void refreshButtons();
+    void refreshButtons (const ViewState& view);
     bool sampleFile (const juce::File& file);
 
     juce::String recordedStatus() const;

@@ -56,10 +56,10 @@ void VexelScope::update()
 {
     // The 2048 values written most recently, oldest first.
     std::array<float, windowSize> window;
-    const auto writePos = processor.scopeWritePos.load (std::memory_order_relaxed);
+    const auto writePos = processor.getEngine().scopeWritePosition();
 
     for (int i = 0; i < windowSize; ++i)
-        window[(size_t) i] = processor.scopeBuffer[(writePos + windowSize + i) % kScopeSize].load (std::memory_order_relaxed);
+        window[(size_t) i] = processor.getEngine().scopeValue ((writePos + windowSize + i) % kScopeSize);
 
     const auto previous = juce::jlimit (0, frameSize - 1, triggerOffset);
     auto lo = 1.0e9f;
@@ -150,7 +150,7 @@ void VexelScope::paintTrace (int w, int h)
 
 void VexelScope::paintLevelBars (juce::Graphics& g, int w, int h)
 {
-    const auto peak = processor.inputPeak.load (std::memory_order_relaxed);
+    const auto peak = processor.getEngine().inputPeak();
     const auto barHeight = juce::roundToInt ((float) h * peak);
     const auto drawBars = peak > levelThreshold;
 
@@ -174,7 +174,7 @@ void VexelScope::paintLevelBars (juce::Graphics& g, int w, int h)
 std::unique_ptr<juce::AccessibilityHandler> VexelScope::createAccessibilityHandler()
 {
     return TextReadout::describe (*this, "Scope", [this] {
-        const auto peak = processor.inputPeak.load();
+        const auto peak = processor.getEngine().inputPeak();
         return silent || ! (peak > 0.0f) ? juce::String ("No signal")
                                          : "Input peak " + juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dB";
     });

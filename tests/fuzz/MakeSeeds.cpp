@@ -59,7 +59,7 @@ void writeStates (const juce::File& folder)
         t.safeStart = true;
         t.milkyTracker = true;
     });
-    p->hearChoice.store (HearModel::a500Led);
+    p->setHear (HearModel::a500Led);
     write (folder, "take-tools", saveState (*p));
 
     // The largest state there is: a take as long as the record buffer.

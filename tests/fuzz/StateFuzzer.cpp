@@ -15,13 +15,15 @@ void checkTake (const Take& take)
     FUZZ_CHECK (take.loopStart >= 0 && take.loopStart <= juce::jmax (0, size));
 }
 
-
 // A host restores on a thread of its own, whose stack may be far smaller than the main
 // thread's: 512 KB here.
 class HostThread final : public juce::Thread
 {
 public:
-    HostThread (VexelSamplerAudioProcessor& p, const uint8_t* d, size_t s) : Thread ("host", 512 * 1024), processor (p), data (d), size (s) {}
+    HostThread (VexelSamplerAudioProcessor& p, const uint8_t* d, size_t s) : Thread ("host", 512 * 1024),
+                                                                             processor (p),
+                                                                             data (d),
+                                                                             size (s) {}
 
     void run() override { processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max())); }
 

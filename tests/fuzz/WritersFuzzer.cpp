@@ -5,8 +5,8 @@
 #include "FuzzSupport.h"
 
 #include "Engine/AudioFileInput.h"
-#include "Take/TakeChunk.h"
 #include "Export/SampleFileWriters.h"
+#include "Take/TakeChunk.h"
 
 #include <cmath>
 #include <cstring>

@@ -54,9 +54,9 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     VexelSamplerAudioProcessor processor;
-    auto* note = processor.apvts.getParameter (kParamNoteIdx);
+    auto* note = processor.getParameterTree().getParameter (kParamNoteIdx);
     note->setValueNotifyingHost (note->convertTo0to1 (juce::String (argv[2]).getFloatValue()));
-    processor.monitorOn = damage != "idle";
+    processor.setMonitorSwitch (damage != "idle");
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);

@@ -1,0 +1,257 @@
+#pragma once
+
+#include "EngineState.h"
+#include "EngineTypes.h"
+#include "HearModel.h"
+#include "PlayingFlag.h"
+#include "SamplerTables.h"
+#include "Take/Take.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+/** The sampler's engine: what it does (the state word and its transitions) and the audio
+    thread's work on it: the converter to the 8-bit stream, the recorder, the player, the
+    scope's feed and HEAR. The processor is the framework's adapter around it.
+
+    The message thread drives it through the operations; the audio thread runs process.
+    No lock is shared between them. Every value both sides touch is atomic; the converter
+    and playback phases belong to the audio thread, and the message thread only asks for
+    them to be reset at the start of the next block. Playback reads its own copy of the
+    take, handed over when PLAY is pressed. The message thread waits only for a block that
+    is being processed at that moment, and only where it must read what that block writes.
+    (The operations are in SamplerEngine.cpp, the audio thread's side in AudioCallback.cpp
+    and RecordingCallback.cpp.)
+*/
+class SamplerEngine final
+{
+public:
+    /** The parameters it reads, as the framework keeps them. */
+    struct Parameters
+    {
+        const std::atomic<float>* noteIndex = nullptr;
+        const std::atomic<float>* pal = nullptr;
+        const std::atomic<float>* inputGain = nullptr;
+        const std::atomic<float>* outputGain = nullptr;
+    };
+
+    /** What a playback plays: exactly what a save writes. */
+    struct PlayRange
+    {
+        int start = 0;
+        /** One past the last value, START to END cut to an even count. */
+        int end = 0;
+        /** Where playback goes on from at the end; -1 to stop there. */
+        int loopStart = -1;
+    };
+
+    SamplerEngine (Parameters parametersToRead, bool standaloneApp);
+    ~SamplerEngine();
+
+    /** Not while process runs: hosts never process while they prepare. */
+    void prepare (double sampleRate, int maximumExpectedSamplesPerBlock);
+    /** The audio thread's block. */
+    void process (juce::AudioBuffer<float>& buffer);
+
+    // The operations, message thread.
+    void startMonitoring();
+    void stopMonitoring();
+    /** A new recording, counted from 0, at the note and clock in force. The caller makes
+        sure none is unfinished, and holds the lock under which a save copies the
+        recording so far. */
+    void beginRecording();
+    /** Ends a running recording or takes over one the limit ended; false when there is
+        none. Returns once no block writes to it any more. */
+    bool endRecording();
+    void startPlayback (const Take& take, PlayRange range);
+    void stopPlayback();
+    /** A restored "monitor" switch: applied now, or at a running recording's end. */
+    void applyRestoredMonitorSwitch (bool on);
+    /** Empties the REC counter, unless a recording is unfinished. */
+    void forgetRecordedCount();
+
+    /** The recording's values so far (when there are two at least) and what it was taken
+        at: the note, rate and clock it started with, or those in force now. */
+    void copyRecording (Take& take) const;
+
+    EngineState::Word state() const noexcept { return engineState.load(); }
+    int recordedCount() const noexcept { return recordedValues.load (std::memory_order_acquire); }
+    int recordCapacity() const noexcept { return recordBuffer != nullptr ? recordBufferSize : 0; }
+    bool isPlaying() const noexcept { return playing.load(); }
+    int playPosition() const noexcept { return playedTo.load (std::memory_order_relaxed); }
+    float inputPeak() const noexcept { return peak.load (std::memory_order_relaxed); }
+    bool inputSilent() const noexcept { return silent.load (std::memory_order_relaxed); }
+    /** The scope's ring, one value at a time while the audio thread writes it. */
+    float scopeValue (int index) const noexcept { return scopeRing[index].load (std::memory_order_relaxed); }
+    int scopeWritePosition() const noexcept { return scopeWritePos.load (std::memory_order_relaxed); }
+    /** Counts the blocks processed so far; a value that stops moving means no audio. */
+    uint32_t processedBlocks() const noexcept { return blockCounter.load (std::memory_order_relaxed) >> 1; }
+
+    float currentRateHz() const;
+    /** The rate the current recording takes its values at: the rate in force when it
+        started. Outside a recording, the current rate. */
+    float recordingRateHz() const;
+
+    /** HEAR: a HearModel::Choice. */
+    int hear() const noexcept { return hearChoice.load (std::memory_order_relaxed); }
+    void setHear (int choice) noexcept;
+    /** The tracker limit a recording ends at, a TrackerLimit. */
+    int recLimit() const noexcept { return limit.load (std::memory_order_relaxed); }
+    void setRecLimit (int trackerLimit) noexcept;
+
+private:
+    /** A take as the audio thread plays it: a copy made when playback starts. */
+    struct PlaySource
+    {
+        /** The take's values as the stream's floats, so that reading one is one load. */
+        const float* values = nullptr;
+        int size = 0;
+        float rateHz = 0.0f;
+        /** Where playback goes on from when it reaches the end; -1 to stop there. */
+        int loopStart = -1;
+    };
+
+    struct BlockValues
+    {
+        float inGain;
+        float outGain;
+        double step;
+        int blockMode;
+        /** The recording this section records for, if it records. */
+        uint32_t generation;
+        bool standalone;
+        uint32_t playToken;
+        PlaySource source;
+    };
+
+    // What the message thread asks the audio thread to reset at the start of its next block.
+    enum ResetRequest : int
+    {
+        resetConverterRequest = 1,
+        restartPlaybackRequest = 4,
+        // Both phases and the held value, taken only by a block that records, so that
+        // the record phase starts in step with the input phase.
+        startRecordingRequest = 8
+    };
+
+    // decibelsToGain is a library call: the audio thread computes a gain again only when
+    // its parameter has moved.
+    struct GainFromDecibels
+    {
+        float operator() (float decibels) noexcept;
+
+        float lastDecibels = std::numeric_limits<float>::quiet_NaN();
+        float gain = 1.0f;
+    };
+
+    BlockValues computeBlockValues();
+    float rateForMode (int engineMode) const;
+    void applyResetRequests (int blockMode);
+    void processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    struct SectionConverter;
+    SectionConverter beginConversion (const BlockValues& values) const;
+    void endConversion (const SectionConverter& converter, int numSamples);
+    bool mixInput (const float* in0, const float* in1, int numSamples, float inGain);
+    void convertInput (int numSamples, const BlockValues& values);
+    void convertFrom (SectionConverter& converter, int from, int numSamples);
+    int convertWhileRecording (SectionConverter& converter, int numSamples, uint32_t generation);
+    int recordInStep (SectionConverter& converter, int numSamples, int& count, int maximum, bool limitEnds);
+    int convertAndPlay (int numSamples, const BlockValues& values);
+    void trackSilence (bool signalSeen, int numSamples);
+    void feedScope (int numSamples);
+    void writeOutput (juce::AudioBuffer<float>& buffer, int start, const float* values, int numSamples, float outGain);
+    void endPlayback (uint32_t token);
+    void resetConverter();
+
+    void requestReset (int requests);
+    void waitForBlockInFlight() const;
+    void publishPlaySource (const Take& take, PlayRange range);
+    float rawParameter (const std::atomic<float>* parameter) const noexcept;
+
+    const Parameters parameters;
+    const bool standalone;
+
+    // The mode, the limit's end, a restored monitor switch waiting and the recording's
+    // generation: every transition is one compare-and-swap (EngineState.cpp's table).
+    EngineState engineState;
+
+    // The converter, the audio thread's.
+    double inputPhase = 0.0;
+    float heldSample = 0.0f;
+    double hostSampleRate = 44100.0;
+    bool deviceUsable = false;
+    int64_t silentSamples = 0;
+    GainFromDecibels inGainFromDecibels, outGainFromDecibels;
+    HearModel hearModel;
+    std::vector<float> blockBuffer;
+    /** What a playback wrote in the current section, the size of blockBuffer. */
+    std::vector<float> playedBuffer;
+    /** The section's input as the converter reads it (both channels mixed, the input
+        gain applied), the size of blockBuffer. */
+    std::vector<float> mixedBuffer;
+
+    // The recording. The count is published by the audio thread with release ordering once
+    // a section: the values up to it never change again until the next recording begins,
+    // which its caller does under the lock a save copies them under.
+    std::unique_ptr<int8_t[]> recordBuffer;
+    int recordBufferSize = 0;
+    std::atomic<int> recordedValues { 0 };
+    double recordPhase = 0.0;
+    std::atomic<int> limit { (int) TrackerLimit::Oktalyzer };
+    // What the current recording was started at; it keeps them to its end. 0 until the
+    // first recording starts. The note and clock are written where the values are copied
+    // from, under the same lock.
+    std::atomic<float> recordRateHz { 0.0f };
+    int recordNoteIndex = 12;
+    bool recordPal = true;
+
+    // Playback. Bit 0 of the token: playing; the rest counts the starts and stops of the
+    // message thread, so that the audio thread's end of one playback never cancels the next.
+    std::atomic<uint32_t> playToken { 0 };
+    PlayingFlag playing { playToken };
+    std::atomic<int> playedTo { 0 };
+    double playPhase = 0.0;
+    std::vector<float> playBuffers[2];
+    PlaySource playSources[2];
+    std::atomic<int> publishedPlaySource { 0 };
+    std::atomic<int> requestedPlayStart { 0 };
+
+    std::atomic<int> resetRequests { 0 };
+    // Odd while the audio thread is inside process.
+    std::atomic<uint32_t> blockCounter { 0 };
+
+    // What the views read while the audio thread writes: the ring one value at a time.
+    std::atomic<float> scopeRing[kScopeSize] {};
+    std::atomic<int> scopeWritePos { 0 };
+    std::atomic<float> peak { 0.0f };
+    /** The input has been exact digital silence for more than a second. */
+    std::atomic<bool> silent { false };
+    /** Written by the message thread, read once a section. */
+    std::atomic<int> hearChoice { HearModel::off };
+
+    // Tests replay races by acting where the other thread would.
+    friend struct ProcessorTestAccess;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerEngine)
+};
+
+/** The float the stream carries for an 8-bit value. */
+inline float streamValue (int q) noexcept
+{
+    return (float) q / 127.0f;
+}
+
+/** Quantises an input value to the sampler's signed 8-bit range -127..127, ties to even.
+    Inline: the audio thread calls it for every input sample. */
+inline int quantiseTo8Bit (float x) noexcept
+{
+    if (std::isnan (x))
+        return 0;
+
+    return juce::roundToInt (juce::jlimit (-1.0f, 1.0f, x) * 127.0f);
+}
