@@ -32,8 +32,8 @@ juce::String findPart (const Take& take, const SampleOptions& options, Part& par
     const auto size = (int) take.sample.size();
     const auto seconds = [rate] (int values) { return juce::String (values / (double) rate, 3) + " s"; };
     const auto tooLong = [&] (const char* option) { return juce::String (option) + ": the take is only " + seconds (size) + " long"; };
-    const auto snapped = [&] (int position, int from, int to) {
-        return edits.snap ? take_edits::nearestZeroCrossing (take.sample, position, from, to) : position;
+    const auto snapped = [&] (int position, int from, int to, int evenFrom = -1) {
+        return edits.snap ? take_edits::nearestZeroCrossing (take.sample, position, from, to, evenFrom) : position;
     };
 
     if (! onTheTake (edits.trimStart, rate, size) || ! onTheTake (edits.trimEnd, rate, size))
@@ -47,7 +47,8 @@ juce::String findPart (const Take& take, const SampleOptions& options, Part& par
 
     const auto inputEnd = take.loopOn && take.end >= 0 ? take.end : size;
     part.start = edits.trimStart < 0.0 ? 0 : snapped (valuesAt (edits.trimStart, rate), 0, size);
-    part.end = edits.trimEnd < 0.0 ? inputEnd : snapped (valuesAt (edits.trimEnd, rate), 0, size);
+    // END at an even count from START, so the part written ends on its crossing.
+    part.end = edits.trimEnd < 0.0 ? inputEnd : snapped (valuesAt (edits.trimEnd, rate), 0, size, part.start);
 
     if (part.start >= size || part.end > size)
         return tooLong ("--trim");

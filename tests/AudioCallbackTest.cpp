@@ -1,4 +1,5 @@
 #include "EngineTestHelpers.h"
+#include "Export/SampleFileWriters.h"
 
 #include <gtest/gtest.h>
 
@@ -324,6 +325,41 @@ TEST_F (AudioCallback, PlaybackOfNothingBetweenStartAndEndIsSilence)
 
         EXPECT_FALSE (processor->isPlaying());
     }
+}
+
+// With SAFE START on, a file without a loop starts with two zeros: PLAY plays them too.
+// At the device's rate each output sample is one value, so PLAY and the IFF's BODY compare
+// value for value.
+TEST_F (AudioCallback, PlaybackWithSafeStartPlaysWhatTheFileHolds)
+{
+    processor->setToolsOpen (true);
+    setSample (*processor, { 50, 60, 70, 80, 90, 100, 110 }, 44100.0f);
+    testing_helpers::changeMarkers (*processor, [] (Take& t) {
+        t.playStart = 1;
+        t.safeStart = true;
+    });
+
+    const auto file = juce::File::createTempFile (".iff");
+    ASSERT_TRUE (writeIffFile (processor->getTake(), file, exportOptionsFor (processor->getTake(), processor->getTools())));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    file.deleteFile();
+    const auto* body = static_cast<const int8_t*> (bytes.getData()) + bytes.getSize() - 6;
+    ASSERT_EQ (std::vector<int8_t> (body, body + 6), (std::vector<int8_t> { 0, 0, 80, 90, 100, 110 }));
+
+    processor->startPlayback();
+    const auto out = playChannel (8, 1);
+
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ (out[i], (float) body[i] / 127.0f) << "value " << i;
+
+    // With a loop the file has no safe start, and neither has PLAY.
+    testing_helpers::changeMarkers (*processor, [] (Take& t) {
+        t.loopOn = true;
+        t.loopStart = 3;
+    });
+    processor->startPlayback();
+    EXPECT_FLOAT_EQ (playChannel (1, 1)[0], 60.0f / 127.0f);
 }
 
 TEST_F (AudioCallback, PlaybackAppliesOutputGainAndHostKeepsInputAfterTheEnd)

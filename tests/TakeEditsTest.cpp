@@ -51,6 +51,26 @@ TEST (TakeEdits, EditsRoundToNearestWithTiesToEven)
     }
 }
 
+// X-FADE over 98 values: value k from the end blends the end's -124 with the value k before
+// the loop start, -127, in the weights k - 1 and 99 - k. At k = 50 they are equal and the
+// blend is -125.5, an exact tie, which goes to the even -126 (a quotient taken through
+// 1.0 / 98 lands just under the tie and gave -125).
+TEST (TakeEdits, CrossfadeRoundsExactTiesToEven)
+{
+    std::vector<int8_t> values (200, -127);
+    std::fill (values.begin() + 100, values.end(), (int8_t) -124);
+    ASSERT_EQ (take_edits::crossfadeLoop (values, 0, 200, 100, 98), juce::String());
+    EXPECT_EQ (values[150], -126);
+    EXPECT_EQ (values[199], -127) << "the last value is the one before the loop start";
+    EXPECT_EQ (values[102], -124) << "before the crossfade";
+
+    // numerator, denominator, rounded
+    const int cases[][3] = { { -12299, 98, -126 }, { 13, 2, 6 }, { 15, 2, 8 }, { -13, 2, -6 }, { -15, 2, -8 }, { 7, 3, 2 }, { -7, 3, -2 }, { 8, 3, 3 }, { 0, 5, 0 } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (take_edits::quotientRoundedToEven (c[0], c[1]), c[2]) << c[0] << " / " << c[1];
+}
+
 TEST (TakeEdits, EditsThatCannotBeMadeSayWhyAndChangeNothing)
 {
     struct Case
@@ -104,6 +124,28 @@ TEST (TakeEdits, MarkersSnapToTheNearestZeroCrossingOrStayWhereTheyAre)
 
     EXPECT_EQ (take_edits::nearestZeroCrossing ({ 4, 5, 6, 7 }, 2, 0, 4), 2);
     EXPECT_EQ (take_edits::nearestZeroCrossing ({ -4, 4 }, 0, 0, 2), 1); // as near: the later
+
+    // END snapped at an even count from START: the part written, cut to an even count,
+    // still ends on the crossing. With none of that parity, the nearest crossing.
+    const struct
+    {
+        int position, from, to, start, snapped;
+    } evenCases[] = {
+        { 4, 0, 11, 0, 2 }, // 5 and 9 lie an odd count from 0
+        { 4, 0, 11, 1, 5 },
+        { 10, 0, 11, 1, 9 },
+        { 10, 0, 11, 0, 2 },
+        { 7, 6, 11, 0, 9 }, // the only crossing inside is odd: it still snaps
+    };
+
+    for (const auto& c : evenCases)
+    {
+        const auto end = take_edits::nearestZeroCrossing (values, c.position, c.from, c.to, c.start);
+        EXPECT_EQ (end, c.snapped) << "from " << c.position << ", START " << c.start;
+
+        if ((end - c.start) % 2 == 0)
+            EXPECT_EQ (take_edits::writtenEnd (c.start, end), end);
+    }
 }
 
 struct Written

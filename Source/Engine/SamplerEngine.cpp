@@ -170,6 +170,9 @@ void SamplerEngine::publishPlaySource (const Take& take, PlayRange range)
     std::transform (sample.begin(), sample.begin() + source.size, values.begin(), [] (int8_t q) { return streamValue (q); });
     source.values = values.data();
 
+    if (const auto start = juce::jmax (0, range.start); range.safeStart && source.size - start >= 2)
+        values[(size_t) start] = values[(size_t) start + 1] = 0.0f;
+
     publishedPlaySource.store (next);
     waitForBlockInFlight();
 }

@@ -48,6 +48,8 @@ public:
         int end = 0;
         /** Where playback goes on from at the end; -1 to stop there. */
         int loopStart = -1;
+        /** The first two values played as zeros, as a file with SAFE START has them. */
+        bool safeStart = false;
     };
 
     SamplerEngine (Parameters parametersToRead, bool standaloneApp);

@@ -205,9 +205,12 @@ void VexelSamplerAudioProcessor::startPlayback()
     if (liveTake.sample.empty())
         return;
 
-    // Exactly what SAVE IFF writes: START to END cut to an even count, and the loop only
-    // where the file has it (inside START..END, two values at least).
-    engine.startPlayback (liveTake, { liveTake.playStart, tools.writtenEndOf (liveTake), tools.loopStartOf (liveTake) });
+    // Exactly what SAVE IFF writes: START to END cut to an even count, the loop only where
+    // the file has it (inside START..END, two values at least), and SAFE START's two zeros
+    // where the file has them (on a take without a loop).
+    const auto loopStart = tools.loopStartOf (liveTake);
+    const auto safeStart = tools.open.load() && liveTake.safeStart && loopStart < 0;
+    engine.startPlayback (liveTake, { liveTake.playStart, tools.writtenEndOf (liveTake), loopStart, safeStart });
 }
 
 void VexelSamplerAudioProcessor::stopPlayback()

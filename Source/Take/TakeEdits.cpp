@@ -10,6 +10,19 @@ int8_t scaled (int v, double gain) noexcept
     return (int8_t) juce::jlimit (-128.0, 127.0, std::nearbyint ((double) v * gain));
 }
 
+// numerator / denominator (denominator > 0) to the nearest integer, exact ties to even, in
+// integers: a quotient through a double reciprocal can land just under a tie.
+int quotientRoundedToEven (int numerator, int denominator) noexcept
+{
+    auto quotient = numerator / denominator;
+    const auto twiceRemainder = 2 * std::abs (numerator % denominator);
+
+    if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 != 0))
+        quotient += numerator < 0 ? -1 : 1;
+
+    return quotient;
+}
+
 juce::String sampleOffsetCommand (int offset)
 {
     const auto page = juce::jmax (0, offset) / 256;
@@ -117,7 +130,7 @@ juce::String crossfadeLoop (std::vector<int8_t>& values, int start, int end, int
         auto& value = values[(size_t) (end - k)];
         const auto before = (int) values[(size_t) (loopStart - k)];
         const auto blended = (int) value * (k - 1) + before * (length - k + 1);
-        value = scaled (blended, 1.0 / length);
+        value = (int8_t) juce::jlimit (-128, 127, quotientRoundedToEven (blended, length));
     }
 
     return {};
@@ -145,21 +158,30 @@ bool isZeroCrossing (const std::vector<int8_t>& values, int index)
     return changesWith (index + 1) && std::abs (here) < std::abs ((int) values[(size_t) (index + 1)]);
 }
 
-int nearestZeroCrossing (const std::vector<int8_t>& values, int position, int from, int to)
+int nearestZeroCrossing (const std::vector<int8_t>& values, int position, int from, int to, int evenFrom)
 {
     from = juce::jmax (0, from);
     to = juce::jmin ((int) values.size(), to);
 
     const auto farthest = juce::jmax (std::abs (position - from), std::abs (position - (to - 1)));
+    const auto search = [&] (bool evenOnly) {
+        // Outwards from the position, the lower side first at each distance.
+        for (int distance = 0; distance <= farthest; ++distance)
+        {
+            for (const auto candidate : { position - distance, position + distance })
+                if (candidate >= from && candidate < to && (! evenOnly || (candidate - evenFrom) % 2 == 0)
+                    && isZeroCrossing (values, candidate))
+                    return candidate;
+        }
 
-    // Outwards from the position, the lower side first at each distance.
-    for (int distance = 0; distance <= farthest; ++distance)
-    {
-        for (const auto candidate : { position - distance, position + distance })
-            if (candidate >= from && candidate < to && isZeroCrossing (values, candidate))
-                return candidate;
-    }
+        return -1;
+    };
 
-    return position;
+    if (evenFrom >= 0)
+        if (const auto even = search (true); even >= 0)
+            return even;
+
+    const auto nearest = search (false);
+    return nearest >= 0 ? nearest : position;
 }
 } // namespace take_edits

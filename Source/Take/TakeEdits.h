@@ -11,6 +11,10 @@
     string when it changed the values, or says why it refused and changed nothing. */
 namespace take_edits
 {
+/** numerator / denominator (denominator > 0) rounded to the nearest integer, exact ties to
+    even, computed in integers. */
+int quotientRoundedToEven (int numerator, int denominator) noexcept;
+
 /** The largest magnitude in the part [start, end); 0 for an empty or silent part. */
 int peak (const std::vector<int8_t>& values, int start, int end);
 
@@ -36,8 +40,10 @@ juce::String crossfadeLoop (std::vector<int8_t>& values, int start, int end, int
 /** The zero crossing in [from, to) nearest to `position` (the lower one of two equally
     near), or `position` when there is none. A crossing is a value of 0, or a sign change
     between two neighbours, which counts at the one of the two nearer to 0 (the later one
-    when both are as near). */
-int nearestZeroCrossing (const std::vector<int8_t>& values, int position, int from, int to);
+    when both are as near). With `evenFrom` 0 or more, only crossings an even count of
+    values from it count, where there is one: a part from START to a crossing is then
+    written whole, never cut one value short by the even count files hold. */
+int nearestZeroCrossing (const std::vector<int8_t>& values, int position, int from, int to, int evenFrom = -1);
 
 /** Whether a zero crossing (as nearestZeroCrossing counts it) sits at `index`. */
 bool isZeroCrossing (const std::vector<int8_t>& values, int index);

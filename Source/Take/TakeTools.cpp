@@ -42,9 +42,9 @@ int TakeTools::loopStartOf (const Take& take) const
 }
 
 // Like the tools' other switches, SNAP applies only while they are open.
-int TakeTools::placeMarker (const Take& take, int position, int from, int to) const
+int TakeTools::placeMarker (const Take& take, int position, int from, int to, int evenFrom) const
 {
-    return open.load() && snap.load() ? take_edits::nearestZeroCrossing (take.sample, position, from, to) : position;
+    return open.load() && snap.load() ? take_edits::nearestZeroCrossing (take.sample, position, from, to, evenFrom) : position;
 }
 
 void TakeTools::writeTo (juce::XmlElement& state, const Take& markers) const

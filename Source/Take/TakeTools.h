@@ -25,8 +25,9 @@ public:
     std::atomic<bool> snap { false };
 
     /** Where a marker moved to `position` lands: the nearest zero crossing in
-        [from, to) with SNAP on, else the position itself. */
-    int placeMarker (const Take& take, int position, int from, int to) const;
+        [from, to) with SNAP on (an even count of values from `evenFrom` where it is 0 or
+        more and such a crossing exists), else the position itself. */
+    int placeMarker (const Take& take, int position, int from, int to, int evenFrom = -1) const;
 
     static constexpr int fadeLengthsMs[] = { 5, 10, 20, 50, 100 };
 

@@ -262,7 +262,8 @@ void EditToolsStrip::endChanged()
     const auto proportion = endSlider.value;
     changeMarkers ([this, proportion] (const Take& take, Take& t) {
         const auto size = (int) take.sample.size();
-        const auto end = processor.getTools().placeMarker (take, juce::jlimit (0, size, valueAt (take, proportion)), 0, size);
+        // Snapped at an even count from START, so the part written ends on the crossing.
+        const auto end = processor.getTools().placeMarker (take, juce::jlimit (0, size, valueAt (take, proportion)), 0, size, take.playStart);
         t.end = end >= size ? -1 : end;
     });
 }

@@ -14,8 +14,11 @@ void VexelSamplerAudioProcessorEditor::filesDropped (const juce::StringArray& fi
 {
     // The engine is busy with the output; a drop must not pull the recording from under it.
     // A recording the limit has just ended counts as one still going: it is taken over,
-    // and the drop is ignored like any drop during a recording.
-    if (files.size() != 1 || processor.takeOverPendingLimit() || processor.isRecording() || processor.isPlaying())
+    // and the drop is ignored like any drop during a recording. One load sees both.
+    if (processor.getEngineState().recordingUnfinished())
+        return (void) processor.takeOverPendingLimit();
+
+    if (files.size() != 1 || processor.isPlaying())
         return;
 
     const juce::File file (files[0]);

@@ -124,7 +124,9 @@ void SampleView::startChanged()
     const auto proportion = startSlider.value;
     processor.changeMarkers ([this, proportion] (const Take& take, Take& markers) {
         const auto count = (int) take.sample.size();
-        markers.playStart = processor.getTools().placeMarker (take, (int) (count * proportion), 0, count);
+        // Snapped at an even count from an END that is set, so END stays on its crossing.
+        const auto end = processor.getTools().open.load() ? take.end : -1;
+        markers.playStart = processor.getTools().placeMarker (take, (int) (count * proportion), 0, count, end);
     });
     waveform.repaint();
 

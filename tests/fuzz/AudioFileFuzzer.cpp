@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     sampler.inputLoopStart = input.loopStart;
     sampler.inputLoopEnd = input.loopEnd;
     auto take = sampler.finish();
-    const auto size = (int) take.sample.size();
+    const auto count = (int) take.sample.size();
 
     // The loop as the take gets it: even, two values at least, inside the values, and
     // END at its end; or no loop and the take as it was.
@@ -70,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (sampler.takeInputLoop (take, whyDropped))
     {
-        const auto end = take.end < 0 ? size : take.end;
+        const auto end = take.end < 0 ? count : take.end;
         FUZZ_CHECK (take.loopOn && take.loopStart >= 0 && take.loopStart % 2 == 0);
-        FUZZ_CHECK (end - take.loopStart >= 2 && (end - take.loopStart) % 2 == 0 && end <= size);
+        FUZZ_CHECK (end - take.loopStart >= 2 && (end - take.loopStart) % 2 == 0 && end <= count);
     }
     else
     {
