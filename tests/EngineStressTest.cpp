@@ -431,9 +431,10 @@ TEST (EngineStress, ARecordingStaysARecordingAndEndsWholeInTheTake)
             ++restores;
             juce::MemoryBlock saved;
             p->getStateInformation (saved);
-            auto reader = makeProcessor (false);
-            reader->setStateInformation (saved.getData(), (int) saved.getSize());
-            mixedStates += isOneTake (reader->getTake()) ? 0 : 1;
+
+            // Read here, on this thread, as a fresh instance would restore it.
+            const auto take = TakeChunk::readFromState (saved.getData(), saved.getSize());
+            mixedStates += take.has_value() && isOneTake (*take) ? 0 : 1;
         }
     });
 
