@@ -42,7 +42,7 @@ const char* const helpText =
     "  --loop-crossfade MS  blend the last MS milliseconds before the end into those before the loop\n"
     "  --snap               move the --trim and --loop points to the nearest zero crossing\n"
     "  --safe-start         zero the first two values of a file without a loop (ProTracker)\n"
-    "  --milkytracker       IFF without a loop: samplesPerHiCycle 0, which MilkyTracker reads right\n"
+    "  --milkytracker       files for MilkyTracker: an IFF or WAV loop where it reads one\n"
     "  --preview FILE.wav   also write the kept take as PLAY sounds on a 48 kHz device (16-bit WAV)\n"
     "  --hear MODEL         the preview through the machine's output: off, a500, a500-led, a1200,\n"
     "                       a1200-led (default off); the 8-bit file is the same whatever it says\n"

@@ -54,7 +54,7 @@ juce::String findPart (const Take& take, const SampleOptions& options, Part& par
         return tooLong ("--trim");
 
     if (loopGiven)
-        part.loopStart = snapped (valuesAt (edits.loopStart, rate), part.start, part.end);
+        part.loopStart = snapped (valuesAt (edits.loopStart, rate), part.start, part.end, part.start);
     else if (take.loopOn && edits.loopStart < 0.0)
     {
         // The input's loop, unless the trim leaves it out.
@@ -68,6 +68,7 @@ juce::String findPart (const Take& take, const SampleOptions& options, Part& par
     }
 
     part.end = take_edits::writtenEnd (part.start, part.end);
+    part.loopStart = part.loopStart < 0 ? -1 : take_edits::evenLoopStart (part.start, part.loopStart);
 
     if (auto why = take_edits::checkPart (size, part.start, part.end); why.isNotEmpty())
         return "--trim: " + why;

@@ -40,9 +40,9 @@ float tone (int, long i)
 // The input holds 0.1 for its first quarter second and -0.2 for the next: 13 and -25
 // once quantised, values 0..2070 and 2071..4142 at C2 on PAL over 44.1 kHz.
 // --trim 0.1:0.5 keeps values 829 to 4143 (3314, even); --loop 0.25 is value 2072,
-// 1243 into the file. The crossfade of 10 ms (83 values) blends the k-th value from the
-// end (-25) with the value k before the loop start: -25 for k = 1, 13 beyond, so
-// (-25 (k - 1) + 13 (84 - k)) / 83 = (1117 - 38 k) / 83, ties to even.
+// 1243 into the part: odd, so the loop starts 1242 in, on value 2071. The crossfade of
+// 10 ms (83 values) blends the k-th value from the end (-25) with the value k before the
+// loop start (13), so (-25 (k - 1) + 13 (84 - k)) / 83 = (1117 - 38 k) / 83, ties to even.
 TEST_F (EditorTest, TheWindowAndTheCommandLineWriteTheSameWavWorkedOutByHand)
 {
     const auto input = side_by_side::writePad (loopsFolder());
@@ -50,7 +50,7 @@ TEST_F (EditorTest, TheWindowAndTheCommandLineWriteTheSameWavWorkedOutByHand)
     std::vector<int8_t> body (3314);
     for (size_t j = 0; j < body.size(); ++j)
         body[j] = (int8_t) (j < 2071 - 829 ? 13 : -25);
-    for (int k = 2; k <= 83; ++k)
+    for (int k = 1; k <= 83; ++k)
         body[(size_t) (3314 - k)] = (int8_t) std::nearbyint ((1117.0 - 38.0 * k) / 83.0);
 
     std::vector<uint8_t> expected;
@@ -78,7 +78,7 @@ TEST_F (EditorTest, TheWindowAndTheCommandLineWriteTheSameWavWorkedOutByHand)
     put32 (60);
     for (const uint32_t field : { 0u, 0u, 1000000000u / 8287u, 60u, 0u, 0u, 0u, 1u, 0u })
         put32 (field); // ..., the period in ns, C2 as MIDI 60, ..., one loop
-    for (const uint32_t field : { 0u, 0u, 1243u, 3313u, 0u, 0u })
+    for (const uint32_t field : { 0u, 0u, 1242u, 3313u, 0u, 0u })
         put32 (field); // forward, from the loop start to the last value
     text ("data");
     put32 (3314);
@@ -244,5 +244,5 @@ TEST (SampleCommandSnap, TrimAndLoopPointsSnapToTheNearestZeroCrossings)
     EXPECT_EQ (big32 (bytes, 20), 0u);           // the loop from the file's first value
 
     ASSERT_EQ (runCli ({ "--trim", "0.2:0.45", "--loop", "0.3" }, output, input, printed), 0) << printed;
-    EXPECT_NE (printed.find ("2072 samples, 0.25 s, loop from 829 (0.10 s)\n"), std::string::npos) << "without --snap: " << printed;
+    EXPECT_NE (printed.find ("2072 samples, 0.25 s, loop from 828 (0.10 s)\n"), std::string::npos) << "without --snap: " << printed;
 }

@@ -131,7 +131,8 @@ TEST_F (EditorTest, TheWindowAndTheCommandLineWriteTheSameFile)
 
     // --trim 0.1:0.5: values 829 (0.1 s) to 4144, cut to an even 3314. --normalise: the
     // peak 25 becomes 127, so 13 becomes 66.04, 66. --fade-in 10: 83 values, value k times
-    // k / 83, ties to even. --loop 0.3: value 2486, 1657 into the file.
+    // k / 83, ties to even. --loop 0.3: value 2486, 1657 into the part: odd, so the loop
+    // starts 1656 in, an even count.
     std::vector<int8_t> body (3314);
     for (size_t k = 0; k < body.size(); ++k)
         body[k] = (int8_t) (k < 2071 - 829 ? 66 : -127);
@@ -147,8 +148,8 @@ TEST_F (EditorTest, TheWindowAndTheCommandLineWriteTheSameFile)
     put32 (4, 3314 + 104 - 8);
     std::memcpy (expected.data() + 8, "8SVXVHDR", 8);
     put32 (16, 20);
-    put32 (20, 1657);        // one-shot part
-    put32 (24, 3314 - 1657); // the loop
+    put32 (20, 1656);        // one-shot part
+    put32 (24, 3314 - 1656); // the loop
     put32 (28, 32);
     expected[32] = 8287 >> 8;
     expected[33] = 8287 & 0xff;

@@ -91,16 +91,16 @@ TEST (Pinned, StatesAndSavedFilesKeepTheirBytes)
         { "no take", 0, false, 0, -1, 0, false, false, false, false, 1, 10,
           "296:da7a0b427f1c53fc", "", "" },
         { "plain", 1001, false, 0, -1, 0, false, false, false, false, 1, 10,
-          "1297:5b9b4d870ed8a195", "1104:528962370df2e27d", "1000:88a01a8123773466" },
+          "1297:5b9b4d870ed8a195", "1104:ccbd3e5050ece31d", "1000:88a01a8123773466" },
         { "start zoom saved", 1001, false, 100, -1, 0, false, false, false, true, 4, 10,
-          "1297:8c70385f6454a09c", "1004:73cf93fe62c47134", "900:a499952438ab608" },
+          "1297:8c70385f6454a09c", "1004:12ae40403d8ac314", "900:a499952438ab608" },
         // Its RAW file starts with SAFE START's two zeros: a raw file carries no loop.
         { "tools markers", 1001, true, 100, 901, 300, true, true, false, false, 2, 20,
           "1392:28d55dfdfef903db", "904:3ad98184b8c65bca", "800:e6216a3f4a30fd9c" },
         { "tools safe milky", 1001, true, 0, 777, 0, false, true, true, false, 1, 50,
           "1380:4681104c9e3fb6ca", "880:3b11ea3620f7b9ef", "776:e3bb823c1f8f6857" },
         { "markers closed", 1001, false, 10, 901, 300, true, true, true, false, 1, 10,
-          "1383:1fbde9004a21aba5", "1094:ca7104082add70ee", "990:f054bca212379dcb" },
+          "1383:1fbde9004a21aba5", "1094:ba1cb41f8eec45ce", "990:f054bca212379dcb" },
     };
 
     for (const auto& c : cases)
@@ -134,10 +134,10 @@ TEST (Pinned, TheCommandLinesFilesKeepTheirBytes)
     const auto output = pinFolder().getChildFile ("pin.out");
 
     const std::pair<juce::StringArray, const char*> cases[] = {
-        { {}, "5740:67864bc6025931af" },
+        { {}, "5740:f4ab47a163d04f0f" },
         { { "--format", "raw" }, "5636:c940af926945dbed" },
         { { "--note", "D#3", "--clock", "ntsc", "--safe-start", "--milkytracker" }, "13632:7fb27c3a0e6a395e" },
-        { { "--trim", "0.1:0.55", "--normalise", "--fade-in", "5", "--fade-out", "20", "--loop", "0.3" }, "3832:838766cf94e2f6a1" },
+        { { "--trim", "0.1:0.55", "--normalise", "--fade-in", "5", "--fade-out", "20", "--loop", "0.3" }, "3832:e5ec5127cd7fc20f" },
         { { "--format", "raw", "--trim", "0.05:0.5", "--normalise", "--fade-out", "10" }, "3730:ee213362cd82fb91" },
     };
 

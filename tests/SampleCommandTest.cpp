@@ -223,7 +223,14 @@ TEST (VexelSample, EditsTrimNormaliseFadeLoopAndSafeStartTheTake)
     EXPECT_EQ (body (safe)[1], 0);
     EXPECT_EQ (body (safe)[2], plain[2]);
     EXPECT_EQ (field (safe, 28), 0);
-    EXPECT_EQ (field (convert ({}), 28), 32);
+    EXPECT_EQ (field (convert ({}), 28), 0) << "a one-shot has no cycle";
+
+    // 0.2 s is value 1657: the loop starts on 1656, an even count in. With MILKY its start
+    // and length move to where MilkyTracker reads them.
+    const auto oddLoop = convert ({ "--loop", "0.2" });
+    EXPECT_EQ (std::vector<int> ({ field (oddLoop, 20), field (oddLoop, 24), field (oddLoop, 28) }), (std::vector<int> { 1656, 8286 - 1656, 32 }));
+    const auto milkyLoop = convert ({ "--loop", "0.2", "--milkytracker" });
+    EXPECT_EQ (std::vector<int> ({ field (milkyLoop, 20), field (milkyLoop, 24), field (milkyLoop, 28) }), (std::vector<int> { 1656, 1656, 8286 - 1656 }));
 
     // The line printed is what the file holds: the even count, its seconds, its loop.
     const auto printed = [&] (juce::StringArray options) {

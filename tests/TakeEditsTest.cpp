@@ -144,7 +144,9 @@ TEST (TakeEdits, MarkersSnapToTheNearestZeroCrossingOrStayWhereTheyAre)
         EXPECT_EQ (end, c.snapped) << "from " << c.position << ", START " << c.start;
 
         if ((end - c.start) % 2 == 0)
+        {
             EXPECT_EQ (take_edits::writtenEnd (c.start, end), end);
+        }
     }
 }
 
@@ -201,13 +203,14 @@ TEST_F (ExportOptionsTest, LoopEndSafeStartAndMilkyTrackerInTheHeaderAndBody)
     };
 
     const Case cases[] = {
-        { "the specified file", {}, 90, 0, 32, -40, -39, 90 },
-        { "END at 71: 61 values, rounded down to 60", { 71 }, 60, 0, 32, -40, -39, 60 },
+        { "a one-shot has no cycle", {}, 90, 0, 0, -40, -39, 90 },
+        { "END at 71: 61 values, rounded down to 60", { 71 }, 60, 0, 0, -40, -39, 60 },
         { "a loop from 30 to END 70", { 70, 30 }, 20, 40, 32, -40, -39, 60 },
-        { "safe start, no loop", { 70, -1, true }, 60, 0, 32, 0, 0, 60 },
+        { "a loop 21 values in starts 20 in", { 70, 31 }, 20, 40, 32, -40, -39, 60 },
+        { "safe start, no loop", { 70, -1, true }, 60, 0, 0, 0, 0, 60 },
         { "safe start with a loop keeps the start", { 70, 30, true }, 20, 40, 32, -40, -39, 60 },
         { "MilkyTracker one-shot", { -1, -1, false, true }, 90, 0, 0, -40, -39, 90 },
-        { "MilkyTracker with a loop keeps 32", { -1, 40, false, true }, 30, 60, 32, -40, -39, 90 },
+        { "MilkyTracker loop: its start in repeat, its length in the cycle", { -1, 40, false, true }, 30, 30, 60, -40, -39, 90 },
     };
 
     for (const auto& c : cases)

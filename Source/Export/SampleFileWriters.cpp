@@ -36,6 +36,13 @@ bool hasLoop (const ExportSpan& span, const ExportOptions& options)
     return options.loopStart >= 0 && span.count >= 2;
 }
 
+// Where the loop starts in the file: an even count of values in, as trackers keep loop
+// offsets in words.
+int loopOffset (const ExportSpan& span, const ExportOptions& options)
+{
+    return take_edits::evenLoopStart (span.start, options.loopStart) - span.start;
+}
+
 // The values as written: the span, with a safe start when asked for and not looped.
 juce::MemoryBlock valuesToWrite (const Take& take, const ExportSpan& span, const ExportOptions& options)
 {
@@ -150,7 +157,7 @@ bool writeIffFile (const Take& take, const juce::File& target, const ExportOptio
 
     const auto span = findExportSpan (take, options);
     const auto looped = hasLoop (span, options);
-    const auto oneShot = (uint32_t) (looped ? options.loopStart - span.start : span.count);
+    const auto oneShot = (uint32_t) (looped ? loopOffset (span, options) : span.count);
 
     auto name = target.getFileName();
 
@@ -165,8 +172,12 @@ bool writeIffFile (const Take& take, const juce::File& target, const ExportOptio
     std::memcpy (bytes + 8, "8SVX", 4);
     writeChunkHeader (bytes + 12, "VHDR", 20);
     writeBigEndian32 (bytes + 20, oneShot);
-    writeBigEndian32 (bytes + 24, count - oneShot);
-    writeBigEndian32 (bytes + 28, options.milkyTracker && ! looped ? 0 : 32);
+    // A sound that is not a repeating waveform has no cycle: 0 keeps a one-shot from
+    // loading as a 32-value loop. MilkyTracker reads a loop as repeatHiSamples from the
+    // start, samplesPerHiCycle long, so MILKY puts it there.
+    const auto milkyLoop = looped && options.milkyTracker;
+    writeBigEndian32 (bytes + 24, milkyLoop ? oneShot : count - oneShot);
+    writeBigEndian32 (bytes + 28, milkyLoop ? count - oneShot : (looped ? 32 : 0));
     writeBigEndian16 (bytes + 32, samplesPerSecond (take.sampleRateHz));
     bytes[34] = 1;
     bytes[35] = 0;
@@ -203,8 +214,10 @@ bool writeWavFile (const Take& take, const juce::File& target, const ExportOptio
     const auto values = valuesToWrite (take, span, options);
     wav_encoding::Loop loop;
 
+    // The smpl chunk names the loop's last value; MilkyTracker reads it as one past the
+    // last, so MILKY writes the end one further on.
     if (hasLoop (span, options))
-        loop = { options.loopStart - span.start, span.count };
+        loop = { loopOffset (span, options), span.count + (options.milkyTracker ? 1 : 0) };
 
     const auto wav = wav_encoding::encode (static_cast<const int8_t*> (values.getData()), span.count, samplesPerSecond (take.sampleRateHz),
                                            midiUnityNote (take.sampleNoteIndex), loop);

@@ -29,12 +29,15 @@ struct ExportOptions
     /** One past the last value written; -1 for the take's end. */
     int end = -1;
     /** Where the loop starts in the take, between START and END; -1 for no loop. IFF and
-        WAV files carry it. */
+        WAV files carry it, an even count of values from START (moved back one where it
+        is odd). */
     int loopStart = -1;
     /** With no loop: the first two values written are 0, since ProTracker-style players
         repeat a one-shot sample's first word after it ends. */
     bool safeStart = false;
-    /** A one-shot IFF file says samplesPerHiCycle 0 (MilkyTracker reads 32 as a loop). */
+    /** Files as MilkyTracker reads them, for MilkyTracker: a looped IFF with the loop
+        start in repeatHiSamples and its length in samplesPerHiCycle, a WAV with the
+        `smpl` loop's end one past its last value. */
     bool milkyTracker = false;
 };
 

@@ -34,6 +34,11 @@ int writtenEnd (int start, int end) noexcept
     return start + juce::jmax (0, (end - start) & ~1);
 }
 
+int evenLoopStart (int start, int loopStart) noexcept
+{
+    return loopStart > start ? start + ((loopStart - start) & ~1) : loopStart;
+}
+
 juce::String checkPart (int size, int start, int end)
 {
     if (start < 0 || end > size || start > end)

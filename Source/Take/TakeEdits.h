@@ -52,6 +52,11 @@ bool isZeroCrossing (const std::vector<int8_t>& values, int index);
     exactly what is written and a fade out ends on the last value in the file. */
 int writtenEnd (int start, int end) noexcept;
 
+/** Where a loop from `loopStart` starts in a part from `start`: an even count of values
+    in (moved back one where it is odd), as trackers keep loop offsets in 16-bit words.
+    A loop start before the part stays where it is, for the checks to refuse. */
+int evenLoopStart (int start, int loopStart) noexcept;
+
 /** Why a part cannot be edited or saved (markers crossing, fewer than 2 values), or an
     empty string when it can. */
 juce::String checkPart (int size, int start, int end);

@@ -38,7 +38,7 @@ int TakeTools::writtenEndOf (const Take& take) const
 
 int TakeTools::loopStartOf (const Take& take) const
 {
-    return open.load() && take.loopOn ? take.loopStart : -1;
+    return open.load() && take.loopOn ? take_edits::evenLoopStart (take.playStart, take.loopStart) : -1;
 }
 
 // Like the tools' other switches, SNAP applies only while they are open.

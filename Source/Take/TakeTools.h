@@ -37,7 +37,8 @@ public:
     /** Where what PLAY plays and a save writes ends: START to END cut to the even count
         files hold. */
     int writtenEndOf (const Take& take) const;
-    /** The loop start PLAY and SAVE IFF use, or -1 for none (tools closed or loop off). */
+    /** The loop start PLAY, X-FADE and the saves use, or -1 for none (tools closed or loop
+        off): LOOP START moved to an even count of values from START. */
     int loopStartOf (const Take& take) const;
 
     /** Writes the window's settings (open, the fade length, SNAP) and a take's markers and

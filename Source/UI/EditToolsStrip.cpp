@@ -273,7 +273,8 @@ void EditToolsStrip::loopChanged()
     const auto proportion = loopSlider.value;
     changeMarkers ([this, proportion] (const Take& take, Take& t) {
         const auto size = (int) take.sample.size();
-        t.loopStart = processor.getTools().placeMarker (take, juce::jlimit (0, juce::jmax (0, size - 1), valueAt (take, proportion)), 0, size);
+        // Snapped at an even count from START, where the file's loop starts.
+        t.loopStart = processor.getTools().placeMarker (take, juce::jlimit (0, juce::jmax (0, size - 1), valueAt (take, proportion)), 0, size, take.playStart);
     });
 }
 
