@@ -12,6 +12,7 @@ packages=(
     jackd2 xvfb xdotool openbox imagemagick x11-utils
     g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev
     file lintian nsis zip
+    milkytracker schism python3
 )
 
 missing=()

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Our files loaded in the trackers they are for: vexel-sample writes a 0.6 s sine at C2 as
+# one-shot and looped IFF and WAV files; MilkyTracker and Schism Tracker each load a file
+# on a private Xvfb display (MilkyTracker from its command line, Schism through its Load
+# Sample browser) and save a module (XM, IT), and compare_sample.py reads the module's
+# sample back: its length, values, loop start and loop length must be what the file is
+# meant to give, read as the 8SVX format reads it. Skipped (77) where a tracker is missing.
+#
+#   run_tracker_check.sh <vexel-sample> <shots folder>
+set -euo pipefail
+
+sampler=$1 shots=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+for tool in milkytracker schismtracker Xvfb xdotool sox python3 import; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "tracker check skipped: $tool is not installed (make setup installs it)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+source "$here/../standalone/processes.sh"
+mkdir -p "$shots"
+start_xvfb
+export SDL_AUDIODRIVER=dummy
+
+fail() {
+    echo "tracker check: $*"
+    import -window root "$shots/tracker-failure.png" 2>/dev/null || true
+    exit 1
+}
+
+# The files, each in a folder of its own (Schism's browser then lists it alone).
+sox -n -r 44100 -c 1 -b 16 "$work/sine.wav" synth 0.6 sine 130.81 vol 0.5
+write() {
+    local name=$1
+    shift
+    mkdir -p "$work/$name"
+    "$sampler" --force "$@" --output "$work/$name/$name" "$work/sine.wav" >/dev/null
+}
+write oneshot.iff
+write oneshot-milky.iff --milkytracker
+write oneshot.wav --format wav
+write loop.iff --loop 0.2
+write loop-milky.iff --loop 0.2 --milkytracker
+write xfade.iff --loop 0.2 --loop-crossfade 20
+write xfade-milky.iff --loop 0.2 --loop-crossfade 20 --milkytracker
+write loop-milky.wav --format wav --loop 0.2 --milkytracker
+
+# MilkyTracker loads the file named on its command line; its Save As dialog (the "As..."
+# button, its name field and Ok, at their places in its 640 x 480 window) saves the XM in
+# the folder it started in. Tried again while the start-up picture still covers it.
+milkytracker_module() {
+    local file=$1 module=$2 pid window tries X Y
+    (cd "$(dirname "$module")" && HOME=$work/home-mt exec milkytracker "$file" >"$work/milkytracker.log" 2>&1) &
+    pid=$!
+    window=$(find_window 30 --class milkytracker) || fail "no MilkyTracker window"
+    sleep 3
+    xdotool windowfocus "$window"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    at() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1 && sleep 0.4; }
+    for tries in 1 2 3 4 5; do
+        at 216 72
+        at 320 313
+        xdotool key End
+        xdotool key --repeat 24 BackSpace
+        xdotool type "$(basename "$module")"
+        at 289 334
+        for _ in $(seq 1 20); do
+            [ -s "$module" ] && break 2
+            sleep 0.1
+        done
+        xdotool key Escape
+        sleep 1
+    done
+    sleep 0.5
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    [ -s "$module" ] || fail "MilkyTracker saved no module for $(basename "$file")"
+}
+
+# Schism Tracker, started in the file's folder: past its start-up box, F3 and Enter open
+# Load Sample there ("/", "..", then the file); F10 saves the module as IT.
+schism_module() {
+    local file=$1 module=$2 pid tries window
+    mkdir -p "$work/home-schism"
+    for tries in 1 2 3; do
+        (cd "$(dirname "$file")" && HOME=$work/home-schism exec schismtracker "$(dirname "$file")" >"$work/schism.log" 2>&1) &
+        pid=$!
+        window=$(find_window 30 --class schism) || fail "no Schism Tracker window"
+        sleep 2
+        xdotool windowfocus "$window"
+        for keys in Return F3 Return Down Down Return F10; do
+            xdotool key "$keys"
+            sleep 0.5
+            [ -n "${TRACKER_DEBUG:-}" ] && import -window root "$shots/schism-$tries-$keys.png"
+        done
+        xdotool type "$(basename "$module")"
+        xdotool key Return
+        for _ in $(seq 1 30); do
+            [ -s "$module" ] && break
+            sleep 0.1
+        done
+        sleep 0.5
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        [ -s "$module" ] && return 0
+    done
+    fail "Schism Tracker saved no module for $(basename "$file")"
+}
+
+# check TRACKER FILE REFERENCE: the module TRACKER made of FILE against the IFF REFERENCE.
+check() {
+    local tracker=$1 file=$work/$2/$2 reference=$work/$3/$3 module
+    if [ "$tracker" = milkytracker ]; then
+        # Beside the files, the XM would be listed in Schism's browser.
+        mkdir -p "$work/modules"
+        module=$work/modules/$2.xm
+        milkytracker_module "$file" "$module"
+    else
+        module=$work/$2/schism.it
+        schism_module "$file" "$module"
+    fi
+    echo -n "$tracker, $2: "
+    python3 "$here/compare_sample.py" "$module" "$file" "$reference" || fail "$tracker read $2 wrong"
+}
+
+check milkytracker oneshot.iff oneshot.iff
+check milkytracker oneshot-milky.iff oneshot.iff
+check milkytracker oneshot.wav oneshot.iff
+check milkytracker loop-milky.iff loop.iff
+check milkytracker xfade-milky.iff xfade.iff
+check milkytracker loop-milky.wav loop.iff
+
+check schism oneshot.iff oneshot.iff
+check schism oneshot-milky.iff oneshot.iff
+check schism oneshot.wav oneshot.iff
+check schism loop.iff loop.iff
+check schism xfade.iff xfade.iff
+
+echo "tracker check: every file loaded as meant"
