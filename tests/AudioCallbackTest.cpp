@@ -96,7 +96,9 @@ TEST_F (AudioCallback, MonitoringHoldsQuantisedInputBetweenTicks)
         if (ramp.getSample (0, i) != ramp.getSample (0, i - 1))
         {
             if (lastChange >= 0)
+            {
                 EXPECT_TRUE (i - lastChange == 5 || i - lastChange == 6) << "gap at " << i;
+            }
             lastChange = i;
         }
     }
@@ -143,8 +145,8 @@ TEST_F (AudioCallback, IdleIsSilentStandaloneAndPassesThroughInAHost)
         for (int i = 0; i < 128; ++i)
             ASSERT_EQ (hostOut.getSample (c, i), 0.4f);
 
-    // The scope sees the degraded input in every mode.
-    EXPECT_EQ (hosted->getEngine().scopeValue (127), (float) quantiseTo8Bit (0.4f) / 127.0f);
+    // The scope sees the degraded input in every mode: 0.4 x 127 = 50.8, value 51.
+    EXPECT_EQ (hosted->getEngine().scopeValue (127), 51.0f / 127.0f);
 }
 
 TEST_F (AudioCallback, NonFiniteInputNeverCorruptsTheStream)

@@ -259,6 +259,12 @@ TEST_F (EditorTest, PlaybackStopsAtEndOrRepeatsTheLoop)
     EXPECT_TRUE (processor->isPlaying()) << "the loop repeats until STOP";
     processor->stopPlayback();
 
+    // 501 values from START is odd: the loop starts on 600, where the file's loop starts.
+    testing_helpers::changeMarkers (*processor, [] (Take& t) { t.loopStart = 601; });
+    out = play (1000);
+    EXPECT_EQ (out[900], value (600));
+    processor->stopPlayback();
+
     // A loop start before START is one a save refuses: PLAY plays one-shot.
     testing_helpers::changeMarkers (*processor, [] (Take& t) { t.loopStart = 50; });
     out = play (1200);

@@ -60,6 +60,32 @@ double magnitudeAt (const std::vector<float>& out, double deviceRate, double hz,
     return std::abs (sum);
 }
 
+// The circuits' response from their parts, worked out here apart from the model: the
+// output low-pass (A500 360 ohm with 0.1 uF, A1200 680 ohm with 6800 pF), the LED filter (a
+// unity-gain Sallen-Key low-pass of 10 kohm and 10 kohm with 6800 pF and 3900 pF) and the
+// output high-pass (1390 ohm with 22.33 uF on the A500, 22 uF on the A1200).
+double circuitMagnitude (int choice, double hz)
+{
+    const auto a1200 = choice == HearModel::a1200 || choice == HearModel::a1200Led;
+    const auto led = choice == HearModel::a500Led || choice == HearModel::a1200Led;
+    const auto w = std::complex<double> (0.0, 2.0 * pi * hz);
+
+    const auto lowPass = 1.0 / (1.0 + w * (a1200 ? 680.0 * 6800e-12 : 360.0 * 0.1e-6));
+    const auto highPassTime = 1390.0 * (a1200 ? 22e-6 : 22.33e-6);
+    const auto highPass = w * highPassTime / (1.0 + w * highPassTime);
+    auto response = lowPass * highPass;
+
+    if (led)
+    {
+        // Sallen-Key, unity gain: 1 / (1 + s C2 (R1 + R2) + s^2 R1 R2 C1 C2), C1 in the
+        // feedback path, C2 to ground.
+        const auto r1 = 10e3, r2 = 10e3, c1 = 6800e-12, c2 = 3900e-12;
+        response /= 1.0 + w * c2 * (r1 + r2) + w * w * r1 * r2 * c1 * c2;
+    }
+
+    return std::abs (response);
+}
+
 // The sine that puts a line of the stream at `hz`: itself below the note's Nyquist, else
 // the image of the sample-and-hold that lands there.
 double inputFor (double hz)
@@ -84,7 +110,7 @@ TEST (Hear, EachModelMatchesItsAnalogCircuitAtEveryDeviceRate)
             for (int choice = HearModel::a500; choice < HearModel::numChoices; ++choice)
             {
                 const auto on = magnitudeAt (monitorSine (rate, choice, input, 1.6), rate, hz, (int) (rate * 0.5));
-                const auto errorDb = 20.0 * std::log10 (on / off / HearModel::analogMagnitude (choice, hz));
+                const auto errorDb = 20.0 * std::log10 (on / off / circuitMagnitude (choice, hz));
                 EXPECT_LT (std::abs (errorDb), hz <= 8000.0 ? 0.5 : 1.0)
                     << HearModel::labelOf (choice) << " at " << hz << " Hz, device " << rate << " Hz: " << errorDb << " dB";
             }
@@ -173,7 +199,8 @@ TEST (Hear, TheStateKeepsTheChoiceAndAStateWithoutItIsOff)
 }
 
 // Four samples at a time where the processor has the registers for it, one at a time for
-// what is left over: a block cut anywhere sounds the same.
+// what is left over: a block cut anywhere, or fed one sample at a time (the per-sample
+// path alone), sounds the same, at the lowest and highest device rates as at 48 kHz.
 TEST (Hear, ABlockCutAnywhereSoundsTheSame)
 {
     juce::Random random (27);
@@ -182,32 +209,37 @@ TEST (Hear, ABlockCutAnywhereSoundsTheSame)
     for (size_t i = 0; i < input.size(); ++i)
         input[i] = std::round ((float) std::sin (0.01 * (double) i) * 100.0f + random.nextFloat() * 20.0f) / 128.0f;
 
-    for (int choice = HearModel::a500; choice < HearModel::numChoices; ++choice)
-    {
-        HearModel whole, pieces;
-        whole.prepare (48000.0);
-        pieces.prepare (48000.0);
-        std::vector<float> once (input.size()), cut (input.size());
-        whole.process (input.data(), 0.7f, once.data(), (int) input.size(), choice);
+    const std::vector<size_t> mixed { 1, 2, 3, 5, 7, 64, 13 }, single { 1 };
 
-        const int sizes[] = { 1, 2, 3, 5, 7, 64, 13 };
+    for (const auto rate : { 8000.0, 48000.0, 192000.0 })
+        for (const auto* sizes : { &mixed, &single })
+            for (int choice = HearModel::a500; choice < HearModel::numChoices; ++choice)
+            {
+                SCOPED_TRACE (juce::String (HearModel::labelOf (choice)) + " at " + juce::String (rate) + " Hz, pieces of " + juce::String ((int) sizes->size()) + " sizes");
+                HearModel whole, pieces;
+                whole.prepare (rate);
+                pieces.prepare (rate);
+                std::vector<float> once (input.size()), cut (input.size());
+                whole.process (input.data(), 0.7f, once.data(), (int) input.size(), choice);
 
-        for (size_t done = 0, k = 0; done < input.size(); ++k)
-        {
-            const auto n = juce::jmin ((size_t) sizes[k % std::size (sizes)], input.size() - done);
-            pieces.process (input.data() + done, 0.7f, cut.data() + done, (int) n, choice);
-            done += n;
-        }
+                for (size_t done = 0, k = 0; done < input.size(); ++k)
+                {
+                    const auto n = juce::jmin ((*sizes)[k % sizes->size()], input.size() - done);
+                    pieces.process (input.data() + done, 0.7f, cut.data() + done, (int) n, choice);
+                    done += n;
+                }
 
-        auto largest = 0.0f, worst = 0.0f;
+                auto largest = 0.0f, worst = 0.0f;
 
-        for (size_t i = 0; i < input.size(); ++i)
-        {
-            largest = juce::jmax (largest, std::abs (once[i]));
-            worst = juce::jmax (worst, std::abs (once[i] - cut[i]));
-        }
+                for (size_t i = 0; i < input.size(); ++i)
+                {
+                    largest = juce::jmax (largest, std::abs (once[i]));
+                    worst = juce::jmax (worst, std::abs (once[i] - cut[i]));
+                }
 
-        EXPECT_GT (largest, 0.5f) << HearModel::labelOf (choice);
-        EXPECT_LT (worst, 2e-6f) << HearModel::labelOf (choice);
-    }
+                EXPECT_GT (largest, 0.3f);
+                // Float rounding, which the slow poles at 192 kHz carry further: still
+                // some 50 dB under the 8-bit step (1/128).
+                EXPECT_LT (worst, rate > 48000.0 ? 2e-5f : 2e-6f);
+            }
 }
