@@ -53,6 +53,12 @@ std::vector<int8_t> expectedValues (const Take& take, const ExportOptions& optio
     return values;
 }
 
+// Where the loop starts in the file: an even count of values in, rounded down.
+int loopOffset (const Take& take, const ExportOptions& options)
+{
+    return (options.loopStart - take.playStart) / 2 * 2;
+}
+
 void checkIff (const juce::MemoryBlock& file, const Take& take, const ExportOptions& options)
 {
     const auto* bytes = static_cast<const uint8_t*> (file.getData());
@@ -63,14 +69,21 @@ void checkIff (const juce::MemoryBlock& file, const Take& take, const ExportOpti
 
     const auto oneShot = bigEndian32 (bytes + 20);
     const auto repeat = bigEndian32 (bytes + 24);
+    const auto cycle = bigEndian32 (bytes + 28);
     const auto looped = options.loopStart >= 0;
-    FUZZ_CHECK (std::memcmp (bytes + 96, "BODY", 4) == 0);
-    FUZZ_CHECK (bigEndian32 (bytes + 100) == oneShot + repeat);
-    FUZZ_CHECK (file.getSize() == (size_t) kIffHeaderSize + oneShot + repeat);
-    FUZZ_CHECK (looped ? (int) oneShot == options.loopStart - take.playStart && repeat >= 2 : repeat == 0);
-
     const auto expected = expectedValues (take, options, looped);
-    FUZZ_CHECK (expected.size() == oneShot + repeat);
+    const auto count = (uint32_t) expected.size();
+    FUZZ_CHECK (std::memcmp (bytes + 96, "BODY", 4) == 0);
+    FUZZ_CHECK (bigEndian32 (bytes + 100) == count);
+    FUZZ_CHECK (file.getSize() == (size_t) kIffHeaderSize + count);
+
+    if (! looped)
+        FUZZ_CHECK (oneShot == count && repeat == 0 && cycle == 0);
+    else if (options.milkyTracker)
+        FUZZ_CHECK (oneShot == (uint32_t) loopOffset (take, options) && repeat == oneShot && cycle == count - oneShot && cycle >= 2);
+    else
+        FUZZ_CHECK (oneShot == (uint32_t) loopOffset (take, options) && repeat == count - oneShot && repeat >= 2 && cycle == 32);
+
     FUZZ_CHECK (std::memcmp (bytes + kIffHeaderSize, expected.data(), expected.size()) == 0);
 }
 
@@ -88,7 +101,7 @@ void checkWav (const juce::File& file, const Take& take, const ExportOptions& op
     const auto looped = options.loopStart >= 0;
     const auto expected = expectedValues (take, options, looped);
     FUZZ_CHECK (input.numChannels == 1 && input.numFrames == (juce::int64) expected.size());
-    FUZZ_CHECK (looped ? input.loopStart == options.loopStart - take.playStart && input.loopEnd == (juce::int64) expected.size()
+    FUZZ_CHECK (looped ? input.loopStart == loopOffset (take, options) && input.loopEnd == (juce::int64) expected.size()
                        : input.loopStart < 0);
 
     std::vector<float> channel;
