@@ -7,13 +7,24 @@ using namespace testing_helpers;
 
 namespace
 {
+// Five notes on and two off every block, so that all four voices play and steal.
 std::size_t allocationsDuringBlocks (VexelSamplerAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blocks)
 {
-    juce::MidiBuffer midi;
+    juce::MidiBuffer notes;
+    for (int note = 0; note < 5; ++note)
+        notes.addEvent (juce::MidiMessage::noteOn (1, 50 + 7 * note, (juce::uint8) 100), note * 100);
+    notes.addEvent (juce::MidiMessage::noteOff (1, 50), 700);
+    notes.addEvent (juce::MidiMessage::allNotesOff (1), 1400);
+    // Its room is made here: the processor empties it every block.
+    juce::MidiBuffer midi (notes);
     AllocationCounter counter;
 
     for (int i = 0; i < blocks; ++i)
+    {
+        midi.clear();
+        midi.addEvents (notes, 0, -1, 0);
         processor.processBlock (buffer, midi);
+    }
 
     return counter.count();
 }

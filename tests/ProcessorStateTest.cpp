@@ -82,7 +82,7 @@ TEST (ProcessorState, FreshProcessorHasSpecifiedDefaults)
     EXPECT_FALSE (p->isZoomed());
     EXPECT_FALSE (p->getMonitorSwitch());
     EXPECT_EQ (p->getTake().zoom, 1);
-    EXPECT_FALSE (p->acceptsMidi());
+    EXPECT_TRUE (p->acceptsMidi()) << "MIDI notes play the take";
     EXPECT_FALSE (p->producesMidi());
     EXPECT_EQ (p->getTotalNumInputChannels(), 2);
     EXPECT_EQ (p->getTotalNumOutputChannels(), 2);

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-void SamplerEngine::process (juce::AudioBuffer<float>& buffer)
+void SamplerEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -37,7 +37,7 @@ void SamplerEngine::process (juce::AudioBuffer<float>& buffer)
     const auto sectionSize = (int) blockBuffer.size();
 
     for (int start = 0; start < numSamples; start += sectionSize)
-        processSection (buffer, start, juce::jmin (sectionSize, numSamples - start));
+        processSection (buffer, start, juce::jmin (sectionSize, numSamples - start), midi);
 }
 
 float SamplerEngine::GainFromDecibels::operator() (float decibels) noexcept
@@ -99,11 +99,51 @@ void SamplerEngine::resetConverter()
     heldSample = 0.0f;
 }
 
-void SamplerEngine::processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+void SamplerEngine::processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi)
 {
     const auto values = computeBlockValues();
     applyResetRequests (values.blockMode);
+    produceOutput (buffer, start, numSamples, values);
+    playVoices (buffer, start, numSamples, midi, values);
+}
 
+// The voices play on top of whatever the mode puts out. Events from the host's block
+// land in the section that holds their sample; one past the block's end, in its last.
+void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi, const BlockValues& values)
+{
+    const auto& source = values.source;
+    voiceBank.setSource ({ source.values, source.start, source.size, source.loopStart });
+    const auto pal = rawParameter (parameters.pal) > 0.5f;
+    const auto last = buffer.getNumSamples() - 1;
+
+    for (const auto metadata : midi)
+    {
+        const auto at = juce::jlimit (0, last, metadata.samplePosition) - start;
+
+        if (at < 0 || at >= numSamples)
+            continue;
+
+        const auto message = metadata.getMessage();
+        voiceBank.advanceTo ((double) at);
+
+        if (message.isNoteOn())
+            voiceBank.noteOn (message.getNoteNumber(), message.getVelocity(), pal, (double) at);
+        else if (message.isNoteOff())
+            voiceBank.noteOff (message.getNoteNumber(), (double) at);
+        else if (message.isAllNotesOff() || message.isAllSoundOff())
+            voiceBank.allNotesOff ((double) at);
+    }
+
+    auto* voicesOut = voiceBuffer.data();
+    std::fill (voicesOut, voicesOut + numSamples, 0.0f);
+    voiceBank.renderAdding (voicesOut, numSamples);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::addWithMultiply (buffer.getWritePointer (channel, start), voicesOut, values.outGain, numSamples);
+}
+
+void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values)
+{
     const auto* in0 = buffer.getReadPointer (0, start);
     const auto* in1 = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1, start) : in0;
     const auto live = values.blockMode == (int) EngineMode::Monitoring || values.blockMode == (int) EngineMode::Recording;

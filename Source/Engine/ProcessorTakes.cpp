@@ -49,6 +49,7 @@ void VexelSamplerAudioProcessor::makeCurrent (Take take)
         engine.forgetRecordedCount();
 
     encodeTake();
+    publishTakeForVoices();
 }
 
 void VexelSamplerAudioProcessor::changeMarkers (const std::function<void (const Take& current, Take& markers)>& change)
@@ -62,6 +63,14 @@ void VexelSamplerAudioProcessor::changeMarkers (const std::function<void (const 
     change (liveTake, markers);
     liveTake.copyMarkersFrom (markers);
     liveTake.clampMarkers();
+    publishTakeForVoices();
+}
+
+void VexelSamplerAudioProcessor::setToolsOpen (bool open)
+{
+    const juce::ScopedLock lock (takeLock);
+    tools.open.store (open);
+    publishTakeForVoices();
 }
 
 Take VexelSamplerAudioProcessor::getMarkers() const
@@ -464,6 +473,7 @@ void VexelSamplerAudioProcessor::applyPendingRestore()
         take.zoom = liveTake.zoom;
         liveTake.copyMarkersFrom (take);
         liveTake.clampMarkers();
+        publishTakeForVoices();
     }
     else
     {

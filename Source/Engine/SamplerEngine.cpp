@@ -164,6 +164,7 @@ void SamplerEngine::publishPlaySource (const Take& take, PlayRange range)
     const auto& sample = take.sample;
     source.size = juce::jlimit (0, juce::jmin ((int) sample.size(), kRecordBufferSize), range.end);
     source.rateHz = take.sampleRateHz;
+    source.start = juce::jlimit (0, source.size, range.start);
     source.loopStart = range.loopStart >= range.start && range.loopStart <= source.size - 2 ? range.loopStart : -1;
     auto& values = playBuffers[next];
     values.resize ((size_t) source.size);
@@ -206,6 +207,8 @@ void SamplerEngine::prepare (double sampleRate, int maximumExpectedSamplesPerBlo
     blockBuffer.assign ((size_t) juce::jlimit (1, 1 << 20, maximumExpectedSamplesPerBlock) * 2, 0.0f);
     playedBuffer.assign (blockBuffer.size(), 0.0f);
     mixedBuffer.assign (blockBuffer.size(), 0.0f);
+    voiceBuffer.assign (blockBuffer.size(), 0.0f);
+    voiceBank.prepare (hostSampleRate, (int) blockBuffer.size());
     hearModel.prepare (hostSampleRate);
 
     // A device restart must not lose a recording in progress, nor one that ended at the

@@ -6,6 +6,7 @@
 #include "PlayingFlag.h"
 #include "SamplerTables.h"
 #include "Take/Take.h"
+#include "VoiceBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -57,8 +58,9 @@ public:
 
     /** Not while process runs: hosts never process while they prepare. */
     void prepare (double sampleRate, int maximumExpectedSamplesPerBlock);
-    /** The audio thread's block. */
-    void process (juce::AudioBuffer<float>& buffer);
+    /** The audio thread's block; note-ons and note-offs in `midi` play the take on the
+        four voices. */
+    void process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi = {});
 
     // The operations, message thread.
     void startMonitoring();
@@ -71,6 +73,9 @@ public:
         none. Returns once no block writes to it any more. */
     bool endRecording();
     void startPlayback (const Take& take, PlayRange range);
+    /** Hands the take over to the audio thread, for the voices MIDI notes play: the range
+        PLAY would play. Playback goes on with it too. */
+    void publishTake (const Take& take, PlayRange range) { publishPlaySource (take, range); }
     void stopPlayback();
     /** A restored "monitor" switch: applied now, or at a running recording's end. */
     void applyRestoredMonitorSwitch (bool on);
@@ -112,6 +117,8 @@ private:
     {
         /** The take's values as the stream's floats, so that reading one is one load. */
         const float* values = nullptr;
+        /** START; the values before it are never played. */
+        int start = 0;
         int size = 0;
         float rateHz = 0.0f;
         /** Where playback goes on from when it reaches the end; -1 to stop there. */
@@ -154,7 +161,9 @@ private:
     BlockValues computeBlockValues();
     float rateForMode (int engineMode) const;
     void applyResetRequests (int blockMode);
-    void processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    void processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi);
+    void produceOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values);
+    void playVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi, const BlockValues& values);
     struct SectionConverter;
     SectionConverter beginConversion (const BlockValues& values) const;
     void endConversion (const SectionConverter& converter, int numSamples);
@@ -222,6 +231,10 @@ private:
     PlaySource playSources[2];
     std::atomic<int> publishedPlaySource { 0 };
     std::atomic<int> requestedPlayStart { 0 };
+
+    // The voices MIDI notes play, the audio thread's, and the section they render into.
+    VoiceBank voiceBank;
+    std::vector<float> voiceBuffer;
 
     std::atomic<int> resetRequests { 0 };
     // Odd while the audio thread is inside process.

@@ -128,7 +128,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VexelSamplerAudioProcessor::
 
 const juce::String VexelSamplerAudioProcessor::getName() const { return "VEXEL SAMPLER"; }
 double VexelSamplerAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool VexelSamplerAudioProcessor::acceptsMidi() const { return false; }
+bool VexelSamplerAudioProcessor::acceptsMidi() const { return true; }
 bool VexelSamplerAudioProcessor::producesMidi() const { return false; }
 bool VexelSamplerAudioProcessor::hasEditor() const { return true; }
 int VexelSamplerAudioProcessor::getNumPrograms() { return 1; }
@@ -208,9 +208,21 @@ void VexelSamplerAudioProcessor::startPlayback()
     // Exactly what SAVE IFF writes: START to END cut to an even count, the loop only where
     // the file has it (inside START..END, two values at least), and SAFE START's two zeros
     // where the file has them (on a take without a loop).
+    engine.startPlayback (liveTake, playRange());
+}
+
+SamplerEngine::PlayRange VexelSamplerAudioProcessor::playRange() const
+{
     const auto loopStart = tools.loopStartOf (liveTake);
     const auto safeStart = tools.open.load() && liveTake.safeStart && loopStart < 0;
-    engine.startPlayback (liveTake, { liveTake.playStart, tools.writtenEndOf (liveTake), loopStart, safeStart });
+    return { liveTake.playStart, tools.writtenEndOf (liveTake), loopStart, safeStart };
+}
+
+// Called with takeLock held, whenever the take, its markers or the tools change: the
+// voices play what PLAY would.
+void VexelSamplerAudioProcessor::publishTakeForVoices()
+{
+    engine.publishTake (liveTake, playRange());
 }
 
 void VexelSamplerAudioProcessor::stopPlayback()
@@ -254,9 +266,11 @@ void VexelSamplerAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
-void VexelSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VexelSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    engine.process (buffer);
+    engine.process (buffer, midi);
+    // Nothing goes out: the notes were ours to play.
+    midi.clear();
 }
 
 void VexelSamplerAudioProcessor::releaseResources() {}

@@ -181,7 +181,8 @@ public:
     int getHear() const noexcept { return engine.hear(); }
     void setHear (int choice) noexcept { engine.setHear (choice); }
     const TakeTools& getTools() const noexcept { return tools; }
-    void setToolsOpen (bool open) noexcept { tools.open.store (open); }
+    /** Opens or closes the edit tools; the voices then play what PLAY would. */
+    void setToolsOpen (bool open);
     void setSnap (bool on) noexcept { tools.snap.store (on); }
     void setFadeLengthMs (int milliseconds) noexcept { tools.fadeLengthMs.store (milliseconds); }
 
@@ -192,6 +193,8 @@ public:
     void setLastExportDirectory (const juce::File& folder);
 
 private:
+    SamplerEngine::PlayRange playRange() const;
+    void publishTakeForVoices();
     std::optional<bool> endRecordingIntoTake();
     bool writePartialRecording (juce::XmlElement& xml, juce::MemoryBlock& destData);
     void restoreTake (Take take, bool markersOnly);

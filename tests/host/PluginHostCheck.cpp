@@ -230,7 +230,7 @@ void checkShape (juce::AudioPluginInstance& p)
 {
     check (p.getBusCount (true) == 1 && p.getChannelCountOfBus (true, 0) == 2, "not one stereo input bus");
     check (p.getBusCount (false) == 1 && p.getChannelCountOfBus (false, 0) == 2, "not one stereo output bus");
-    check (! p.acceptsMidi() && ! p.producesMidi(), "MIDI declared");
+    check (p.acceptsMidi() && ! p.producesMidi(), "MIDI in not declared, or MIDI out declared");
 
     for (const auto* name : { "Note Index", "PAL Mode", "Input Gain", "Output Gain" })
         check (findParameter (p, name) != nullptr, juce::String ("no parameter '") + name + "'");
@@ -332,6 +332,22 @@ void checkAutomation (juce::AudioPluginInstance& p)
     p.releaseResources();
 }
 
+// p's state with `chunk` as its take part, at START `playStart`, right behind the XML
+// part: the VST3 wrapper keeps data of its own after ours.
+juce::MemoryBlock stateWithTake (juce::AudioPluginInstance& p, const TakeChunk& chunk, int playStart, int zoom, bool saved)
+{
+    return stateEdited (p, [&] (juce::MemoryBlock& ours) {
+        const auto xmlEnd = TakeChunk::offsetInState (ours.getData(), ours.getSize());
+        if (xmlEnd == 0 || xmlEnd > ours.getSize())
+            return false;
+        juce::MemoryBlock edited (ours.getData(), xmlEnd);
+        chunk.appendTo (edited, playStart, zoom, saved);
+        edited.append (static_cast<const char*> (ours.getData()) + xmlEnd, ours.getSize() - xmlEnd);
+        ours = edited;
+        return true;
+    });
+}
+
 // A project saved with a take: a fresh instance gets the take back, values and labels.
 void checkTakeRestored (juce::AudioPluginInstance& p, juce::AudioPluginInstance& fresh)
 {
@@ -341,17 +357,7 @@ void checkTakeRestored (juce::AudioPluginInstance& p, juce::AudioPluginInstance&
 
     TakeChunk chunk;
     chunk.setTake (values.data(), (int) values.size(), 24, 3546895.0f / 214.0f, true);
-    // Right behind the XML part: the VST3 wrapper keeps data of its own after ours.
-    const auto withTake = stateEdited (p, [&chunk] (juce::MemoryBlock& ours) {
-        const auto xmlEnd = TakeChunk::offsetInState (ours.getData(), ours.getSize());
-        if (xmlEnd == 0 || xmlEnd > ours.getSize())
-            return false;
-        juce::MemoryBlock edited (ours.getData(), xmlEnd);
-        chunk.appendTo (edited, 1234, 4, true);
-        edited.append (static_cast<const char*> (ours.getData()) + xmlEnd, ours.getSize() - xmlEnd);
-        ours = edited;
-        return true;
-    });
+    const auto withTake = stateWithTake (p, chunk, 1234, 4, true);
 
     // A fresh instance saves an empty take part, so that restoring its state empties a take.
     const auto freshTake = takeIn (fresh);
@@ -362,6 +368,48 @@ void checkTakeRestored (juce::AudioPluginInstance& p, juce::AudioPluginInstance&
     if (restored.has_value())
         check (restored->sampleNoteIndex == 24 && restored->samplePal && restored->playStart == 1234 && restored->zoom == 4 && restored->saved,
                "the restored take lost its note, clock, marker, zoom or saved flag");
+}
+
+// A MIDI note into the plug-in plays the take at the note's rate: a square of 32 values
+// up and 32 down, played from MIDI note 72 (C3, period 214), is a square wave at
+// clock / 214 / 64, measured from its rising zero crossings over a second.
+void checkMidiPlaysTheTake (juce::AudioPluginInstance& p, juce::AudioPluginInstance& fresh)
+{
+    std::vector<int8_t> values (64 * 400);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = (int8_t) ((i / 32) % 2 == 0 ? 100 : -100);
+
+    TakeChunk chunk;
+    chunk.setTake (values.data(), (int) values.size(), 12, 3546895.0f / 428.0f, true);
+    setState (fresh, stateWithTake (p, chunk, 0, 1, false));
+    fresh.prepareToPlay (44100.0, 512);
+    // A restore from another thread than the message thread is handed over by it (the
+    // LV2 host restores the state into a new instance as it prepares).
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    juce::AudioBuffer<float> buffer (2, 512);
+    std::vector<float> out;
+
+    for (int block = 0; block < 44100 / 512 + 1; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 127), 0);
+        buffer.clear();
+        fresh.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+    }
+    fresh.releaseResources();
+
+    std::vector<double> rising;
+    for (size_t i = 4410; i + 1 < out.size(); ++i)
+        if (out[i] < 0.0f && out[i + 1] >= 0.0f)
+            rising.push_back ((double) i + out[i] / (out[i] - out[i + 1]));
+
+    const auto clock = ownParameter (fresh, "palMode") > 0.5f ? 3546895.0 : 3579545.0;
+    const auto expected = clock / 214.0 / 64.0;
+    const auto measured = rising.size() < 2 ? 0.0 : (double) (rising.size() - 1) * 44100.0 / (rising.back() - rising.front());
+    check (std::abs (measured / expected - 1.0) < 1e-3,
+           "MIDI note 72 plays the take at " + juce::String (measured, 2) + " Hz, not " + juce::String (expected, 2) + " Hz");
 }
 
 void checkState (juce::AudioPluginFormat& format, const juce::PluginDescription& d, juce::AudioPluginInstance& p)
@@ -410,6 +458,7 @@ void checkState (juce::AudioPluginFormat& format, const juce::PluginDescription&
 
         check (ownAttribute (*fresh, "recLimit") == 2, "a fresh instance restored recLimit as " + juce::String (ownAttribute (*fresh, "recLimit")));
         checkTakeRestored (p, *fresh);
+        checkMidiPlaysTheTake (p, *fresh);
     }
 
     // A host may restore a preset from another thread while the audio runs; the hosts

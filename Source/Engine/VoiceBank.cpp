@@ -1,0 +1,161 @@
+#include "VoiceBank.h"
+
+#include "SamplerTables.h"
+
+void VoiceBank::prepare (double rate, int maximumSamples)
+{
+    deviceRate = rate > 0.0 ? rate : 44100.0;
+    steps.prepare (maximumSamples);
+    reset();
+}
+
+void VoiceBank::reset() noexcept
+{
+    for (auto& voice : voices)
+        voice = Voice();
+
+    steps.reset();
+}
+
+int VoiceBank::noteIndexForMidi (int midiNote) noexcept
+{
+    auto index = midiNote - 48;
+
+    while (index < 0)
+        index += 12;
+
+    while (index >= kNumNotes)
+        index -= 12;
+
+    return index;
+}
+
+int VoiceBank::volumeForVelocity (int velocity) noexcept
+{
+    return juce::jlimit (0, 64, (velocity * 64 + 63) / 127);
+}
+
+float VoiceBank::valueAt (int index) const noexcept
+{
+    return source.values != nullptr && index >= 0 && index < source.end ? source.values[index] : 0.0f;
+}
+
+// A voice's level changes at `time` as a band-limited step.
+void VoiceBank::moveTo (Voice& voice, float level, double time) noexcept
+{
+    if (level != voice.level)
+        steps.addStep (time, level - voice.level);
+
+    voice.level = level;
+}
+
+void VoiceBank::runVoice (Voice& voice, double until) noexcept
+{
+    while (voice.active && voice.nextChange < until)
+    {
+        const auto time = voice.nextChange;
+
+        if (++voice.index >= source.end)
+        {
+            if (source.loopStart < 0 || source.loopStart >= source.end)
+            {
+                // A one-shot ends after its last value's period.
+                moveTo (voice, 0.0f, time);
+                voice.active = false;
+                break;
+            }
+
+            voice.index = source.loopStart;
+        }
+
+        moveTo (voice, valueAt (voice.index) * voice.volume, time);
+        voice.nextChange = time + voice.period;
+    }
+}
+
+void VoiceBank::advanceTo (double time) noexcept
+{
+    for (auto& voice : voices)
+        runVoice (voice, time);
+}
+
+void VoiceBank::noteOn (int midiNote, int velocity, bool pal, double time) noexcept
+{
+    if (source.values == nullptr || source.end - source.start < 2)
+        return;
+
+    // A free voice, else the one that started first.
+    auto* chosen = &voices[0];
+
+    for (auto& voice : voices)
+    {
+        if (! voice.active)
+        {
+            chosen = &voice;
+            break;
+        }
+
+        if (voice.order < chosen->order)
+            chosen = &voice;
+    }
+
+    const auto note = noteIndexForMidi (midiNote);
+    const auto clock = (double) (pal ? kPalClock : kNtscClock);
+    auto& voice = *chosen;
+    voice.active = true;
+    voice.midiNote = midiNote;
+    voice.order = ++started;
+    voice.index = source.start;
+    voice.period = deviceRate * (double) kPeriodTable[(size_t) note] / clock;
+    voice.volume = (float) volumeForVelocity (velocity) / 64.0f;
+    voice.nextChange = time + voice.period;
+    moveTo (voice, valueAt (voice.index) * voice.volume, time);
+}
+
+void VoiceBank::noteOff (int midiNote, double time) noexcept
+{
+    for (auto& voice : voices)
+        if (voice.active && voice.midiNote == midiNote)
+        {
+            moveTo (voice, 0.0f, time);
+            voice.active = false;
+        }
+}
+
+void VoiceBank::allNotesOff (double time) noexcept
+{
+    for (auto& voice : voices)
+        if (voice.active)
+        {
+            moveTo (voice, 0.0f, time);
+            voice.active = false;
+        }
+}
+
+void VoiceBank::renderAdding (float* out, int numSamples) noexcept
+{
+    advanceTo ((double) numSamples);
+    steps.renderAdding (out, numSamples);
+
+    for (auto& voice : voices)
+        voice.nextChange -= numSamples;
+}
+
+bool VoiceBank::anyActive() const noexcept
+{
+    for (const auto& voice : voices)
+        if (voice.active)
+            return true;
+
+    return false;
+}
+
+int VoiceBank::positionOf (int voice) const noexcept
+{
+    return voice >= 0 && voice < numVoices && voices[(size_t) voice].active ? voices[(size_t) voice].index : -1;
+}
+
+int VoiceBank::midiNoteOf (int voice) const noexcept
+{
+    return voice >= 0 && voice < numVoices && voices[(size_t) voice].active ? voices[(size_t) voice].midiNote : -1;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "BandLimitedSteps.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cstdint>
+
+/** The machine's four channels playing the take: each voice holds each value for its
+    note's period (clock / period values a second) and the staircases are rendered with
+    band-limited steps. A fifth note takes the voice that started first. Audio thread only:
+    nothing here allocates after prepare.
+
+    A section is built in time order: `advanceTo` a note event's time, the event, and so on,
+    then `render`, which adds the section to the output and starts the next one. */
+class VoiceBank final
+{
+public:
+    static constexpr int numVoices = 4;
+
+    /** What the voices play: the take's values as the stream's floats, from `start` to one
+        before `end`, then on from `loopStart` (or silence where it is -1). */
+    struct Source
+    {
+        const float* values = nullptr;
+        int start = 0;
+        int end = 0;
+        int loopStart = -1;
+    };
+
+    VoiceBank() = default;
+
+    void prepare (double deviceRate, int maximumSamples);
+    /** Every voice silent at once (a device restart). */
+    void reset() noexcept;
+
+    /** The note grid's note (0 = C1 .. 35 = B3) a MIDI note plays: 48..83 are C1..B3, and
+        notes outside play an octave or more in, as the machine goes no further. */
+    static int noteIndexForMidi (int midiNote) noexcept;
+    /** The machine's volume, 0..64, for a MIDI velocity 1..127. */
+    static int volumeForVelocity (int velocity) noexcept;
+
+    void setSource (const Source& newSource) noexcept { source = newSource; }
+    /** Runs every voice up to `time` samples into the section. */
+    void advanceTo (double time) noexcept;
+    void noteOn (int midiNote, int velocity, bool pal, double time) noexcept;
+    void noteOff (int midiNote, double time) noexcept;
+    void allNotesOff (double time) noexcept;
+    /** Adds the section's `numSamples` to `out` and begins the next section. */
+    void renderAdding (float* out, int numSamples) noexcept;
+
+    bool anyActive() const noexcept;
+    /** The value voice `voice` plays now, or -1 when it is silent. */
+    int positionOf (int voice) const noexcept;
+    /** The MIDI note voice `voice` plays, or -1 when it is silent. */
+    int midiNoteOf (int voice) const noexcept;
+
+private:
+    struct Voice
+    {
+        bool active = false;
+        int midiNote = -1;
+        uint64_t order = 0;
+        int index = 0;
+        /** When the value changes next, in samples from the section's start. */
+        double nextChange = 0.0;
+        /** Device samples a value is held for. */
+        double period = 1.0;
+        float volume = 0.0f;
+        /** What the voice adds to the output now. */
+        float level = 0.0f;
+    };
+
+    void moveTo (Voice& voice, float level, double time) noexcept;
+    void runVoice (Voice& voice, double until) noexcept;
+    float valueAt (int index) const noexcept;
+
+    std::array<Voice, numVoices> voices {};
+    Source source;
+    BandLimitedSteps steps;
+    double deviceRate = 44100.0;
+    uint64_t started = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceBank)
+};

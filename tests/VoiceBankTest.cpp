@@ -1,0 +1,267 @@
+// The four voices: each note's rate, the band-limited staircase against the exact one,
+// stealing, velocity, note-off and loops. Driven directly, a section at a time, as the
+// engine drives them.
+
+#include "Engine/VoiceBank.h"
+#include "Engine/SamplerTables.h"
+#include "EngineTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+constexpr double pi = juce::MathConstants<double>::pi;
+constexpr int block = 512;
+
+// Renders `numSamples`, a block at a time.
+std::vector<float> render (VoiceBank& bank, int numSamples)
+{
+    std::vector<float> out ((size_t) numSamples, 0.0f);
+
+    for (int done = 0; done < numSamples; done += block)
+        bank.renderAdding (out.data() + done, juce::jmin (block, numSamples - done));
+
+    return out;
+}
+
+// A square of full-scale values, `half` values up then `half` down.
+std::vector<float> square (int size, int half)
+{
+    std::vector<float> values ((size_t) size);
+    for (int i = 0; i < size; ++i)
+        values[(size_t) i] = (i / half) % 2 == 0 ? 1.0f : -1.0f;
+    return values;
+}
+
+// In place, radix 2.
+void fft (std::vector<std::complex<double>>& x)
+{
+    const auto n = x.size();
+
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        auto bit = n >> 1;
+        for (; (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap (x[i], x[j]);
+    }
+
+    for (size_t length = 2; length <= n; length <<= 1)
+    {
+        const auto w = std::polar (1.0, -2.0 * pi / (double) length);
+        for (size_t i = 0; i < n; i += length)
+        {
+            std::complex<double> wk (1.0);
+            for (size_t k = 0; k < length / 2; ++k, wk *= w)
+            {
+                const auto a = x[i + k], b = x[i + k + length / 2] * wk;
+                x[i + k] = a + b;
+                x[i + k + length / 2] = a - b;
+            }
+        }
+    }
+}
+
+// The amplitude of the sine at `hz` in `signal` (Hann window, evaluated at hz itself).
+double amplitudeAt (const std::vector<float>& signal, double hz, double rate)
+{
+    std::complex<double> sum;
+    double windowSum = 0.0;
+
+    for (size_t i = 0; i < signal.size(); ++i)
+    {
+        const auto w = 0.5 - 0.5 * std::cos (2.0 * pi * (double) i / (double) signal.size());
+        sum += w * (double) signal[i] * std::polar (1.0, -2.0 * pi * hz * (double) i / rate);
+        windowSum += w;
+    }
+
+    return 2.0 * std::abs (sum) / windowSum;
+}
+
+struct Spectrum
+{
+    double fundamental = 0.0;
+    double loudestAlias = 0.0;
+};
+
+// A 4-term Blackman-Harris spectrum of 65536 samples: the fundamental's peak, and the
+// loudest bin below 0.45 of the rate that lies away from every partial of the square.
+Spectrum spectrumOf (const std::vector<float>& signal, double f0, double rate)
+{
+    const size_t n = 65536;
+    std::vector<std::complex<double>> x (n);
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto t = 2.0 * pi * (double) i / (double) n;
+        const auto w = 0.35875 - 0.48829 * std::cos (t) + 0.14128 * std::cos (2 * t) - 0.01168 * std::cos (3 * t);
+        x[i] = w * (double) signal[i];
+    }
+
+    fft (x);
+    Spectrum s;
+    const auto binHz = rate / (double) n;
+
+    for (size_t bin = 1; bin < n / 2; ++bin)
+    {
+        const auto hz = (double) bin * binHz;
+        const auto magnitude = std::abs (x[bin]);
+        const auto harmonic = std::round ((hz / f0 - 1.0) / 2.0) * 2.0 + 1.0;
+
+        if (std::abs (hz - f0) < 12 * binHz)
+            s.fundamental = std::max (s.fundamental, magnitude);
+        else if (hz < 0.45 * rate && std::abs (hz - harmonic * f0) > 12 * binHz && hz > 20.0)
+            s.loudestAlias = std::max (s.loudestAlias, magnitude);
+    }
+
+    return s;
+}
+} // namespace
+
+TEST (Voices, MidiNotesAndVelocitiesMapToTheMachines)
+{
+    const std::pair<int, int> notes[] = { { 48, 0 }, { 60, 12 }, { 83, 35 }, { 47, 11 }, { 36, 0 }, { 0, 0 }, { 84, 24 }, { 127, 31 } };
+    for (const auto& [midi, index] : notes)
+        EXPECT_EQ (VoiceBank::noteIndexForMidi (midi), index) << midi;
+
+    const std::pair<int, int> velocities[] = { { 127, 64 }, { 1, 1 }, { 64, 32 }, { 100, 50 }, { 0, 0 } };
+    for (const auto& [velocity, volume] : velocities)
+        EXPECT_EQ (VoiceBank::volumeForVelocity (velocity), volume) << velocity;
+}
+
+// Every note on both clocks, over a minute at 44.1 kHz: the value a voice plays is the
+// count of whole periods since its start, worked out exactly in integers (no drift).
+TEST (Voices, EachNoteAdvancesAtClockOverPeriod)
+{
+    const int size = 4'000'000;
+    std::vector<float> silent ((size_t) size, 0.0f);
+    const int64_t samples = 60 * 44100;
+
+    for (const auto pal : { true, false })
+        for (int note = 0; note < kNumNotes; ++note)
+        {
+            VoiceBank bank;
+            bank.prepare (44100.0, block);
+            bank.setSource ({ silent.data(), 0, size, -1 });
+            bank.noteOn (48 + note, 127, pal, 0.0);
+            render (bank, (int) samples);
+
+            const auto clock = (int64_t) (pal ? kPalClock : kNtscClock);
+            const auto expected = samples * clock / (44100 * (int64_t) kPeriodTable[(size_t) note]);
+            EXPECT_EQ (bank.positionOf (0), expected) << kNoteNames[(size_t) note] << (pal ? " PAL" : " NTSC");
+        }
+}
+
+// A full-scale square of 32 values up and 32 down is, held value by value, a square wave
+// at rate / 64: partials k at 4 / (pi k) for odd k. Rendered with band-limited steps, the
+// partials below 0.45 of the device's rate are within 0.2 dB of that, and nothing else
+// reaches within 70 dB of the fundamental; held naively, the folded partials do.
+TEST (Voices, TheStaircaseIsBandLimited)
+{
+    const auto values = square (64 * 2048, 32);
+
+    for (const auto deviceRate : { 44100.0, 48000.0 })
+        for (const auto note : { 0, 12, 35 })
+        {
+            SCOPED_TRACE (juce::String (kNoteNames[(size_t) note]) + " at " + juce::String (deviceRate) + " Hz");
+            VoiceBank bank;
+            bank.prepare (deviceRate, block);
+            bank.setSource ({ values.data(), 0, (int) values.size(), 0 });
+            bank.noteOn (48 + note, 127, true, 0.0);
+            auto out = render (bank, 70000);
+            out.erase (out.begin(), out.begin() + 2000);
+
+            const auto rate = (double) kPalClock / kPeriodTable[(size_t) note];
+            const auto f0 = rate / 64.0;
+
+            for (int k = 1; k * f0 < 0.45 * deviceRate; k += 2)
+            {
+                const auto errorDb = 20.0 * std::log10 (amplitudeAt (out, k * f0, deviceRate) / (4.0 / (pi * k)));
+                ASSERT_LT (std::abs (errorDb), 0.2) << "partial " << k << " at " << k * f0 << " Hz";
+            }
+
+            const auto banded = spectrumOf (out, f0, deviceRate);
+            EXPECT_LT (20.0 * std::log10 (banded.loudestAlias / banded.fundamental), -70.0);
+
+            std::vector<float> naive (out.size());
+            for (size_t i = 0; i < naive.size(); ++i)
+                naive[i] = values[(size_t) ((double) (i + 2000) * rate / deviceRate) % values.size()];
+            const auto held = spectrumOf (naive, f0, deviceRate);
+            EXPECT_GT (20.0 * std::log10 (held.loudestAlias / held.fundamental), -70.0) << "the naive staircase aliases";
+        }
+}
+
+// Four voices; a fifth note takes the one that started first. Note-off silences its
+// voice (after the kernel's tail), velocity scales it, a loop plays on, a one-shot ends.
+TEST (Voices, FourVoicesStealingVelocityNoteOffAndLoops)
+{
+    std::vector<float> values (1000, 0.5f);
+    VoiceBank bank;
+    bank.prepare (44100.0, block);
+    bank.setSource ({ values.data(), 100, 1000, -1 });
+
+    for (int i = 0; i < 5; ++i)
+        bank.noteOn (60 + i, 127, true, (double) i);
+
+    EXPECT_EQ (bank.midiNoteOf (0), 64) << "the first voice's note was taken by the fifth";
+    for (int v = 1; v < 4; ++v)
+        EXPECT_EQ (bank.midiNoteOf (v), 60 + v);
+    EXPECT_EQ (bank.positionOf (0), 100) << "a voice starts at START";
+
+    auto out = render (bank, 512);
+    EXPECT_NEAR (out[200], 4 * 0.5f, 1e-3f) << "four voices at full volume";
+
+    bank.noteOff (60, 0.0);
+    EXPECT_EQ (bank.midiNoteOf (0), 64) << "the stolen note's off leaves the voice that took it";
+    for (int note = 61; note < 65; ++note)
+        bank.noteOff (note, 0.0);
+    out = render (bank, 512);
+    EXPECT_FALSE (bank.anyActive());
+    EXPECT_NEAR (out[100], 0.0f, 1e-6f) << "silence once the kernel's tail has passed";
+
+    bank.noteOn (60, 64, true, 0.0);
+    out = render (bank, 512);
+    EXPECT_NEAR (out[200], 0.5f * 32 / 64, 1e-3f) << "velocity 64 is volume 32 of 64";
+
+    // C2 holds a value 5.3 samples at 44.1 kHz: 900 values end the one-shot within a second.
+    render (bank, 44100);
+    EXPECT_FALSE (bank.anyActive()) << "a one-shot ends after its last value";
+
+    bank.setSource ({ values.data(), 100, 1000, 500 });
+    bank.noteOn (60, 127, true, 0.0);
+    render (bank, 44100);
+    EXPECT_TRUE (bank.anyActive()) << "a loop plays on until note-off";
+    EXPECT_GE (bank.positionOf (0), 500);
+}
+
+// Through the processor: a MIDI note plays the take as the file has it, here with SAFE
+// START's two zeros first, on both outputs, in the standalone app's silence.
+TEST (Voices, AMidiNotePlaysTheTakeAsTheFileHasIt)
+{
+    auto p = testing_helpers::makeProcessor (true);
+    p->prepareToPlay (44100.0, 512);
+    testing_helpers::setSample (*p, std::vector<int8_t> (400, 100), 8287.0f);
+    p->setToolsOpen (true);
+    testing_helpers::changeMarkers (*p, [] (Take& t) { t.safeStart = true; });
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127), 10); // C1, an octave in: C1
+    p->processBlock (buffer, midi);
+    EXPECT_TRUE (midi.isEmpty()) << "the notes are ours; nothing goes out";
+
+    // C1 holds a value 10.6 samples: two zeros, then 100 / 127, after the kernel's delay.
+    const auto at = [&] (double values) { return buffer.getSample (0, 10 + BandLimitedSteps::latency + (int) (values * 44100.0 * 856 / 3546895.0)); };
+    EXPECT_NEAR (at (0.5), 0.0f, 0.02f);
+    EXPECT_NEAR (at (1.5), 0.0f, 0.02f);
+    EXPECT_NEAR (at (3.5), 100.0f / 127.0f, 0.02f);
+    EXPECT_EQ (buffer.getSample (1, 200), buffer.getSample (0, 200));
+}
