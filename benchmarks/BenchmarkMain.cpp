@@ -74,6 +74,8 @@ public:
         line ("monitoring's speed with HEAR on against off:", "monitoring heard", "%8.2f", ">= 0.6");
         cost ("playback heard", costOf ("Playback"), costOf ("PlaybackHeard"));
         line ("playback's speed with HEAR on against off:", "playback heard", "%8.2f", ">= 0.6");
+        cost ("four voices against monitoring", costOf ("FourVoicesHeard"), costOf ("Monitoring"));
+        line ("four voices looping at B3, HEAR on, against monitoring:", "four voices against monitoring", "%8.2f x", "<= 3 x");
 
         const auto ratio = [&] (const std::string& key, const std::string& of, const std::string& to) {
             const auto single = figures.find (of);

@@ -15,7 +15,8 @@ enum class Mode
     recording,
     playback,
     monitoringHeard,
-    playbackHeard
+    playbackHeard,
+    fourVoicesHeard
 };
 
 void enterMode (VexelSamplerAudioProcessor& p, Mode mode)
@@ -36,6 +37,24 @@ void enterMode (VexelSamplerAudioProcessor& p, Mode mode)
             p.setHear (HearModel::a500Led);
             enterMode (p, Mode::playback);
             break;
+        case Mode::fourVoicesHeard:
+        {
+            // Four notes at B3 (MIDI 83) looping over the take, played in by a first block.
+            enterMode (p, Mode::playback);
+            p.stopPlayback();
+            p.setHear (HearModel::a500Led);
+            p.setToolsOpen (true);
+            p.changeMarkers ([] (const Take&, Take& markers) {
+                markers.loopOn = true;
+                markers.loopStart = 1000;
+            });
+            juce::AudioBuffer<float> first (2, 64);
+            juce::MidiBuffer notes;
+            for (int voice = 0; voice < 4; ++voice)
+                notes.addEvent (juce::MidiMessage::noteOn (1, 83, (juce::uint8) 127), voice);
+            p.processBlock (first, notes);
+        }
+        break;
         case Mode::playback:
         {
             Take take;
@@ -131,3 +150,4 @@ BENCHMARK_CAPTURE (processBlockBenchmark, Playback, Mode::playback)->Arg (64)->A
 // HEAR on its costliest model (A500 with the LED filter).
 BENCHMARK_CAPTURE (processBlockBenchmark, MonitoringHeard, Mode::monitoringHeard)->Arg (64);
 BENCHMARK_CAPTURE (processBlockBenchmark, PlaybackHeard, Mode::playbackHeard)->Arg (64);
+BENCHMARK_CAPTURE (processBlockBenchmark, FourVoicesHeard, Mode::fourVoicesHeard)->Arg (64);

@@ -296,3 +296,22 @@ TEST_F (EditorTest, TwoRecordPressesWithinOneTickStartAndStopARecording)
     EXPECT_EQ (e.transport.recordButton.text, "RECORD");
     EXPECT_FALSE (e.transport.recordButton.toggled);
 }
+
+// A note played from MIDI says which in the first strip, out of the grid's names; an
+// octave outside C1..B3 says the note it plays.
+TEST_F (EditorTest, AMidiNoteSaysWhichKeyItPlayed)
+{
+    giveSample (2000);
+    auto& e = openAndTick();
+
+    for (const auto& [midiNote, said] : { std::pair<int, const char*> { 61, "KEY C#2" }, { 95, "KEY B3" }, { 36, "KEY C1" } })
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, midiNote, (juce::uint8) 100), 0);
+        processor->processBlock (buffer, midi);
+        e.timerCallback();
+        EXPECT_EQ (e.status.text(), juce::String (said));
+    }
+}

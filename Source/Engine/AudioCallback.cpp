@@ -127,7 +127,11 @@ void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int
         voiceBank.advanceTo ((double) at);
 
         if (message.isNoteOn())
+        {
             voiceBank.noteOn (message.getNoteNumber(), message.getVelocity(), pal, (double) at);
+            const auto count = (lastNote.load (std::memory_order_relaxed) >> 6) + 1;
+            lastNote.store (count << 6 | (uint32_t) VoiceBank::noteIndexForMidi (message.getNoteNumber()), std::memory_order_relaxed);
+        }
         else if (message.isNoteOff())
             voiceBank.noteOff (message.getNoteNumber(), (double) at);
         else if (message.isAllNotesOff() || message.isAllSoundOff())

@@ -90,6 +90,9 @@ public:
     int recordedCount() const noexcept { return recordedValues.load (std::memory_order_acquire); }
     int recordCapacity() const noexcept { return recordBuffer != nullptr ? recordBufferSize : 0; }
     bool isPlaying() const noexcept { return playing.load(); }
+    /** The last note a MIDI note-on played: the count of notes so far times 64, plus the
+        note grid's index (0 = C1). 0 before the first. */
+    uint32_t lastNotePlayed() const noexcept { return lastNote.load (std::memory_order_relaxed); }
     int playPosition() const noexcept { return playedTo.load (std::memory_order_relaxed); }
     float inputPeak() const noexcept { return peak.load (std::memory_order_relaxed); }
     bool inputSilent() const noexcept { return silent.load (std::memory_order_relaxed); }
@@ -235,6 +238,7 @@ private:
     // The voices MIDI notes play, the audio thread's, and the section they render into.
     VoiceBank voiceBank;
     std::vector<float> voiceBuffer;
+    std::atomic<uint32_t> lastNote { 0 };
 
     std::atomic<int> resetRequests { 0 };
     // Odd while the audio thread is inside process.

@@ -202,6 +202,9 @@ Take VexelSamplerAudioProcessor::makeRecordedTake() const
 
 void VexelSamplerAudioProcessor::startPlayback()
 {
+    // The play source is handed over under the take's lock, as every other hand-over is.
+    const juce::ScopedLock lock (takeLock);
+
     if (liveTake.sample.empty())
         return;
 
@@ -241,6 +244,7 @@ VexelSamplerAudioProcessor::ViewState VexelSamplerAudioProcessor::getViewState()
     view.stateGeneration = stateGeneration.load();
     view.zoomed = zoomed.load();
     view.recLimit = engine.recLimit();
+    view.lastNote = engine.lastNotePlayed();
     return view;
 }
 

@@ -166,6 +166,8 @@ public:
         int stateGeneration = 0;
         bool zoomed = false;
         int recLimit = (int) TrackerLimit::Oktalyzer;
+        /** SamplerEngine::lastNotePlayed. */
+        uint32_t lastNote = 0;
     };
 
     ViewState getViewState() const;

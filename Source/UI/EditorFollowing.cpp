@@ -22,6 +22,21 @@ bool VexelSamplerAudioProcessorEditor::standalone() const
     return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 }
 
+// A note played from MIDI says which, as a notice: "KEY C#2".
+void VexelSamplerAudioProcessorEditor::followNotesPlayed (uint32_t lastNote)
+{
+    // Notes played before the window opened are not news.
+    if (shownLastNote == notFollowedYet)
+        shownLastNote = lastNote;
+
+    if (lastNote == shownLastNote)
+        return;
+
+    shownLastNote = lastNote;
+    status.notice ("KEY " + juce::String (noteNameFor ((int) (lastNote & 63u))));
+    repaintStrips();
+}
+
 void VexelSamplerAudioProcessorEditor::followProcessor (const ViewState& view)
 {
     followGainParameter (inputGainSlider, kParamMicGain, 4.0);
@@ -30,6 +45,7 @@ void VexelSamplerAudioProcessorEditor::followProcessor (const ViewState& view)
     followZoom (view.zoomed);
     followRestoredState (view);
     countAudioBlocks();
+    followNotesPlayed (view.lastNote);
 
     // CLEAR's warning ends by itself: what lies under it shows again.
     if (status.tick())

@@ -166,6 +166,7 @@ private:
     bool showCurrentTake();
     using ViewState = VexelSamplerAudioProcessor::ViewState;
     void followProcessor (const ViewState& view);
+    void followNotesPlayed (uint32_t lastNote);
     void followGainParameter (PixelSlider& slider, const juce::String& id, double factor);
     void followZoom (bool wanted);
     void followRestoredState (const ViewState& view);
@@ -187,6 +188,8 @@ private:
     juce::ComponentBoundsConstrainer fixedSize;
     int seenStateGeneration = 0;
     uint32_t lastBlockCount = 0;
+    static constexpr uint32_t notFollowedYet = ~0u;
+    uint32_t shownLastNote = notFollowedYet;
     int ticksWithoutAudio = 0;
     bool showingDeviceLost = false;
     StatusLine::Kind announcedKind = StatusLine::Kind::ready;

@@ -50,27 +50,34 @@ write loop-milky.wav --format wav --loop 0.2 --milkytracker
 
 # MilkyTracker loads the file named on its command line; its Save As dialog (the "As..."
 # button, its name field and Ok, at their places in its 640 x 480 window) saves the XM in
-# the folder it started in. Tried again while the start-up picture still covers it.
+# the folder it started in. Each click waits for what it needs to see: the main screen
+# (the grey "As..." button, not the start-up picture), then the dialog's grey Ok button.
+pixel() { import -window "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null | tail -n 1 | sed -E 's/^[^(]*\(([0-9]+).*/\1/'; }
+grey_at() { [ "$(pixel "$1" "$2" "$3")" = 180 ]; }
+
 milkytracker_module() {
     local file=$1 module=$2 pid window tries X Y
     (cd "$(dirname "$module")" && HOME=$work/home-mt exec milkytracker "$file" >"$work/milkytracker.log" 2>&1) &
     pid=$!
     window=$(find_window 30 --class milkytracker) || fail "no MilkyTracker window"
-    sleep 3
+    wait_until "MilkyTracker's main screen" 30 grey_at "$window" 216 72
+    sleep 0.5
     xdotool windowfocus "$window"
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    at() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1 && sleep 0.4; }
-    for tries in 1 2 3 4 5; do
+    at() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1 && sleep 0.3; }
+    for tries in 1 2 3; do
         at 216 72
+        wait_until "MilkyTracker's Save As dialog" 10 grey_at "$window" 289 334
         at 320 313
         xdotool key End
         xdotool key --repeat 24 BackSpace
         xdotool type "$(basename "$module")"
         at 289 334
-        for _ in $(seq 1 20); do
+        for _ in $(seq 1 30); do
             [ -s "$module" ] && break 2
             sleep 0.1
         done
+        import -window root "$shots/milkytracker-try-$tries.png" 2>/dev/null || true
         xdotool key Escape
         sleep 1
     done
