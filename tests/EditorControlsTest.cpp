@@ -315,3 +315,40 @@ TEST_F (EditorTest, AMidiNoteSaysWhichKeyItPlayed)
         EXPECT_EQ (e.status.text(), juce::String (said));
     }
 }
+
+// The waveform marks where each voice a MIDI note plays is in the take, and the mark
+// goes once the note is off. Written as build/tests/voices-waveform.png to look at.
+TEST_F (EditorTest, TheWaveformMarksEachVoiceWhereItPlays)
+{
+    giveSample (4000);
+    auto& e = openAndTick();
+    ASSERT_TRUE (e.sampleView.isShown());
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    const auto play = [&] (juce::MidiBuffer midi, int blocks) {
+        for (int block = 0; block < blocks; ++block)
+        {
+            buffer.clear();
+            processor->processBlock (buffer, midi);
+            midi.clear();
+        }
+        e.timerCallback();
+    };
+
+    juce::MidiBuffer notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0); // C1, slow
+    notes.addEvent (juce::MidiMessage::noteOn (1, 83, (juce::uint8) 100), 0); // B3, fast
+    play (notes, 5);
+
+    const auto& marks = e.sampleView.waveform.voiceMarkers;
+    EXPECT_GT (marks[0], 0);
+    EXPECT_GT (marks[1], marks[0]) << "B3 runs ahead of C1";
+    EXPECT_EQ (marks[2], -1);
+    editor_snapshot::writePng (editor_snapshot::render (e, 1), juce::File::getCurrentWorkingDirectory().getChildFile ("voices-waveform.png"));
+
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    play (off, 1);
+    EXPECT_EQ (marks[0], -1);
+    EXPECT_EQ (marks[1], -1);
+}

@@ -128,6 +128,8 @@ TEST_F (EditorSave, TheDialogOpensInTheStoredFolderElseOnTheDesktopWithTheRecord
     auto& e = openAndTick();
     testing_helpers::setParameter (*processor, kParamNoteIdx, 20.0f);
     const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    // A first run: no folder stored by the tests that saved before this one.
+    processor->setLastExportDirectory ({});
 
     EXPECT_EQ (e.saves.suggestedExportFile().getFullPathName(), desktop.getChildFile ("SMPL_CS2").getFullPathName()) << "first run: the desktop, note 13";
 

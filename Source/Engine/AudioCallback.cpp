@@ -142,6 +142,9 @@ void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int
     std::fill (voicesOut, voicesOut + numSamples, 0.0f);
     voiceBank.renderAdding (voicesOut, numSamples);
 
+    for (int voice = 0; voice < VoiceBank::numVoices; ++voice)
+        voicePositions[(size_t) voice].store (voiceBank.positionOf (voice), std::memory_order_relaxed);
+
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         juce::FloatVectorOperations::addWithMultiply (buffer.getWritePointer (channel, start), voicesOut, values.outGain, numSamples);
 }

@@ -93,6 +93,8 @@ public:
     /** The last note a MIDI note-on played: the count of notes so far times 64, plus the
         note grid's index (0 = C1). 0 before the first. */
     uint32_t lastNotePlayed() const noexcept { return lastNote.load (std::memory_order_relaxed); }
+    /** The value voice `voice` (0..3) plays, as of the last block, or -1 when it is silent. */
+    int voicePosition (int voice) const noexcept { return voicePositions[(size_t) juce::jlimit (0, VoiceBank::numVoices - 1, voice)].load (std::memory_order_relaxed); }
     int playPosition() const noexcept { return playedTo.load (std::memory_order_relaxed); }
     float inputPeak() const noexcept { return peak.load (std::memory_order_relaxed); }
     bool inputSilent() const noexcept { return silent.load (std::memory_order_relaxed); }
@@ -239,6 +241,7 @@ private:
     VoiceBank voiceBank;
     std::vector<float> voiceBuffer;
     std::atomic<uint32_t> lastNote { 0 };
+    std::array<std::atomic<int>, VoiceBank::numVoices> voicePositions { { { -1 }, { -1 }, { -1 }, { -1 } } };
 
     std::atomic<int> resetRequests { 0 };
     // Odd while the audio thread is inside process.

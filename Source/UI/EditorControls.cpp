@@ -134,6 +134,8 @@ void VexelSamplerAudioProcessorEditor::timerCallback()
     if (sampleView.isShown() && view.playing)
         sampleView.waveform.repaint();
 
+    sampleView.followVoices();
+
     followProcessor (view);
     refreshButtons (view);
     infoText = makeInfoText();

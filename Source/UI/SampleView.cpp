@@ -84,6 +84,21 @@ void SampleView::markersMoved()
         onFactsChanged();
 }
 
+void SampleView::followVoices()
+{
+    auto moved = false;
+
+    for (int voice = 0; voice < (int) waveform.voiceMarkers.size(); ++voice)
+    {
+        const auto position = shown ? processor.getEngine().voicePosition (voice) : -1;
+        moved = moved || position != waveform.voiceMarkers[(size_t) voice];
+        waveform.voiceMarkers[(size_t) voice] = position;
+    }
+
+    if (moved)
+        waveform.repaint();
+}
+
 // The strip and the waveform's markers follow the tools' state; closed, both are as the
 // window always showed them.
 void SampleView::showToolsMarkers()

@@ -39,6 +39,8 @@ public:
     /** After START, END, the loop or a switch moved, or the tracker limit changed: the
         markers and the facts follow; the overview stays. */
     void markersMoved();
+    /** Moves the voices' marks to where they play; repaints when one moved. */
+    void followVoices();
 
     /** Decodes the faders' caps and labels the tools' strip. */
     void loadAssets (PixelFont& smallFont);

@@ -1,6 +1,7 @@
 #include "WaveformPlayer.h"
 
 #include "EditToolsStrip.h"
+#include "PixelPalette.h"
 #include "SampleView.h"
 #include "TextReadout.h"
 
@@ -73,6 +74,7 @@ void WaveformPlayer::paint (juce::Graphics& g)
         paintMarker (ig, w, h, window);
         paintZeroCrossings (ig, w, h, window);
         paintToolMarkers (ig, w, h, window);
+        paintVoiceMarkers (ig, w, h, window);
     }
 
     TraceCanvas::present (g, traceImage);
@@ -171,6 +173,31 @@ void WaveformPlayer::paintToolMarkers (juce::Graphics& g, int w, int h, const Vi
             g.setColour (endColour);
             g.fillRect (x, 0, 1, h);
             g.fillRect (x - 2, 0, 3, 6);
+        }
+    }
+}
+
+// A voice's place: a one-pixel cream line over the green trace, with a notch at the top.
+void WaveformPlayer::paintVoiceMarkers (juce::Graphics& g, int w, int h, const VisibleWindow& window)
+{
+    const auto n = window.recordingSize;
+
+    if (n <= 0)
+        return;
+
+    g.setColour (PixelPalette::standardOffText);
+
+    for (const auto position : voiceMarkers)
+    {
+        if (position < 0 || position >= n)
+            continue;
+
+        const auto x = (int) std::floor ((float) w * (((float) position / (float) n - window.start) / window.visible));
+
+        if (x >= 0 && x < w)
+        {
+            g.fillRect (x, 0, 1, h);
+            g.fillRect (x - 1, 0, 3, 2);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <vector>
 
 class VexelSamplerAudioProcessor;
@@ -35,6 +36,8 @@ public:
     /** Marks on the centre line where the take crosses zero, drawn once the view is
         zoomed in far enough to tell them apart. */
     bool zeroCrossings = false;
+    /** Where each voice a MIDI note plays is in the take, -1 for a silent one. */
+    std::array<int, 4> voiceMarkers { { -1, -1, -1, -1 } };
     VexelSamplerAudioProcessor& processor;
     std::vector<float> overview;
     juce::Image traceImage;
@@ -55,6 +58,7 @@ private:
     void paintToolMarkers (juce::Graphics& g, int w, int h, const VisibleWindow& window);
     bool showsEveryValue (int w, const VisibleWindow& window) const;
     void paintZeroCrossings (juce::Graphics& g, int w, int h, const VisibleWindow& window);
+    void paintVoiceMarkers (juce::Graphics& g, int w, int h, const VisibleWindow& window);
 
     TraceCanvas canvas;
 
