@@ -73,8 +73,9 @@ bool readNumber (const juce::String& text, double& number)
     if (! trimmed.containsOnly (".0123456789") || trimmed.indexOfChar ('.') != trimmed.lastIndexOfChar ('.') || trimmed == ".")
         return false;
 
+    // Hundreds of digits make an infinite double: no time the take could have.
     number = trimmed.getDoubleValue();
-    return true;
+    return std::isfinite (number);
 }
 
 bool parseValue (const juce::String& option, const juce::String& value, SampleOptions& options, juce::String& error)

@@ -263,6 +263,7 @@ TEST (VexelSample, EditsTrimNormaliseFadeLoopAndSafeStartTheTake)
     output.deleteFile();
     for (const auto& [options, why] : std::vector<std::pair<juce::StringArray, const char*>> {
              { { "--loop", "300000" }, "--loop: the take is only 1." },
+             { { "--loop", juce::String::repeatedString ("9", 400) }, "is not a time in seconds" },
              { { "--trim", ":518270" }, "--trim: the take is only 1." },
              { { "--trim", ":518266" }, "--trim: the take is only 1." },
              { { "--trim", "100000000:" }, "--trim: the take is only 1." },
