@@ -265,3 +265,34 @@ TEST (Voices, AMidiNotePlaysTheTakeAsTheFileHasIt)
     EXPECT_NEAR (at (3.5), 100.0f / 127.0f, 0.02f);
     EXPECT_EQ (buffer.getSample (1, 200), buffer.getSample (0, 200));
 }
+
+// The widest instructions the processor has and the baseline ones render the same steps:
+// steps of every phase, overlapping, across section boundaries.
+TEST (Voices, StepsRenderTheSameOnEveryInstructionSet)
+{
+    BandLimitedSteps wide (true), baseline (false);
+    wide.prepare (block);
+    baseline.prepare (block);
+    juce::Random random (38);
+    auto largest = 0.0f;
+
+    for (int section = 0; section < 40; ++section)
+    {
+        for (int step = 0; step < 300; ++step)
+        {
+            const auto time = random.nextDouble() * (block - 1);
+            const auto height = random.nextFloat() * 2.0f - 1.0f;
+            wide.addStep (time, height);
+            baseline.addStep (time, height);
+        }
+
+        std::vector<float> a (block, 0.0f), b (block, 0.0f);
+        wide.renderAdding (a.data(), block);
+        baseline.renderAdding (b.data(), block);
+
+        for (size_t i = 0; i < a.size(); ++i)
+            largest = juce::jmax (largest, std::abs (a[i] - b[i]) / juce::jmax (1.0f, std::abs (b[i])));
+    }
+
+    EXPECT_LT (largest, 1.0e-5f);
+}

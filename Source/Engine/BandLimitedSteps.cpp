@@ -4,6 +4,16 @@
 #include <cmath>
 #include <cstddef>
 
+// GCC and Clang on x86 build the steps' loop once more for each wider instruction set,
+// picked at run time by what the processor has.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define VEXEL_WIDE_STEPS 1
+#define VEXEL_INLINE_LOOP inline __attribute__ ((always_inline))
+#else
+#define VEXEL_WIDE_STEPS 0
+#define VEXEL_INLINE_LOOP inline
+#endif
+
 namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
@@ -36,48 +46,108 @@ double kernel (double x, double halfLength)
     const auto sinc = x == 0.0 ? 1.0 : std::sin (pi * x) / (pi * x);
     return sinc * besselI0 (kaiserBeta * std::sqrt (1.0 - r * r)) / besselI0 (kaiserBeta);
 }
+
+// Adds a step's shape, blended from the two rows around its phase. One loop, which the
+// compiler vectorises for each instruction set it is built for below.
+VEXEL_INLINE_LOOP void addShapeLoop (float* __restrict into, const float* __restrict before, const float* __restrict after, float fromBefore, float fromAfter) noexcept
+{
+    for (int k = 0; k < 2 * BandLimitedSteps::latency; ++k)
+        into[k] += fromBefore * before[k] + fromAfter * after[k];
+}
+
+void addShapePlain (float* into, const float* before, const float* after, float fromBefore, float fromAfter) noexcept
+{
+    addShapeLoop (into, before, after, fromBefore, fromAfter);
+}
+
+#if VEXEL_WIDE_STEPS
+// Four voices at the highest notes add some three steps a sample, most of the voices' cost:
+// where the processor has them, eight or sixteen lanes with fused multiply-adds.
+__attribute__ ((target ("avx2,fma"))) void addShapeAvx2 (float* into, const float* before, const float* after, float fromBefore, float fromAfter) noexcept
+{
+    addShapeLoop (into, before, after, fromBefore, fromAfter);
+}
+
+__attribute__ ((target ("avx512f"))) void addShapeAvx512 (float* into, const float* before, const float* after, float fromBefore, float fromAfter) noexcept
+{
+    addShapeLoop (into, before, after, fromBefore, fromAfter);
+}
+#endif
 } // namespace
 
-BandLimitedSteps::BandLimitedSteps()
+BandLimitedSteps::AddShape BandLimitedSteps::chooseAddShape (bool useWideInstructions) noexcept
 {
-    // The step is the kernel's running integral, on a grid of `phases` points a sample
-    // (Simpson's rule over sub-steps between them), scaled to end at exactly 1.
-    constexpr int points = kernelLength * phases;
-    constexpr int subSteps = 8;
-    const auto h = 1.0 / (phases * subSteps);
-    std::vector<double> step ((size_t) points + 1, 0.0);
+#if VEXEL_WIDE_STEPS
+    if (! useWideInstructions)
+        return addShapePlain;
 
-    for (int j = 0; j < points; ++j)
-    {
-        auto area = 0.0;
+    if (__builtin_cpu_supports ("avx512f"))
+        return addShapeAvx512;
 
-        for (int s = 0; s < subSteps; ++s)
+    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        return addShapeAvx2;
+#else
+    juce::ignoreUnused (useWideInstructions);
+#endif
+
+    return addShapePlain;
+}
+
+// The step is the kernel's running integral, on a grid of `phases` points a sample
+// (Simpson's rule over sub-steps between them), scaled to end at exactly 1. Every renderer
+// shares the one table, worked out once on the first renderer's construction.
+const std::vector<float>& BandLimitedSteps::stepTable()
+{
+    static const auto built = [] {
+        constexpr int points = kernelLength * phases;
+        constexpr int subSteps = 8;
+        const auto h = 1.0 / (phases * subSteps);
+        std::vector<double> step ((size_t) points + 1, 0.0);
+
+        for (int j = 0; j < points; ++j)
         {
-            const auto a = -latency + (double) j / phases + s * h;
-            area += h / 6.0 * (kernel (a, latency) + 4.0 * kernel (a + h / 2.0, latency) + kernel (a + h, latency));
+            auto area = 0.0;
+
+            for (int s = 0; s < subSteps; ++s)
+            {
+                const auto a = -latency + (double) j / phases + s * h;
+                area += h / 6.0 * (kernel (a, latency) + 4.0 * kernel (a + h / 2.0, latency) + kernel (a + h, latency));
+            }
+
+            step[(size_t) j + 1] = step[(size_t) j] + area;
         }
 
-        step[(size_t) j + 1] = step[(size_t) j] + area;
-    }
+        // Row p: the step at k - latency + p / phases for k = 0 .. kernelLength - 1.
+        std::vector<float> rows ((size_t) (phases + 1) * kernelLength);
 
-    // Row p: the step at k - latency + p / phases for k = 0 .. kernelLength - 1.
-    table.resize ((size_t) (phases + 1) * kernelLength);
+        for (int p = 0; p <= phases; ++p)
+            for (int k = 0; k < kernelLength; ++k)
+                rows[(size_t) (p * kernelLength + k)] = (float) (step[(size_t) juce::jmin (points, k * phases + p)] / step.back());
 
-    for (int p = 0; p <= phases; ++p)
-        for (int k = 0; k < kernelLength; ++k)
-            table[(size_t) (p * kernelLength + k)] = (float) (step[(size_t) juce::jmin (points, k * phases + p)] / step.back());
+        return rows;
+    }();
+
+    return built;
+}
+
+BandLimitedSteps::BandLimitedSteps (bool useWideInstructions)
+    : table (stepTable().data()),
+      addShape (chooseAddShape (useWideInstructions))
+{
 }
 
 void BandLimitedSteps::prepare (int maximumSamples)
 {
-    shape.assign ((size_t) juce::jmax (1, maximumSamples) + kernelLength + 1, 0.0f);
-    levelChanges.assign (shape.size(), 0.0f);
+    stride = (size_t) juce::jmax (1, maximumSamples) + kernelLength + 1;
+    shapes.assign (stride * shapeLanes, 0.0f);
+    levelChanges.assign (stride, 0.0f);
     level = 0.0;
+    nextLane = 0;
 }
 
 void BandLimitedSteps::reset() noexcept
 {
-    std::fill (shape.begin(), shape.end(), 0.0f);
+    std::fill (shapes.begin(), shapes.end(), 0.0f);
     std::fill (levelChanges.begin(), levelChanges.end(), 0.0f);
     level = 0.0;
 }
@@ -90,33 +160,44 @@ void BandLimitedSteps::addStep (double time, float height) noexcept
     const auto row = juce::jmin (phases - 1, (int) position);
     const auto blend = (float) (position - row);
 
-    if (first < 0 || (size_t) (first + kernelLength) >= shape.size())
+    if (first < 0 || (size_t) (first + kernelLength) >= stride)
         return;
 
-    const auto* before = table.data() + row * kernelLength;
-    const auto* after = before + kernelLength;
-    auto* into = shape.data() + first;
+    // Steps a sample or two apart overlap: each goes to the next lane, so a step never
+    // reads what the one just before it is still storing.
+    auto* lane = shapes.data() + stride * nextLane;
+    nextLane = (nextLane + 1) % shapeLanes;
 
-    for (int k = 0; k < kernelLength; ++k)
-        into[k] += height * (before[k] + blend * (after[k] - before[k]));
-
+    const auto* before = table + row * kernelLength;
+    addShape (lane + first, before, before + kernelLength, height * (1.0f - blend), height * blend);
     levelChanges[(size_t) (first + kernelLength)] += height;
 }
 
 void BandLimitedSteps::renderAdding (float* out, int numSamples) noexcept
 {
-    numSamples = juce::jlimit (0, (int) shape.size() - kernelLength - 1, numSamples);
+    numSamples = juce::jlimit (0, (int) stride - kernelLength - 1, numSamples);
+    const auto* lanes = shapes.data();
 
     for (int i = 0; i < numSamples; ++i)
     {
         level += (double) levelChanges[(size_t) i];
-        out[i] += (float) level + shape[(size_t) i];
+        auto sum = 0.0f;
+
+        for (size_t l = 0; l < shapeLanes; ++l)
+            sum += lanes[l * stride + (size_t) i];
+
+        out[i] += (float) level + sum;
     }
 
     // What lies beyond the section moves to the front for the next one.
-    const auto carried = (size_t) kernelLength + 1;
-    std::copy (shape.begin() + numSamples, shape.begin() + numSamples + (std::ptrdiff_t) carried, shape.begin());
-    std::copy (levelChanges.begin() + numSamples, levelChanges.begin() + numSamples + (std::ptrdiff_t) carried, levelChanges.begin());
-    std::fill (shape.begin() + (std::ptrdiff_t) carried, shape.begin() + numSamples + (std::ptrdiff_t) carried, 0.0f);
-    std::fill (levelChanges.begin() + (std::ptrdiff_t) carried, levelChanges.begin() + numSamples + (std::ptrdiff_t) carried, 0.0f);
+    const auto carried = (std::ptrdiff_t) kernelLength + 1;
+    const auto carry = [&] (std::vector<float>::iterator from) {
+        std::copy (from + numSamples, from + numSamples + carried, from);
+        std::fill (from + carried, from + numSamples + carried, 0.0f);
+    };
+
+    for (size_t l = 0; l < shapeLanes; ++l)
+        carry (shapes.begin() + (std::ptrdiff_t) (l * stride));
+
+    carry (levelChanges.begin());
 }

@@ -18,7 +18,10 @@ public:
     /** Half the kernel's length, in samples: the output's delay. */
     static constexpr int latency = 32;
 
-    BandLimitedSteps();
+    /** With `useWideInstructions`, the steps are added with the widest vector instructions
+        the processor has; without, with the baseline ones (the same output within float
+        rounding). */
+    explicit BandLimitedSteps (bool useWideInstructions = true);
 
     /** Room for sections of up to `maximumSamples`; clears what was pending. */
     void prepare (int maximumSamples);
@@ -36,11 +39,21 @@ private:
     static constexpr int kernelLength = 2 * latency;
     static constexpr int phases = 128;
 
-    /** The band-limited step minus 1, at phase p / phases: row p holds kernelLength values. */
-    std::vector<float> table;
-    /** What the steps add to the coming samples: the step's shape, then its height from
-        where the shape ends (as changes, summed while rendering). */
-    std::vector<float> shape, levelChanges;
+    using AddShape = void (*) (float* into, const float* before, const float* after, float fromBefore, float fromAfter) noexcept;
+
+    static const std::vector<float>& stepTable();
+    static AddShape chooseAddShape (bool useWideInstructions) noexcept;
+
+    /** The band-limited step at phase p / phases, from 0 to 1: row p holds kernelLength values. */
+    const float* table;
+    AddShape addShape;
+    static constexpr size_t shapeLanes = 4;
+
+    /** What the steps add to the coming samples: the steps' shapes, spread over
+        `shapeLanes` lanes of `stride` samples, then each step's height from where its shape
+        ends (as changes, summed while rendering). */
+    std::vector<float> shapes, levelChanges;
+    size_t stride = 0, nextLane = 0;
     double level = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandLimitedSteps)
