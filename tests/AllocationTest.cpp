@@ -7,7 +7,8 @@ using namespace testing_helpers;
 
 namespace
 {
-// Five notes on and two off every block, so that all four voices play and steal.
+// Five notes on and two off every block, so that all four voices play and steal, and a
+// key pressed and released; every other block the voices go to two sides.
 std::size_t allocationsDuringBlocks (VexelSamplerAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blocks)
 {
     juce::MidiBuffer notes;
@@ -23,6 +24,8 @@ std::size_t allocationsDuringBlocks (VexelSamplerAudioProcessor& processor, juce
     {
         midi.clear();
         midi.addEvents (notes, 0, -1, 0);
+        processor.setStereoVoices (i % 2 == 1);
+        processor.playKey (60 + i % 12, i % 2 == 0);
         processor.processBlock (buffer, midi);
     }
 

@@ -18,13 +18,29 @@ namespace
 constexpr double pi = juce::MathConstants<double>::pi;
 constexpr int block = 512;
 
-// Renders `numSamples`, a block at a time.
-std::vector<float> render (VoiceBank& bank, int numSamples)
+// Renders `numSamples` of both sides, a block at a time.
+std::pair<std::vector<float>, std::vector<float>> renderSides (VoiceBank& bank, int numSamples)
 {
-    std::vector<float> out ((size_t) numSamples, 0.0f);
+    std::vector<float> left ((size_t) numSamples, 0.0f), right ((size_t) numSamples, 0.0f);
 
     for (int done = 0; done < numSamples; done += block)
-        bank.renderAdding (out.data() + done, juce::jmin (block, numSamples - done));
+        bank.renderAdding (left.data() + done, right.data() + done, juce::jmin (block, numSamples - done));
+
+    return { left, right };
+}
+
+// Both sides, as every voice on one output.
+std::vector<float> render (VoiceBank& bank, int numSamples)
+{
+    std::vector<float> out ((size_t) numSamples, 0.0f), right ((size_t) block);
+
+    for (int done = 0; done < numSamples; done += block)
+    {
+        const auto size = juce::jmin (block, numSamples - done);
+        std::fill (right.begin(), right.end(), 0.0f);
+        bank.renderAdding (out.data() + done, right.data(), size);
+        juce::FloatVectorOperations::add (out.data() + done, right.data(), size);
+    }
 
     return out;
 }
@@ -215,8 +231,17 @@ TEST (Voices, FourVoicesStealingVelocityNoteOffAndLoops)
         EXPECT_EQ (bank.midiNoteOf (v), 60 + v);
     EXPECT_EQ (bank.positionOf (0), 100) << "a voice starts at START";
 
-    auto out = render (bank, 512);
-    EXPECT_NEAR (out[200], 4 * 0.5f, 1e-3f) << "four voices at full volume";
+    const auto [left, right] = renderSides (bank, 512);
+    EXPECT_NEAR (left[200], 2 * 0.5f, 1e-3f) << "voices 1 and 4 on the left, at full volume";
+    EXPECT_NEAR (right[200], 2 * 0.5f, 1e-3f) << "voices 2 and 3 on the right";
+
+    bank.noteOff (61, 0.0);
+    bank.noteOff (62, 0.0);
+    auto out = renderSides (bank, 512).second;
+    EXPECT_NEAR (out[200], 0.0f, 1e-6f) << "the right side is voices 2 and 3 alone";
+    bank.noteOn (61, 127, true, 0.0);
+    bank.noteOn (62, 127, true, 0.0);
+    ASSERT_EQ (bank.midiNoteOf (1) + bank.midiNoteOf (2), 61 + 62);
 
     bank.noteOff (60, 0.0);
     EXPECT_EQ (bank.midiNoteOf (0), 64) << "the stolen note's off leaves the voice that took it";
@@ -264,6 +289,65 @@ TEST (Voices, AMidiNotePlaysTheTakeAsTheFileHasIt)
     EXPECT_NEAR (at (1.5), 0.0f, 0.02f);
     EXPECT_NEAR (at (3.5), 100.0f / 127.0f, 0.02f);
     EXPECT_EQ (buffer.getSample (1, 200), buffer.getSample (0, 200));
+}
+
+// STEREO puts voices 1 and 4 on the left and 2 and 3 on the right, through the processor,
+// and the state keeps it; without it, every voice is on both outputs. Keys play as notes
+// of full velocity from the next block's start, and their release silences them.
+TEST (Voices, StereoSidesAndTheComputersKeys)
+{
+    auto p = testing_helpers::makeProcessor (true);
+    p->prepareToPlay (44100.0, 512);
+    testing_helpers::setSample (*p, std::vector<int8_t> (20000, 127), 8287.0f);
+    p->setToolsOpen (true);
+
+    const auto play = [&] (std::initializer_list<int> notes) {
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        for (auto note : notes)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
+        p->processBlock (buffer, midi);
+        return std::make_pair (buffer.getSample (0, 400), buffer.getSample (1, 400));
+    };
+
+    p->setStereoVoices (true);
+    auto [left, right] = play ({ 60 }); // voice 1
+    EXPECT_NEAR (left, 1.0f, 1e-3f);
+    EXPECT_NEAR (right, 0.0f, 1e-6f);
+    std::tie (left, right) = play ({ 62 }); // voice 2
+    EXPECT_NEAR (left, 1.0f, 1e-3f);
+    EXPECT_NEAR (right, 1.0f, 1e-3f);
+    std::tie (left, right) = play ({ 64, 65 }); // voices 3 and 4
+    EXPECT_NEAR (left, 2.0f, 1e-3f);
+    EXPECT_NEAR (right, 2.0f, 1e-3f);
+
+    const auto stereoState = testing_helpers::saveState (*p);
+    p->setStereoVoices (false);
+    std::tie (left, right) = play ({});
+    EXPECT_NEAR (left, 4.0f, 1e-3f) << "every voice on both outputs";
+    EXPECT_NEAR (right, 4.0f, 1e-3f);
+
+    auto restored = testing_helpers::makeProcessor (true);
+    testing_helpers::restoreState (*restored, stereoState);
+    EXPECT_TRUE (restored->getStereoVoices());
+    testing_helpers::restoreState (*restored, testing_helpers::saveState (*p));
+    EXPECT_FALSE (restored->getStereoVoices());
+
+    // The keys: all four voices end, then a key plays one at full velocity, and its release
+    // silences it.
+    for (auto note : { 60, 62, 64, 65 })
+        p->playKey (note, false);
+    std::tie (left, right) = play ({});
+    EXPECT_NEAR (left, 0.0f, 1e-6f);
+    const auto before = p->getEngine().lastNotePlayed() >> 6;
+    p->playKey (61, true);
+    std::tie (left, right) = play ({});
+    EXPECT_NEAR (left, 1.0f, 1e-3f);
+    EXPECT_EQ (p->getEngine().lastNotePlayed(), (before + 1) << 6 | 13u) << "C#2, counted as a note played";
+    p->playKey (61, false);
+    std::tie (left, right) = play ({});
+    EXPECT_NEAR (left, 0.0f, 1e-6f);
 }
 
 // The widest instructions the processor has and the baseline ones render the same steps:

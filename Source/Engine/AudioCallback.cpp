@@ -116,6 +116,21 @@ void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int
     const auto pal = rawParameter (parameters.pal) > 0.5f;
     const auto last = buffer.getNumSamples() - 1;
 
+    const auto noteOn = [&] (int midiNote, int velocity, double at) {
+        voiceBank.noteOn (midiNote, velocity, pal, at);
+        const auto count = (lastNote.load (std::memory_order_relaxed) >> 6) + 1;
+        lastNote.store (count << 6 | (uint32_t) VoiceBank::noteIndexForMidi (midiNote), std::memory_order_relaxed);
+    };
+
+    // The computer's keys play from the block's start.
+    if (start == 0)
+        keyNotes.popAll ([&] (const KeyNoteQueue::Event& key) {
+            if (key.down)
+                noteOn (key.midiNote, 127, 0.0);
+            else
+                voiceBank.noteOff (key.midiNote, 0.0);
+        });
+
     for (const auto metadata : midi)
     {
         const auto at = juce::jlimit (0, last, metadata.samplePosition) - start;
@@ -127,26 +142,31 @@ void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int
         voiceBank.advanceTo ((double) at);
 
         if (message.isNoteOn())
-        {
-            voiceBank.noteOn (message.getNoteNumber(), message.getVelocity(), pal, (double) at);
-            const auto count = (lastNote.load (std::memory_order_relaxed) >> 6) + 1;
-            lastNote.store (count << 6 | (uint32_t) VoiceBank::noteIndexForMidi (message.getNoteNumber()), std::memory_order_relaxed);
-        }
+            noteOn (message.getNoteNumber(), message.getVelocity(), (double) at);
         else if (message.isNoteOff())
             voiceBank.noteOff (message.getNoteNumber(), (double) at);
         else if (message.isAllNotesOff() || message.isAllSoundOff())
             voiceBank.allNotesOff ((double) at);
     }
 
-    auto* voicesOut = voiceBuffer.data();
-    std::fill (voicesOut, voicesOut + numSamples, 0.0f);
-    voiceBank.renderAdding (voicesOut, numSamples);
+    auto* left = voiceBuffer.data();
+    auto* right = voiceRightBuffer.data();
+    std::fill (left, left + numSamples, 0.0f);
+    std::fill (right, right + numSamples, 0.0f);
+    voiceBank.renderAdding (left, right, numSamples);
 
     for (int voice = 0; voice < VoiceBank::numVoices; ++voice)
         voicePositions[(size_t) voice].store (voiceBank.positionOf (voice), std::memory_order_relaxed);
 
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        juce::FloatVectorOperations::addWithMultiply (buffer.getWritePointer (channel, start), voicesOut, values.outGain, numSamples);
+    // Two sides on two outputs; otherwise (or on one output, or on more) every voice on each.
+    const auto channels = buffer.getNumChannels();
+    const auto sides = stereoVoices() && channels == 2;
+
+    if (! sides)
+        juce::FloatVectorOperations::add (left, right, numSamples);
+
+    for (int channel = 0; channel < channels; ++channel)
+        juce::FloatVectorOperations::addWithMultiply (buffer.getWritePointer (channel, start), sides && channel == 1 ? right : left, values.outGain, numSamples);
 }
 
 void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values)

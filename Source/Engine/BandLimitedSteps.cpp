@@ -176,17 +176,14 @@ void BandLimitedSteps::addStep (double time, float height) noexcept
 void BandLimitedSteps::renderAdding (float* out, int numSamples) noexcept
 {
     numSamples = juce::jlimit (0, (int) stride - kernelLength - 1, numSamples);
-    const auto* lanes = shapes.data();
+
+    for (size_t l = 0; l < shapeLanes; ++l)
+        juce::FloatVectorOperations::add (out, shapes.data() + l * stride, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {
         level += (double) levelChanges[(size_t) i];
-        auto sum = 0.0f;
-
-        for (size_t l = 0; l < shapeLanes; ++l)
-            sum += lanes[l * stride + (size_t) i];
-
-        out[i] += (float) level + sum;
+        out[i] += (float) level;
     }
 
     // What lies beyond the section moves to the front for the next one.

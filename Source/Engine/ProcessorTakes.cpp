@@ -12,6 +12,7 @@ namespace
 const juce::Identifier zoomedAttribute { "zoomed" };
 // Written only when HEAR is not OFF, so that a state without it is the state as it was.
 const juce::Identifier hearAttribute { "hear" };
+const juce::Identifier voicesAttribute { "voices" };
 const juce::Identifier monitorAttribute { "monitor" };
 const juce::Identifier recLimitAttribute { "recLimit" };
 
@@ -249,6 +250,11 @@ void VexelSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
     else
         xml->removeAttribute (hearAttribute);
 
+    if (engine.stereoVoices())
+        xml->setAttribute (voicesAttribute, "stereo");
+    else
+        xml->removeAttribute (voicesAttribute);
+
     // The markers, the header and the values all come from one take.
     const juce::ScopedLock lock (takeLock);
 
@@ -386,6 +392,7 @@ void VexelSamplerAudioProcessor::setStateInformation (const void* data, int size
     engine.setRecLimit (intAttribute (*xml, recLimitAttribute, (int) TrackerLimit::Oktalyzer, (int) TrackerLimit::Protracker,
                                       (int) TrackerLimit::Octamed));
     engine.setHear (juce::jmax ((int) HearModel::off, HearModel::choiceNamed (xml->getStringAttribute (hearAttribute, "off"))));
+    engine.setStereoVoices (xml->getStringAttribute (voicesAttribute) == "stereo");
     tools.readFrom (*xml);
     keepEachParameterOnce (*xml);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));

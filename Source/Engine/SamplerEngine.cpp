@@ -208,6 +208,7 @@ void SamplerEngine::prepare (double sampleRate, int maximumExpectedSamplesPerBlo
     playedBuffer.assign (blockBuffer.size(), 0.0f);
     mixedBuffer.assign (blockBuffer.size(), 0.0f);
     voiceBuffer.assign (blockBuffer.size(), 0.0f);
+    voiceRightBuffer.assign (blockBuffer.size(), 0.0f);
     voiceBank.prepare (hostSampleRate, (int) blockBuffer.size());
     hearModel.prepare (hostSampleRate);
 

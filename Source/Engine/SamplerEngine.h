@@ -3,6 +3,7 @@
 #include "EngineState.h"
 #include "EngineTypes.h"
 #include "HearModel.h"
+#include "KeyNoteQueue.h"
 #include "PlayingFlag.h"
 #include "SamplerTables.h"
 #include "Take/Take.h"
@@ -108,6 +109,14 @@ public:
     /** The rate the current recording takes its values at: the rate in force when it
         started. Outside a recording, the current rate. */
     float recordingRateHz() const;
+
+    /** A note the computer's keys play (a MIDI note number), pressed or released: played
+        from the next block's start, as a MIDI note of full velocity. */
+    void playKey (int midiNote, bool down) noexcept { keyNotes.push ({ midiNote, down }); }
+    /** With stereo voices, voices 1 and 4 play on the left and 2 and 3 on the right, as
+        the machine's outputs have them; otherwise every voice on every output. */
+    bool stereoVoices() const noexcept { return voicesStereo.load (std::memory_order_relaxed); }
+    void setStereoVoices (bool stereo) noexcept { voicesStereo.store (stereo, std::memory_order_relaxed); }
 
     /** HEAR: a HearModel::Choice. */
     int hear() const noexcept { return hearChoice.load (std::memory_order_relaxed); }
@@ -237,9 +246,12 @@ private:
     std::atomic<int> publishedPlaySource { 0 };
     std::atomic<int> requestedPlayStart { 0 };
 
-    // The voices MIDI notes play, the audio thread's, and the section they render into.
+    // The voices MIDI notes play, the audio thread's, and the section's two sides they
+    // render into.
     VoiceBank voiceBank;
-    std::vector<float> voiceBuffer;
+    std::vector<float> voiceBuffer, voiceRightBuffer;
+    KeyNoteQueue keyNotes;
+    std::atomic<bool> voicesStereo { false };
     std::atomic<uint32_t> lastNote { 0 };
     std::array<std::atomic<int>, VoiceBank::numVoices> voicePositions { { { -1 }, { -1 }, { -1 }, { -1 } } };
 

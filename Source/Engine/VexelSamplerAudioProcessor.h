@@ -182,6 +182,11 @@ public:
     void setRecLimit (int trackerLimit) noexcept { engine.setRecLimit (trackerLimit); }
     int getHear() const noexcept { return engine.hear(); }
     void setHear (int choice) noexcept { engine.setHear (choice); }
+    /** Voices 1 and 4 left, 2 and 3 right (STEREO), or every voice on both outputs. */
+    bool getStereoVoices() const noexcept { return engine.stereoVoices(); }
+    void setStereoVoices (bool stereo) noexcept { engine.setStereoVoices (stereo); }
+    /** A note the computer's keys play (a MIDI note number), pressed or released. */
+    void playKey (int midiNote, bool down) noexcept { engine.playKey (midiNote, down); }
     const TakeTools& getTools() const noexcept { return tools; }
     /** Opens or closes the edit tools; the voices then play what PLAY would. */
     void setToolsOpen (bool open);

@@ -5,7 +5,9 @@
 void VoiceBank::prepare (double rate, int maximumSamples)
 {
     deviceRate = rate > 0.0 ? rate : 44100.0;
-    steps.prepare (maximumSamples);
+    for (auto& side : steps)
+        side.prepare (maximumSamples);
+
     reset();
 }
 
@@ -14,7 +16,8 @@ void VoiceBank::reset() noexcept
     for (auto& voice : voices)
         voice = Voice();
 
-    steps.reset();
+    for (auto& side : steps)
+        side.reset();
 }
 
 int VoiceBank::noteIndexForMidi (int midiNote) noexcept
@@ -44,9 +47,18 @@ float VoiceBank::valueAt (int index) const noexcept
 void VoiceBank::moveTo (Voice& voice, float level, double time) noexcept
 {
     if (level != voice.level)
-        steps.addStep (time, level - voice.level);
+    {
+        const auto index = &voice - voices.data();
+        steps[index == 0 || index == 3 ? 0 : 1].addStep (time, level - voice.level);
+    }
 
     voice.level = level;
+}
+
+void VoiceBank::silence (Voice& voice, double time) noexcept
+{
+    moveTo (voice, 0.0f, time);
+    voice.active = false;
 }
 
 void VoiceBank::runVoice (Voice& voice, double until) noexcept
@@ -60,8 +72,7 @@ void VoiceBank::runVoice (Voice& voice, double until) noexcept
             if (source.loopStart < 0 || source.loopStart >= source.end)
             {
                 // A one-shot ends after its last value's period.
-                moveTo (voice, 0.0f, time);
-                voice.active = false;
+                silence (voice, time);
                 break;
             }
 
@@ -116,26 +127,21 @@ void VoiceBank::noteOff (int midiNote, double time) noexcept
 {
     for (auto& voice : voices)
         if (voice.active && voice.midiNote == midiNote)
-        {
-            moveTo (voice, 0.0f, time);
-            voice.active = false;
-        }
+            silence (voice, time);
 }
 
 void VoiceBank::allNotesOff (double time) noexcept
 {
     for (auto& voice : voices)
         if (voice.active)
-        {
-            moveTo (voice, 0.0f, time);
-            voice.active = false;
-        }
+            silence (voice, time);
 }
 
-void VoiceBank::renderAdding (float* out, int numSamples) noexcept
+void VoiceBank::renderAdding (float* left, float* right, int numSamples) noexcept
 {
     advanceTo ((double) numSamples);
-    steps.renderAdding (out, numSamples);
+    steps[0].renderAdding (left, numSamples);
+    steps[1].renderAdding (right, numSamples);
 
     for (auto& voice : voices)
         voice.nextChange -= numSamples;

@@ -47,8 +47,9 @@ public:
     void noteOn (int midiNote, int velocity, bool pal, double time) noexcept;
     void noteOff (int midiNote, double time) noexcept;
     void allNotesOff (double time) noexcept;
-    /** Adds the section's `numSamples` to `out` and begins the next section. */
-    void renderAdding (float* out, int numSamples) noexcept;
+    /** Adds the section's `numSamples` to the two sides, `left` (voices 1 and 4, as the
+        machine puts them) and `right` (voices 2 and 3), and begins the next section. */
+    void renderAdding (float* left, float* right, int numSamples) noexcept;
 
     bool anyActive() const noexcept;
     /** The value voice `voice` plays now, or -1 when it is silent. */
@@ -73,12 +74,14 @@ private:
     };
 
     void moveTo (Voice& voice, float level, double time) noexcept;
+    void silence (Voice& voice, double time) noexcept;
     void runVoice (Voice& voice, double until) noexcept;
     float valueAt (int index) const noexcept;
 
     std::array<Voice, numVoices> voices {};
     Source source;
-    BandLimitedSteps steps;
+    /** The left side's steps, then the right's. */
+    std::array<BandLimitedSteps, 2> steps;
     double deviceRate = 44100.0;
     uint64_t started = 0;
 
