@@ -1,5 +1,7 @@
 #include "EditorTestFixture.h"
 
+#include <set>
+
 TEST_F (EditorTest, RecordWhileMonitoringPausesMonitoringAndStopRecResumesIt)
 {
     auto& e = openAndTick();
@@ -351,4 +353,85 @@ TEST_F (EditorTest, TheWaveformMarksEachVoiceWhereItPlays)
     play (off, 1);
     EXPECT_EQ (marks[0], -1);
     EXPECT_EQ (marks[1], -1);
+}
+
+// KEYS: the two rows play a tracker's notes from the selected note's octave, a held key
+// sounds until it is seen up (its repeats start nothing), E is a note while the window's
+// commands wait, and Escape brings them back.
+TEST_F (EditorTest, KeysPlayTheRowsWhileLitAndEscapeEndsThem)
+{
+    const std::pair<const char*, int> rows[] = { { "ZSXDCVGBHNJM", 0 }, { "Q2W3ER5T6Y7U", 12 } };
+    for (const auto& [keys, first] : rows)
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ (NoteKeys::semitoneOf (juce::KeyPress (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) keys[i]))), first + i) << keys[i];
+    EXPECT_EQ (NoteKeys::semitoneOf (juce::KeyPress ('a')), -1);
+    EXPECT_EQ (NoteKeys::semitoneOf (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)), -1);
+
+    giveSample (20000);
+    auto& e = openAndTick();
+    e.setToolsOpen (true);
+    std::set<int> down;
+    e.noteKeys.isKeyDown = [&down] (int code) { return down.count (code) > 0; };
+    const auto playBlock = [&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+        e.timerCallback();
+    };
+    const auto voices = [&] {
+        std::vector<int> playing;
+        for (int v = 0; v < VoiceBank::numVoices; ++v)
+            playing.push_back (processor->getEngine().voicePosition (v) >= 0 ? 1 : 0);
+        return playing;
+    };
+
+    EXPECT_FALSE (e.keyPressed (juce::KeyPress ('z'))) << "Z plays nothing before KEYS";
+    e.sampleView.toolsStrip.stereoButton.onClick();
+    EXPECT_TRUE (processor->getStereoVoices());
+    EXPECT_TRUE (e.sampleView.toolsStrip.stereoButton.toggled);
+    e.sampleView.toolsStrip.keysButton.onClick();
+    EXPECT_TRUE (e.sampleView.toolsStrip.keysButton.toggled);
+    EXPECT_EQ (e.status.text(), "KEYS: Z TO M AND Q TO U PLAY, ESC ENDS");
+
+    // C2 is selected: Z is C2, 2 is C#3.
+    down = { 'Z' };
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z')));
+    playBlock();
+    EXPECT_EQ (e.status.text(), "KEY C2");
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z'))) << "the system's repeat";
+    down = { 'Z', '2' };
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress ('2')));
+    playBlock();
+    EXPECT_EQ (e.status.text(), "KEY C#3");
+    EXPECT_EQ (voices(), (std::vector<int> { 1, 1, 0, 0 })) << "the repeat started no voice";
+
+    down = { '2' };
+    e.keyStateChanged (false);
+    playBlock();
+    EXPECT_EQ (voices(), (std::vector<int> { 0, 1, 0, 0 })) << "Z's note ends with its key";
+
+    // A release the window never heard: the next tick sees the key up.
+    down = {};
+    playBlock();
+    playBlock();
+    EXPECT_EQ (voices(), (std::vector<int> { 0, 0, 0, 0 }));
+
+    // E is a note (E3); the tools stay open and Tab stays where it is.
+    down = { 'E' };
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress ('e')));
+    EXPECT_TRUE (processor->getTools().open.load());
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), focused);
+    playBlock();
+    EXPECT_EQ (e.status.text(), "KEY E3");
+
+    // Escape ends KEYS and the held note; E opens and closes the tools again.
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (e.sampleView.toolsStrip.keysButton.toggled);
+    playBlock();
+    EXPECT_EQ (voices(), (std::vector<int> { 0, 0, 0, 0 }));
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress ('e')));
+    EXPECT_FALSE (processor->getTools().open.load());
 }

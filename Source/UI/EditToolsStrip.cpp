@@ -51,7 +51,8 @@ EditToolsStrip::EditToolsStrip (VexelSamplerAudioProcessor& processorToEdit) : p
     for (auto* button : buttonRow())
         addAndMakeVisible (*button);
 
-    addAndMakeVisible (hearButton);
+    for (auto* button : { &keysButton, &stereoButton, &hearButton })
+        addAndMakeVisible (*button);
 
     installHandlers();
 }
@@ -81,6 +82,8 @@ void EditToolsStrip::setup (PixelFont& small)
     safeStartButton.setup (&small, "SAFE START", offText, switchOn);
     milkyButton.setup (&small, "MILKY", offText, switchOn);
     snapButton.setup (&small, "SNAP", offText, switchOn);
+    keysButton.setup (&small, "KEYS", offText, switchOn);
+    stereoButton.setup (&small, "STEREO", offText, switchOn);
     hearButton.setup (&small, hearLabel(), offText, switchOn);
     resized();
 }
@@ -110,7 +113,7 @@ void EditToolsStrip::installHandlers()
     fadeLengthButton.onClick = [this] { nextFadeLength(); };
     undoButton.onClick = [this] { undo(); };
     redoButton.onClick = [this] { redo(); };
-    for (auto* button : { &loopButton, &safeStartButton, &milkyButton, &snapButton })
+    for (auto* button : { &loopButton, &safeStartButton, &milkyButton, &snapButton, &keysButton, &stereoButton })
         button->isSwitch = true;
 
     loopButton.onClick = [this] { toggle (&Take::loopOn); };
@@ -122,6 +125,14 @@ void EditToolsStrip::installHandlers()
     };
     hearButton.onClick = [this] {
         processor.setHear ((processor.getHear() + 1) % HearModel::numChoices);
+        refresh();
+    };
+    keysButton.onClick = [this] {
+        if (onKeys != nullptr)
+            onKeys();
+    };
+    stereoButton.onClick = [this] {
+        processor.setStereoVoices (! processor.getStereoVoices());
         refresh();
     };
     saveWavButton.onClick = [this] {
@@ -162,8 +173,16 @@ void EditToolsStrip::resized()
         x += width + 1;
     }
 
-    // The offsets take the band's left; "HEAR A1200 LED" is the longest label.
-    hearButton.setBounds (550 - 15 * cell, 42, 15 * cell, 10);
+    // The offsets take the band's left (45 cells at most); "HEAR A1200 LED" is the longest
+    // label, and KEYS and STEREO stand before it.
+    auto right = 550;
+
+    for (auto [button, cells] : { std::pair (&hearButton, 15), std::pair (&stereoButton, 7), std::pair (&keysButton, 5) })
+    {
+        right -= cells * cell;
+        button->setBounds (right, 42, cells * cell, 10);
+        right -= 1;
+    }
 }
 
 int EditToolsStrip::fadeLengthValues() const
@@ -304,7 +323,7 @@ void EditToolsStrip::refresh()
         loopSlider.setValue ((double) take.loopStart / size);
     }
 
-    const std::pair<PixelButton*, bool> switches[] = { { &hearButton, processor.getHear() != HearModel::off }, { &loopButton, take.loopOn }, { &snapButton, tools.snap.load() }, { &safeStartButton, take.safeStart }, { &milkyButton, take.milkyTracker } };
+    const std::pair<PixelButton*, bool> switches[] = { { &hearButton, processor.getHear() != HearModel::off }, { &loopButton, take.loopOn }, { &snapButton, tools.snap.load() }, { &safeStartButton, take.safeStart }, { &milkyButton, take.milkyTracker }, { &stereoButton, processor.getStereoVoices() } };
 
     for (const auto& [button, on] : switches)
         if (button->toggled != on)
@@ -361,5 +380,5 @@ void EditToolsStrip::paintOffsets (juce::Graphics& g) const
 
     // ProTracker-style players repeat a one-shot sample's first word after it ends.
     if (! take.safeStart && ! take.loopOn)
-        smallFont->drawText (g, "SAFE START?", 546 - 11 * smallFont->cellWidth, 43, hintText);
+        item ("SAFE START?", hintText);
 }

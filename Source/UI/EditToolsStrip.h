@@ -56,6 +56,8 @@ public:
     std::function<void()> onMarkersMoved;
     /** SAVE WAV was pressed: the window's save, which knows the dialog and the strip. */
     std::function<void()> onSaveWav;
+    /** KEYS was pressed: the window turns the keys' notes on or off and lights it. */
+    std::function<void()> onKeys;
 
     /** The strip's pixel height, added to the window's while the tools are open. */
     static constexpr int stripHeight = 56;
@@ -76,6 +78,10 @@ public:
     PixelButton saveWavButton;
     /** HEAR: cycles OFF, A500, A500 LED, A1200, A1200 LED; at the right of the offsets. */
     PixelButton hearButton;
+    /** KEYS: the computer's keys play the take (the window's, which owns the keys). */
+    PixelButton keysButton;
+    /** STEREO: voices 1 and 4 left, 2 and 3 right. */
+    PixelButton stereoButton;
 
 private:
     using Edit = std::function<juce::String (std::vector<int8_t>&, int, int)>;

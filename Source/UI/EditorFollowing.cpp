@@ -46,6 +46,7 @@ void VexelSamplerAudioProcessorEditor::followProcessor (const ViewState& view)
     followRestoredState (view);
     countAudioBlocks();
     followNotesPlayed (view.lastNote);
+    followNoteKeys();
 
     // CLEAR's warning ends by itself: what lies under it shows again.
     if (status.tick())

@@ -9,6 +9,17 @@ bool VexelSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
 
+    // The letters are the notes' now; the window's own commands wait (the host's keys
+    // still go on to the host).
+    if (noteKeys.isOn())
+    {
+        if (key.getKeyCode() == juce::KeyPress::escapeKey)
+            return setKeysOn (false), true;
+
+        const auto octaveStart = 48 + 12 * (clampNoteIndex (selectedNoteIndex()) / 12);
+        return noteKeys.press (key, octaveStart) || key.getKeyCode() == juce::KeyPress::tabKey;
+    }
+
     const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
 
     if (key.getKeyCode() == juce::KeyPress::tabKey && ! mods.isCommandDown() && ! mods.isAltDown())
@@ -23,6 +34,39 @@ bool VexelSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         return mods.isShiftDown() ? sampleView.toolsStrip.redo() : sampleView.toolsStrip.undo(), true;
 
     return false;
+}
+
+bool VexelSamplerAudioProcessorEditor::keyStateChanged (bool)
+{
+    noteKeys.releaseThoseUp();
+    return false;
+}
+
+void VexelSamplerAudioProcessorEditor::setKeysOn (bool on)
+{
+    if (on != noteKeys.isOn())
+    {
+        noteKeys.setOn (on);
+
+        if (on)
+            showNotice ("KEYS: Z TO M AND Q TO U PLAY, ESC ENDS");
+    }
+
+    if (auto& button = sampleView.toolsStrip.keysButton; button.toggled != on)
+    {
+        button.toggled = on;
+        button.repaint();
+    }
+}
+
+// A key's release can go elsewhere (the window lost the keys while it was held): each
+// tick looks again. KEYS ends with the strip that holds it.
+void VexelSamplerAudioProcessorEditor::followNoteKeys()
+{
+    if (noteKeys.isOn() && ! (sampleView.isShown() && sampleView.toolsStrip.isVisible()))
+        setKeysOn (false);
+
+    noteKeys.releaseThoseUp();
 }
 
 void VexelSamplerAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)

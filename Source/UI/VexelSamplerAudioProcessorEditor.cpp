@@ -56,6 +56,8 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     tools.onTakeEdited = [this] { takeEdited(); };
     tools.onReport = [this] (const juce::String& text) { showNotice (text); };
     tools.onSaveWav = [this] { saves.saveWav(); };
+    tools.onKeys = [this] { setKeysOn (! noteKeys.isOn()); };
+    noteKeys.play = [this] (int midiNote, bool down) { processor.playKey (midiNote, down); };
     sampleView.onFactsChanged = [this] { repaintStrips(); };
     // E and the undo keys reach the window once it has been clicked; the keys it does not
     // use go on to the host.
@@ -84,6 +86,7 @@ VexelSamplerAudioProcessorEditor::~VexelSamplerAudioProcessorEditor()
 {
     processor.removeTakeListener (this);
     stopTimer();
+    noteKeys.setOn (false);
 }
 
 void VexelSamplerAudioProcessorEditor::configureSliders()

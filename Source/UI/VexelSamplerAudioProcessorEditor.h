@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NoteKeys.h"
 #include "PixelControls.h"
 #include "PixelFont.h"
 #include "PixelMenuLook.h"
@@ -61,8 +62,13 @@ public:
     /** Decodes the fonts, the fader caps and the background and labels the buttons. */
     void loadPixelAssets();
 
-    /** E opens and closes the edit tools; Ctrl+Z and Ctrl+Shift+Z undo and redo an edit. */
+    /** E opens and closes the edit tools; Ctrl+Z and Ctrl+Shift+Z undo and redo an edit.
+        With KEYS lit, the letters play notes, Escape ends KEYS and the rest waits. */
     bool keyPressed (const juce::KeyPress& key) override;
+    /** A key went up: its note ends. */
+    bool keyStateChanged (bool isKeyDown) override;
+    /** KEYS lit or not: the computer's keys play the take. */
+    void setKeysOn (bool on);
     /** A right-click on the window's background opens its menu (the edit tools). */
     void mouseDown (const juce::MouseEvent& event) override;
 
@@ -121,6 +127,9 @@ public:
     /** The first strip's text as last announced to screen readers. */
     juce::String lastAnnouncement;
 
+    /** KEYS' notes, played through the processor. */
+    NoteKeys noteKeys;
+
     static constexpr int editorWidth = 600;
     static constexpr int collapsedHeight = 231;
     static constexpr int expandedHeight = 311;
@@ -167,6 +176,7 @@ private:
     using ViewState = VexelSamplerAudioProcessor::ViewState;
     void followProcessor (const ViewState& view);
     void followNotesPlayed (uint32_t lastNote);
+    void followNoteKeys();
     void followGainParameter (PixelSlider& slider, const juce::String& id, double factor);
     void followZoom (bool wanted);
     void followRestoredState (const ViewState& view);
