@@ -88,5 +88,10 @@ TEST (Allocation, ProcessBlockNeverAllocatesInAnyMode)
             p->setHear (choice);
             EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 3), 0u) << "monitoring through " << HearModel::labelOf (choice);
         }
+
+        // Heard, PLAY is a voice of its own.
+        p->stopMonitoring();
+        p->startPlayback();
+        EXPECT_EQ (allocationsDuringBlocks (*p, buffer, 20), 0u) << "playback heard";
     }
 }

@@ -51,6 +51,7 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         float phase = 0.0f;
+        int note = 0;
 
         while (! stop.load())
         {
@@ -61,10 +62,16 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
                 buffer.setSample (1, i, std::cos (phase));
             }
 
+            // Four voices at most (the keys' at full volume) and the mode's own output stay
+            // within 5, and the steps' small overshoot.
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + note % 36, (juce::uint8) 32), note % 200);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (note + 30) % 36), 100);
+            ++note;
             p->processBlock (buffer, midi);
 
             for (int i = 0; i < 256; ++i)
-                ASSERT_LE (std::abs (buffer.getSample (0, i)), 1.0f);
+                ASSERT_LE (std::abs (buffer.getSample (0, i)), 5.5f);
 
             blocks.fetch_add (1);
         }
@@ -89,7 +96,7 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
 
     while (run.goOn (blocks.load() > 100 && actions > 1000))
     {
-        switch (random() % 10)
+        switch (random() % 11)
         {
             case 0: p->startMonitoring(); break;
             case 1: p->stopMonitoring(); break;
@@ -116,6 +123,25 @@ TEST (EngineStress, ConcurrentControlWhileProcessing)
 
                 // Hands over a take the host's thread restored.
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+                break;
+            case 9:
+                // The voices' take, markers and switches change while notes play.
+                switch (random() % 5)
+                {
+                    case 0: p->setToolsOpen (random() % 2 == 0); break;
+                    case 1:
+                        p->changeMarkers ([&random] (const Take& current, Take& markers) {
+                            markers.loopOn = random() % 2 == 0;
+                            markers.loopStart = (int) (random() % juce::jmax<size_t> (1, current.sample.size()));
+                            markers.safeStart = random() % 2 == 0;
+                        });
+                        break;
+                    case 2: p->setHear ((int) (random() % HearModel::numChoices)); break;
+                    case 3: p->setStereoVoices (random() % 2 == 0); break;
+                    default: p->playKey (48 + (int) (random() % 36), random() % 2 == 0); break;
+                }
+                (void) p->getEngine().voicePosition ((int) (random() % 4));
+                (void) p->getEngine().lastNotePlayed();
                 break;
             default:
                 // What the editor's views read while the audio thread writes.
@@ -267,7 +293,7 @@ TEST (EngineStress, NoBlockIsLostOrAlteredByTheMessageThread)
 
     while (run.goOn (enough()))
     {
-        switch (random() % 10)
+        switch (random() % 11)
         {
             case 0: p->startMonitoring(); break;
             case 1: p->stopMonitoring(); break;

@@ -97,23 +97,92 @@ double inputFor (double hz)
 }
 } // namespace
 
-// Within 0.5 dB of the analog circuits from 20 Hz to 8 kHz and within 1 dB up to 0.4 times
-// the device's rate, at 44.1, 48 and 96 kHz.
+double sinc (double x)
+{
+    return x == 0.0 ? 1.0 : std::sin (pi * x) / (pi * x);
+}
+
+// The line a sine of amplitude `amplitude` puts at `hz` in the staircase of its values held
+// at `valueRate`: the held values' line times the hold's sinc.
+double staircaseLine (double amplitude, double hz, double valueRate)
+{
+    return amplitude * std::abs (sinc (hz / valueRate));
+}
+
+// Monitoring heard is the held values' staircase through the circuits, each value held
+// from its tick: within 0.5 dB of that from 20 Hz to 8 kHz, at 44.1, 48 and 96 kHz. The
+// converter takes each value at the first device sample after its tick, up to a sample
+// late, evenly spread: that averages each line by the sinc of one device sample. (Higher,
+// where that lateness's own pattern sets the lines, PLAY's test measures the circuits.)
 TEST (Hear, EachModelMatchesItsAnalogCircuitAtEveryDeviceRate)
 {
     for (const auto rate : { 44100.0, 48000.0, 96000.0 })
-        for (const auto hz : { 20.0, 100.0, 1000.0, 3000.0, 8000.0, 0.3 * rate, 0.4 * rate })
+        for (const auto hz : { 20.0, 100.0, 1000.0, 3000.0, 8000.0 })
         {
             const auto input = inputFor (hz);
-            const auto off = magnitudeAt (monitorSine (rate, HearModel::off, input, 1.6), rate, hz, (int) (rate * 0.5));
+            // A Hann window of `rate` samples sums a line of amplitude a to a * rate / 4.
+            const auto held = staircaseLine (0.8, hz, b3Rate) * std::abs (sinc (hz / rate)) * rate / 4.0;
 
             for (int choice = HearModel::a500; choice < HearModel::numChoices; ++choice)
             {
                 const auto on = magnitudeAt (monitorSine (rate, choice, input, 1.6), rate, hz, (int) (rate * 0.5));
-                const auto errorDb = 20.0 * std::log10 (on / off / circuitMagnitude (choice, hz));
-                EXPECT_LT (std::abs (errorDb), hz <= 8000.0 ? 0.5 : 1.0)
-                    << HearModel::labelOf (choice) << " at " << hz << " Hz, device " << rate << " Hz: " << errorDb << " dB";
+                const auto errorDb = 20.0 * std::log10 (on / held / circuitMagnitude (choice, hz));
+                EXPECT_LT (std::abs (errorDb), 0.5) << HearModel::labelOf (choice) << " at " << hz << " Hz, device " << rate << " Hz: " << errorDb << " dB";
             }
+        }
+}
+
+// PLAY heard is the take's staircase, each value held for exactly its period, through the
+// circuits: a sine of five values a period at C1 has its line at 829 Hz and the images
+// the hold leaves around each multiple of 4143 Hz, each the hold's sinc of the values' line.
+// Every line up to 0.4 of the device's rate is within 0.5 dB of that through the circuit
+// up to 8 kHz and within 1 dB above.
+TEST (Hear, PlaybackHeardIsTheTakesStaircaseThroughTheCircuits)
+{
+    constexpr int period = 5;
+    std::vector<int8_t> values (period * 4000);
+    for (size_t n = 0; n < values.size(); ++n)
+        values[n] = (int8_t) juce::roundToInt (100.0 * std::sin (2.0 * pi * (double) n / period));
+
+    // The values' own line, from one period of them.
+    std::complex<double> sum;
+    for (int n = 0; n < period; ++n)
+        sum += (double) values[(size_t) n] / 127.0 * std::polar (1.0, -2.0 * pi * n / period);
+    const auto valuesLine = 2.0 * std::abs (sum) / period;
+
+    const auto valueRate = (double) rateForNote (0, true);
+    const auto f0 = valueRate / period;
+
+    for (const auto rate : { 44100.0, 48000.0 })
+        for (const auto choice : { HearModel::a500, HearModel::a1200Led })
+        {
+            auto p = makeProcessor();
+            p->prepareToPlay (rate, 512);
+            setSample (*p, values, (float) valueRate);
+            p->setHear (choice);
+            p->startPlayback();
+
+            std::vector<float> out;
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            while (out.size() < (size_t) (1.6 * rate))
+            {
+                buffer.clear();
+                p->processBlock (buffer, midi);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+            }
+
+            for (int k = 0; k * valueRate < 0.4 * rate; ++k)
+                for (const auto hz : { k * valueRate - f0, k * valueRate + f0 })
+                {
+                    if (hz <= 0.0 || hz > 0.4 * rate)
+                        continue;
+
+                    const auto expected = valuesLine * std::abs (sinc (hz / valueRate)) * circuitMagnitude (choice, hz) * rate / 4.0;
+                    const auto errorDb = 20.0 * std::log10 (magnitudeAt (out, rate, hz, (int) (rate * 0.5)) / expected);
+                    EXPECT_LT (std::abs (errorDb), hz <= 8000.0 ? 0.5 : 1.0)
+                        << HearModel::labelOf (choice) << " at " << hz << " Hz, device " << rate << " Hz: " << errorDb << " dB";
+                }
         }
 }
 

@@ -222,9 +222,11 @@ TEST (Voices, FourVoicesStealingVelocityNoteOffAndLoops)
     VoiceBank bank;
     bank.prepare (44100.0, block);
     bank.setSource ({ values.data(), 100, 1000, -1 });
+    EXPECT_TRUE (bank.isQuiet()) << "nothing to render before a note";
 
     for (int i = 0; i < 5; ++i)
         bank.noteOn (60 + i, 127, true, (double) i);
+    EXPECT_FALSE (bank.isQuiet());
 
     EXPECT_EQ (bank.midiNoteOf (0), 64) << "the first voice's note was taken by the fifth";
     for (int v = 1; v < 4; ++v)
@@ -250,6 +252,7 @@ TEST (Voices, FourVoicesStealingVelocityNoteOffAndLoops)
     out = render (bank, 512);
     EXPECT_FALSE (bank.anyActive());
     EXPECT_NEAR (out[100], 0.0f, 1e-6f) << "silence once the kernel's tail has passed";
+    EXPECT_TRUE (bank.isQuiet()) << "quiet again: the steps' heights summed back to 0";
 
     bank.noteOn (60, 64, true, 0.0);
     out = render (bank, 512);
@@ -348,6 +351,32 @@ TEST (Voices, StereoSidesAndTheComputersKeys)
     p->playKey (61, false);
     std::tie (left, right) = play ({});
     EXPECT_NEAR (left, 0.0f, 1e-6f);
+}
+
+// With HEAR on the voices go through the machine's filters too, a side each with STEREO;
+// in a host the idle input still passes untouched beneath them.
+TEST (Voices, HeardThroughTheFiltersOnTheirSides)
+{
+    auto p = testing_helpers::makeProcessor (false);
+    p->prepareToPlay (44100.0, 512);
+    testing_helpers::setSample (*p, std::vector<int8_t> (20000, 127), 8287.0f);
+    p->setStereoVoices (true);
+    p->setHear (HearModel::a500);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.25f, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+    p->processBlock (buffer, midi);
+
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (buffer.getSample (1, i), 0.25f) << "the right side is the input alone, at " << i;
+
+    // The step (after the kernel's delay) sinks through the 5.1 Hz high-pass; the 4.4 kHz
+    // low-pass has long settled. Without HEAR it would stand at exactly 1.25.
+    const auto sunk = std::exp (-2.0 * pi * 5.128 * (400 - BandLimitedSteps::latency) / 44100.0);
+    EXPECT_NEAR (buffer.getSample (0, 400), 0.25 + sunk, 0.01);
 }
 
 // The widest instructions the processor has and the baseline ones render the same steps:

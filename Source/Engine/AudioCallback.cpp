@@ -64,6 +64,7 @@ SamplerEngine::BlockValues SamplerEngine::computeBlockValues()
     // Read before the reset requests are applied: a start seen here has its request there.
     values.playToken = playToken.load (std::memory_order_acquire);
     values.source = playSources[publishedPlaySource.load()];
+    values.hear = hearChoice.load (std::memory_order_relaxed);
     return values;
 }
 
@@ -105,6 +106,7 @@ void SamplerEngine::processSection (juce::AudioBuffer<float>& buffer, int start,
     applyResetRequests (values.blockMode);
     produceOutput (buffer, start, numSamples, values);
     playVoices (buffer, start, numSamples, midi, values);
+    mixVoices (buffer, start, numSamples, values);
 }
 
 // The voices play on top of whatever the mode puts out. Events from the host's block
@@ -149,24 +151,20 @@ void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int
             voiceBank.allNotesOff ((double) at);
     }
 
-    auto* left = voiceBuffer.data();
-    auto* right = voiceRightBuffer.data();
-    std::fill (left, left + numSamples, 0.0f);
-    std::fill (right, right + numSamples, 0.0f);
-    voiceBank.renderAdding (left, right, numSamples);
+    // Silent voices cost nothing.
+    voicesSounding = ! voiceBank.isQuiet();
+
+    if (voicesSounding)
+    {
+        auto* left = voiceBuffer.data();
+        auto* right = voiceRightBuffer.data();
+        std::fill (left, left + numSamples, 0.0f);
+        std::fill (right, right + numSamples, 0.0f);
+        voiceBank.renderAdding (left, right, numSamples);
+    }
 
     for (int voice = 0; voice < VoiceBank::numVoices; ++voice)
         voicePositions[(size_t) voice].store (voiceBank.positionOf (voice), std::memory_order_relaxed);
-
-    // Two sides on two outputs; otherwise (or on one output, or on more) every voice on each.
-    const auto channels = buffer.getNumChannels();
-    const auto sides = stereoVoices() && channels == 2;
-
-    if (! sides)
-        juce::FloatVectorOperations::add (left, right, numSamples);
-
-    for (int channel = 0; channel < channels; ++channel)
-        juce::FloatVectorOperations::addWithMultiply (buffer.getWritePointer (channel, start), sides && channel == 1 ? right : left, values.outGain, numSamples);
 }
 
 void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values)
@@ -174,12 +172,25 @@ void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, 
     const auto* in0 = buffer.getReadPointer (0, start);
     const auto* in1 = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1, start) : in0;
     const auto live = values.blockMode == (int) EngineMode::Monitoring || values.blockMode == (int) EngineMode::Recording;
+    const auto heard = values.hear != HearModel::off;
     trackSilence (mixInput (in0, in1, numSamples, values.inGain), numSamples);
+    machineOwned = 0;
 
     if (! live && (values.playToken & 1u) != 0)
     {
+        const auto phaseBefore = playPhase;
         const auto played = convertAndPlay (numSamples, values);
         feedScope (numSamples);
+        stopMachineStaircases (true, ! heard);
+
+        // Heard, the machine's staircase plays out its last value in the standalone app.
+        if (heard)
+        {
+            playAsVoice (phaseBefore, numSamples, values);
+            machineOwned = values.standalone ? numSamples : played;
+            return;
+        }
+
         writeOutput (buffer, start, playedBuffer.data(), played, values.outGain);
 
         // After the end: silence when standalone, the untouched input in a host.
@@ -192,12 +203,20 @@ void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, 
         return;
     }
 
+    const auto phaseBefore = inputPhase;
+    const auto levelBefore = heldSample;
     convertInput (numSamples, values);
     feedScope (numSamples);
+    stopMachineStaircases (! (live && heard), true);
 
-    if (live)
+    if (live && heard)
+    {
+        heldAsSteps (phaseBefore, levelBefore, numSamples, values.step);
+        machineOwned = numSamples;
+    }
+    else if (live)
         writeOutput (buffer, start, blockBuffer.data(), numSamples, values.outGain);
-    else
+    else if (! heard)
         hearModel.silence();
 
     if (! live && values.standalone)
@@ -405,20 +424,7 @@ void SamplerEngine::writeOutput (juce::AudioBuffer<float>& buffer,
                                  int numSamples,
                                  float outGain)
 {
-    const auto choice = hearChoice.load (std::memory_order_relaxed);
-
-    // HEAR shapes what is heard, after the gain; with it off the values go out as they are.
-    if (choice != HearModel::off && numSamples > 0)
-    {
-        const auto* heard = buffer.getWritePointer (0, start);
-        hearModel.process (values, outGain, buffer.getWritePointer (0, start), numSamples, choice);
-
-        for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
-            juce::FloatVectorOperations::copy (buffer.getWritePointer (channel, start), heard, numSamples);
-
-        return;
-    }
-
+    // With HEAR off the values go out as they are; a model chosen next starts from the last.
     if (numSamples > 0)
         hearModel.heardWithoutModel (values[numSamples - 1] * outGain);
 

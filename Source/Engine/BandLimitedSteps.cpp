@@ -141,15 +141,16 @@ void BandLimitedSteps::prepare (int maximumSamples)
     stride = (size_t) juce::jmax (1, maximumSamples) + kernelLength + 1;
     shapes.assign (stride * shapeLanes, 0.0f);
     levelChanges.assign (stride, 0.0f);
-    level = 0.0;
     nextLane = 0;
+    reset();
 }
 
-void BandLimitedSteps::reset() noexcept
+void BandLimitedSteps::reset (float startLevel) noexcept
 {
     std::fill (shapes.begin(), shapes.end(), 0.0f);
     std::fill (levelChanges.begin(), levelChanges.end(), 0.0f);
-    level = 0.0;
+    level = (double) startLevel;
+    samplesSinceStep = kernelLength + 1;
 }
 
 void BandLimitedSteps::addStep (double time, float height) noexcept
@@ -171,6 +172,7 @@ void BandLimitedSteps::addStep (double time, float height) noexcept
     const auto* before = table + row * kernelLength;
     addShape (lane + first, before, before + kernelLength, height * (1.0f - blend), height * blend);
     levelChanges[(size_t) (first + kernelLength)] += height;
+    samplesSinceStep = 0;
 }
 
 void BandLimitedSteps::renderAdding (float* out, int numSamples) noexcept
@@ -197,4 +199,10 @@ void BandLimitedSteps::renderAdding (float* out, int numSamples) noexcept
         carry (shapes.begin() + (std::ptrdiff_t) (l * stride));
 
     carry (levelChanges.begin());
+
+    // Steps that cancel leave the sum of their heights, a rounding away from 0.
+    samplesSinceStep = juce::jmin (samplesSinceStep + numSamples, 1 << 30);
+
+    if (samplesSinceStep > kernelLength && std::abs (level) < 1.0e-9)
+        level = 0.0;
 }

@@ -25,7 +25,8 @@ public:
 
     /** Room for sections of up to `maximumSamples`; clears what was pending. */
     void prepare (int maximumSamples);
-    void reset() noexcept;
+    /** Nothing pending, the output standing at `level`. */
+    void reset (float level = 0.0f) noexcept;
 
     /** A step of `height` at `time` samples into the section being built, 0 <= time <
         the section's length. */
@@ -34,6 +35,9 @@ public:
     /** Adds the section's `numSamples` rendered samples to `out` and moves on to the next
         section. */
     void renderAdding (float* out, int numSamples) noexcept;
+
+    /** Nothing pending and the output at 0: rendering would add nothing. */
+    bool isQuiet() const noexcept { return samplesSinceStep > kernelLength && level == 0.0; }
 
 private:
     static constexpr int kernelLength = 2 * latency;
@@ -55,6 +59,7 @@ private:
     std::vector<float> shapes, levelChanges;
     size_t stride = 0, nextLane = 0;
     double level = 0.0;
+    int samplesSinceStep = kernelLength + 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandLimitedSteps)
 };

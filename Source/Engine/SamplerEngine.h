@@ -150,6 +150,8 @@ private:
         bool standalone;
         uint32_t playToken;
         PlaySource source;
+        /** HEAR's choice for the section. */
+        int hear;
     };
 
     // What the message thread asks the audio thread to reset at the start of its next block.
@@ -190,6 +192,12 @@ private:
     void trackSilence (bool signalSeen, int numSamples);
     void feedScope (int numSamples);
     void writeOutput (juce::AudioBuffer<float>& buffer, int start, const float* values, int numSamples, float outGain);
+    // HEAR renders the machine's output (HeardOutput.cpp).
+    void heldAsSteps (double phaseBefore, float levelBefore, int numSamples, double step);
+    void playAsVoice (double phaseBefore, int numSamples, const BlockValues& values);
+    void stopMachineStaircases (bool monitor, bool play) noexcept;
+    void mixVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values);
+    void writeHeard (juce::AudioBuffer<float>& buffer, int channel, int start, const float* heard, int owned, int numSamples, bool addBeyond);
     void endPlayback (uint32_t token);
     void resetConverter();
 
@@ -250,8 +258,25 @@ private:
     // render into.
     VoiceBank voiceBank;
     std::vector<float> voiceBuffer, voiceRightBuffer;
+    /** The section's voice buffers hold something: the voices played or were heard. */
+    bool voicesSounding = false;
     KeyNoteQueue keyNotes;
     std::atomic<bool> voicesStereo { false };
+
+    // With HEAR on, what the mode puts out as the machine makes it: monitoring's held
+    // values and PLAY (as one voice) rendered as band-limited staircases into
+    // machineBuffer, of which the mode owns the first machineOwned samples; the right
+    // side's filters when the voices play on two sides.
+    BandLimitedSteps monitorSteps;
+    float monitorLevel = 0.0f;
+    bool monitorStepsRunning = false;
+    VoiceBank playVoice;
+    uint32_t playVoiceToken = 0;
+    std::vector<float> machineBuffer;
+    int machineOwned = 0;
+    /** Samples the filters still carry the voices' sound for (a second after the last). */
+    int voicesTail = 0;
+    HearModel hearModelRight;
     std::atomic<uint32_t> lastNote { 0 };
     std::array<std::atomic<int>, VoiceBank::numVoices> voicePositions { { { -1 }, { -1 }, { -1 }, { -1 } } };
 

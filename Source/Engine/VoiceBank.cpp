@@ -123,6 +123,19 @@ void VoiceBank::noteOn (int midiNote, int velocity, bool pal, double time) noexc
     moveTo (voice, valueAt (voice.index) * voice.volume, time);
 }
 
+void VoiceBank::playFrom (int index, double period, double firstHold) noexcept
+{
+    auto& voice = voices[0];
+    voice.active = source.values != nullptr && index >= 0 && index < source.end;
+    voice.midiNote = -1;
+    voice.order = ++started;
+    voice.index = index;
+    voice.period = juce::jmax (1.0e-3, period);
+    voice.volume = 1.0f;
+    voice.nextChange = juce::jmax (0.0, firstHold);
+    moveTo (voice, voice.active ? valueAt (index) : 0.0f, 0.0);
+}
+
 void VoiceBank::noteOff (int midiNote, double time) noexcept
 {
     for (auto& voice : voices)

@@ -46,12 +46,18 @@ public:
     void advanceTo (double time) noexcept;
     void noteOn (int midiNote, int velocity, bool pal, double time) noexcept;
     void noteOff (int midiNote, double time) noexcept;
+    /** Voice 1 plays the source from `index` on at full volume, each value held `period`
+        samples and the first `firstHold` of them, from the section's start (PLAY as the
+        machine plays it). */
+    void playFrom (int index, double period, double firstHold) noexcept;
     void allNotesOff (double time) noexcept;
     /** Adds the section's `numSamples` to the two sides, `left` (voices 1 and 4, as the
         machine puts them) and `right` (voices 2 and 3), and begins the next section. */
     void renderAdding (float* left, float* right, int numSamples) noexcept;
 
     bool anyActive() const noexcept;
+    /** No voice plays and nothing of one is still to come out: rendering adds nothing. */
+    bool isQuiet() const noexcept { return ! anyActive() && steps[0].isQuiet() && steps[1].isQuiet(); }
     /** The value voice `voice` plays now, or -1 when it is silent. */
     int positionOf (int voice) const noexcept;
     /** The MIDI note voice `voice` plays, or -1 when it is silent. */
