@@ -156,7 +156,10 @@ void BandLimitedSteps::reset (float startLevel) noexcept
 void BandLimitedSteps::addStep (double time, float height) noexcept
 {
     // The first sample at or after the step, and how far after it that sample lies.
-    const auto first = (int) std::ceil (time);
+    // The ceiling by truncation (times lie above -1): std::ceil is a long sequence
+    // without SSE4.1, and this runs for every step.
+    auto first = (int) time;
+    first += (double) first < time ? 1 : 0;
     const auto position = (first - time) * phases;
     const auto row = juce::jmin (phases - 1, (int) position);
     const auto blend = (float) (position - row);
