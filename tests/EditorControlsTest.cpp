@@ -406,14 +406,27 @@ TEST_F (EditorTest, KeysPlayTheRowsWhileLitAndEscapeEndsThem)
     EXPECT_EQ (e.status.text(), "KEY C#3");
     EXPECT_EQ (voices(), (std::vector<int> { 1, 1, 0, 0 })) << "the repeat started no voice";
 
+    // A system's key repeat as a release and a press: the note plays on, not again.
     down = { '2' };
     e.keyStateChanged (false);
+    down = { 'Z', '2' };
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z')));
+    e.noteKeys.endReleased();
+    const auto position = processor->getEngine().voicePosition (0);
+    playBlock();
+    EXPECT_EQ (voices(), (std::vector<int> { 1, 1, 0, 0 }));
+    EXPECT_GT (processor->getEngine().voicePosition (0), position) << "Z's note went on";
+
+    down = { '2' };
+    e.keyStateChanged (false);
+    e.noteKeys.endReleased();
     playBlock();
     EXPECT_EQ (voices(), (std::vector<int> { 0, 1, 0, 0 })) << "Z's note ends with its key";
 
     // A release the window never heard: the next tick sees the key up.
     down = {};
     playBlock();
+    e.noteKeys.endReleased();
     playBlock();
     EXPECT_EQ (voices(), (std::vector<int> { 0, 0, 0, 0 }));
 

@@ -52,7 +52,12 @@ bool NoteKeys::press (const juce::KeyPress& key, int octaveStart)
     if (! on || semitone < 0)
         return false;
 
-    if (const auto code = upperCaseCode (key); held.count (code) == 0)
+    const auto code = upperCaseCode (key);
+
+    // A repeat: the key was never let go.
+    seenUp.erase (code);
+
+    if (held.count (code) == 0)
     {
         held[code] = octaveStart + semitone;
 
@@ -65,23 +70,39 @@ bool NoteKeys::press (const juce::KeyPress& key, int octaveStart)
 
 void NoteKeys::releaseThoseUp()
 {
-    for (auto it = held.begin(); it != held.end();)
+    for (const auto& [code, note] : held)
+        if (isKeyDown == nullptr || ! isKeyDown (code))
+            seenUp.insert (code);
+
+    if (! seenUp.empty())
+        startTimer (15);
+}
+
+void NoteKeys::endReleased()
+{
+    stopTimer();
+
+    for (const auto code : seenUp)
     {
-        if (isKeyDown != nullptr && isKeyDown (it->first))
-        {
-            ++it;
+        const auto found = held.find (code);
+
+        if (found == held.end() || (isKeyDown != nullptr && isKeyDown (code)))
             continue;
-        }
 
         if (play != nullptr)
-            play (it->second, false);
+            play (found->second, false);
 
-        it = held.erase (it);
+        held.erase (found);
     }
+
+    seenUp.clear();
 }
 
 void NoteKeys::releaseAll()
 {
+    stopTimer();
+    seenUp.clear();
+
     for (const auto& [code, note] : held)
         if (play != nullptr)
             play (note, false);
