@@ -55,36 +55,53 @@ write loop-milky.wav --format wav --loop 0.2 --milkytracker
 pixel() { import -window "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null | tail -n 1 | sed -E 's/^[^(]*\(([0-9]+).*/\1/'; }
 grey_at() { [ "$(pixel "$1" "$2" "$3")" = 180 ]; }
 
-milkytracker_module() {
-    local file=$1 module=$2 pid window tries X Y
-    (cd "$(dirname "$module")" && HOME=$work/home-mt exec milkytracker "$file" >"$work/milkytracker.log" 2>&1) &
-    pid=$!
-    window=$(find_window 30 --class milkytracker) || fail "no MilkyTracker window"
-    wait_until "MilkyTracker's main screen" 30 grey_at "$window" 216 72
-    sleep 0.5
-    xdotool windowfocus "$window"
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    at() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1 && sleep 0.3; }
-    for tries in 1 2 3; do
-        at 216 72
-        wait_until "MilkyTracker's Save As dialog" 10 grey_at "$window" 289 334
-        at 320 313
-        xdotool key End
-        xdotool key --repeat 24 BackSpace
-        xdotool type "$(basename "$module")"
-        at 289 334
-        for _ in $(seq 1 30); do
-            [ -s "$module" ] && break 2
-            sleep 0.1
-        done
-        import -window root "$shots/milkytracker-try-$tries.png" 2>/dev/null || true
-        xdotool key Escape
-        sleep 1
+# Waits up to a number of tenths of a second for a command to succeed, without failing.
+within() {
+    local tenths=$1
+    shift
+    for _ in $(seq 1 "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
     done
-    sleep 0.5
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    [ -s "$module" ] || fail "MilkyTracker saved no module for $(basename "$file")"
+    return 1
+}
+
+# Each start gets three tries at the dialog; a MilkyTracker that never shows its main
+# screen or its dialog is killed and started again, up to three times.
+milkytracker_module() {
+    local file=$1 module=$2 pid window tries starts X Y
+    for starts in 1 2 3; do
+        (cd "$(dirname "$module")" && HOME=$work/home-mt exec milkytracker "$file" >"$work/milkytracker.log" 2>&1) &
+        pid=$!
+        if window=$(find_window 30 --class milkytracker) && within 300 grey_at "$window" 216 72; then
+            sleep 0.5
+            xdotool windowfocus "$window"
+            eval "$(xdotool getwindowgeometry --shell "$window")"
+            at() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1 && sleep 0.3; }
+            for tries in 1 2 3; do
+                at 216 72
+                if within 100 grey_at "$window" 289 334; then
+                    at 320 313
+                    xdotool key End
+                    xdotool key --repeat 24 BackSpace
+                    xdotool type "$(basename "$module")"
+                    at 289 334
+                    within 30 test -s "$module" && break
+                fi
+                import -window root "$shots/milkytracker-try-$starts-$tries.png" 2>/dev/null || true
+                xdotool key Escape
+                sleep 1
+            done
+        else
+            import -window root "$shots/milkytracker-start-$starts.png" 2>/dev/null || true
+            echo "MilkyTracker did not show its main screen (start $starts), starting it again"
+        fi
+        sleep 0.5
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        [ -s "$module" ] && return 0
+    done
+    fail "MilkyTracker saved no module for $(basename "$file")"
 }
 
 # Schism Tracker, started in the file's folder: past its start-up box, F3 and Enter open
