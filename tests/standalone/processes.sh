@@ -20,15 +20,32 @@ stop_processes() {
 }
 trap stop_processes EXIT
 
-# Starts Xvfb on a display number it picks itself (written to fd 5) and exports DISPLAY.
+# Starts Xvfb on a display number it picks itself (written to fd 5) and exports DISPLAY,
+# once a client can connect to it. A server that announced its number but takes no
+# connections (seen once in CI, where another check's server on the same number was
+# shutting down and took the socket with it) is stopped and another started, up to three.
 start_xvfb() {
-    Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 1 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
+    local attempt
+    for attempt in 1 2 3; do
+        rm -f "$work/display"
+        Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5>"$work/display" >"$work/xvfb$attempt.log" 2>&1 &
+        xvfb_pid=$!
+        pids+=($xvfb_pid)
+        for _ in $(seq 1 100); do
+            [ -s "$work/display" ] && break
+            sleep 0.1
+        done
+        export DISPLAY=":$(head -n 1 "$work/display" 2>/dev/null)"
+        for _ in $(seq 1 50); do
+            xprop -root >/dev/null 2>&1 && return 0
+            sleep 0.1
+        done
+        echo "Xvfb on '$DISPLAY' took no connection (attempt $attempt):" >&2
+        cat "$work/xvfb$attempt.log" >&2
+        kill -KILL "$xvfb_pid" 2>/dev/null || true
     done
-    export DISPLAY=":$(head -n 1 "$work/display")"
+    echo "no Xvfb display could be started"
+    exit 1
 }
 
 # A window manager on that display, so that windows are mapped and decorated as on a desktop.
