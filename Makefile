@@ -88,8 +88,11 @@ specimen: configure
 
 # The editor rendered headless in a few states: build/screenshots/*.png.
 # The window's keys in Ardour 7.3's GUI (VST3 and LV2; installs Ardour when missing):
-# Space reaches Ardour once the pointer leaves our window, E and Tab work over it.
+# Space reaches Ardour once the pointer leaves our window, E and Tab work over it. Then
+# MIDI notes on Ardour's MIDI tracks playing the take.
 check-ardour: build
+	tests/host/run_ardour_midi_check.sh "$(BUILD_DIR)/VexelSampler_artefacts/Release/VST3/VEXEL SAMPLER.vst3" \
+		"$(BUILD_DIR)/VexelSampler_artefacts/Release/LV2/VEXEL SAMPLER.lv2" $(BUILD_DIR)/tests/make_standalone_settings
 	tests/host/run_ardour_keys_check.sh "$(BUILD_DIR)/VexelSampler_artefacts/Release/VST3/VEXEL SAMPLER.vst3" \
 		"$(BUILD_DIR)/VexelSampler_artefacts/Release/LV2/VEXEL SAMPLER.lv2" $(BUILD_DIR)/screenshots
 

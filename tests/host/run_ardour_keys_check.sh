@@ -13,24 +13,10 @@ lv2=$(realpath "$2")
 shots=$3
 mkdir -p "$shots"
 
-command -v ardour >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y ardour >/dev/null
-
 here=$(dirname "$0")
-source "$here/../standalone/jack.sh"
-use_private_shm "$@"
-work=$(mktemp -d)
-source "$here/../standalone/processes.sh"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$here/ardour.sh"
 
-# A private home: the bundles, no first-run wizard, the VST3 indexed, a session with a
-# track for each format.
-export HOME=$work/home
-mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$HOME/.config/ardour7"
-touch "$HOME/.config/ardour7/.a7"
-ln -s "$vst3" "$HOME/.vst3/"
-ln -s "$lv2" "$HOME/.lv2/"
-LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/.vst3/$(basename "$vst3")" >"$work/scan.log" 2>&1
+# A session with a track for each format.
 cat >"$work/session.lua" <<LUA
 AudioEngine:set_backend ("None (Dummy)", "", "")
 AudioEngine:start (false)

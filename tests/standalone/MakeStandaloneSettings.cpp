@@ -9,6 +9,12 @@
 //   make_standalone_settings --take-values <settings file>
 //
 // prints how many values the take in the file's plug-in state holds (-1: no take part).
+//
+//   make_standalone_settings --state-with-take <state file> <text file>
+//
+// writes a plug-in state holding a take of 16000 values taken at C2 PAL, a sawtooth rising
+// by 32 over 8 values (a note plays it at its rate / 8 falls a second): the raw bytes (as a
+// VST3 host keeps them) and JUCE's base64 text of them (as the LV2 wrapper's state string).
 
 #include "Engine/VexelSamplerAudioProcessor.h"
 
@@ -37,12 +43,37 @@ int printTakeValues (const juce::File& file)
 
     return 1;
 }
+
+int writeStateWithTake (const juce::File& file, const juce::File& text)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    VexelSamplerAudioProcessor processor;
+    Take take;
+    take.sample.resize (16000);
+
+    for (size_t i = 0; i < take.sample.size(); ++i)
+        take.sample[i] = (int8_t) (-128 + 32 * (int) (i % 8));
+
+    take.sampleNoteIndex = 12;
+    take.samplePal = true;
+    take.sampleRateHz = rateForNote (12, true);
+
+    processor.setTake (std::move (take));
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return file.replaceWithData (state.getData(), state.getSize()) && text.replaceWithText (state.toBase64Encoding()) ? 0 : 1;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     if (argc == 3 && juce::String (argv[1]) == "--take-values")
         return printTakeValues (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+
+    if (argc == 4 && juce::String (argv[1]) == "--state-with-take")
+        return writeStateWithTake (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]),
+                                   juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]));
 
     const juce::String damage (argc == 4 ? argv[3] : "");
 
