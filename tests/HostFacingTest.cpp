@@ -157,6 +157,41 @@ TEST (BadDevice, UnusableRatesAndBlockSizesGiveSilenceOrPassThrough)
     }
 }
 
+// A host hands the plug-in its output buffers, and what they held, past its inputs:
+// Ardour, with the input bus off on a MIDI track, left its scratch data there. Without
+// inputs the output is silence, and the notes alone are heard; a mono input is heard on
+// both sides.
+TEST (HostLayouts, ChannelsPastTheInputsNeverReachTheOutput)
+{
+    for (const auto& input : { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::mono() })
+    {
+        for (const auto monitor : { false, true })
+        {
+            SCOPED_TRACE (input.getDescription() + (monitor ? ", monitoring" : ", idle"));
+            auto p = makeProcessor (false);
+            auto layout = p->getBusesLayout();
+            layout.inputBuses.getReference (0) = input;
+            ASSERT_TRUE (p->setBusesLayout (layout));
+            p->prepareToPlay (44100.0, 256);
+
+            if (monitor)
+                p->startMonitoring();
+
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.5f, 256);
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (1), -0.9f, 256); // the host's leftovers
+            juce::MidiBuffer midi;
+            p->processBlock (buffer, midi);
+
+            // Monitoring a constant half scale holds 64 / 127 (the quantiser's value).
+            const auto heard = input.size() == 0 ? 0.0f : (monitor ? 64.0f / 127.0f : 0.5f);
+
+            for (int channel = 0; channel < 2; ++channel)
+                EXPECT_NEAR (buffer.getSample (channel, 255), heard, 1e-6f) << "channel " << channel;
+        }
+    }
+}
+
 TEST (HostParameters, NotesClockAndGainsReadAndTypeAsMusiciansWriteThem)
 {
     auto p = makeProcessor (false);

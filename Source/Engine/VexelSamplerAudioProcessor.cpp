@@ -272,6 +272,22 @@ void VexelSamplerAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
 
 void VexelSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Channels past the host's inputs hold whatever its output buffers held (Ardour's
+    // scratch data on a MIDI track, where the input bus is off): no input is silence, and
+    // a mono input is heard on both sides as a stereo one would be.
+    const auto inputs = getTotalNumInputChannels();
+
+    for (int channel = juce::jmax (1, inputs); channel < buffer.getNumChannels(); ++channel)
+    {
+        if (inputs == 1)
+            buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());
+        else
+            buffer.clear (channel, 0, buffer.getNumSamples());
+    }
+
+    if (inputs == 0 && buffer.getNumChannels() > 0)
+        buffer.clear (0, 0, buffer.getNumSamples());
+
     engine.process (buffer, midi);
     // Nothing goes out: the notes were ours to play.
     midi.clear();

@@ -223,7 +223,10 @@ void checkDescription (const juce::PluginDescription& d)
     // bundle's doap:revision instead.
     if (d.pluginFormatName != "LV2")
         check (d.version == "1.4", "version is '" + d.version + "'");
-    check (! d.isInstrument, "declared as an instrument");
+    // It samples its input and plays the take from MIDI: hosts that give a MIDI track audio
+    // outputs only for instruments (Ardour, with strict I/O) must see one.
+    check (d.isInstrument, "not declared as an instrument");
+    check (d.numInputChannels == 2, "takes " + juce::String (d.numInputChannels) + " inputs");
 }
 
 void checkShape (juce::AudioPluginInstance& p)

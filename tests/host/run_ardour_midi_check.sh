@@ -89,17 +89,26 @@ close_session ()
 LUA
 ardour7-lua "$work/run.lua" >"$work/run.log" 2>&1 &
 pids+=($!)
-wait_until "Ardour to load the session" 60 test -e "$work/running"
+wait_until "Ardour to load the session" 120 test -e "$work/running"
 wait_for_port "ardour:VST3/midi_in 1"
 wait_for_port "ardour:LV2/midi_in 1"
 
-# Falls a second in a recording (a drop of more than half the full scale).
+# Falls a second in a recording: each time the output, having been in the top quarter of
+# its range, reaches the bottom quarter (a wrap of the sawtooth, however many samples the
+# band-limited step takes).
 falls() {
     sox "$1" -t raw -e floating-point -b 32 -c 1 - remix 1 | python3 -c '
 import struct, sys
 data = sys.stdin.buffer.read()
 values = struct.unpack("<%df" % (len(data) // 4), data)
-print(sum(1 for a, b in zip(values, values[1:]) if a - b > 0.5) / (len(values) / 44100.0))'
+peak = max(abs(v) for v in values) or 1.0
+count, high = 0, False
+for v in values:
+    if v > 0.5 * peak:
+        high = True
+    elif v < -0.5 * peak and high:
+        count, high = count + 1, False
+print(count / (len(values) / 44100.0))'
 }
 
 # check FORMAT NOTE EXPECTED: the note into the track, started every second and held for

@@ -52,7 +52,7 @@ int writeStateWithTake (const juce::File& file, const juce::File& text)
     take.sample.resize (16000);
 
     for (size_t i = 0; i < take.sample.size(); ++i)
-        take.sample[i] = (int8_t) (-128 + 32 * (int) (i % 8));
+        take.sample[i] = (int8_t) (-112 + 32 * (int) (i % 8));
 
     take.sampleNoteIndex = 12;
     take.samplePal = true;
