@@ -76,6 +76,8 @@ public:
         line ("playback's speed with HEAR on against off:", "playback heard", "%8.2f", ">= 0.6");
         cost ("four voices against monitoring", costOf ("FourVoicesHeard"), costOf ("Monitoring"));
         line ("four voices looping at B3, HEAR on, against monitoring:", "four voices against monitoring", "%8.2f x", "<= 3 x");
+        cost ("four voices against monitoring heard", costOf ("FourVoicesHeard"), costOf ("MonitoringHeard"));
+        line ("the same against monitoring with HEAR on:", "four voices against monitoring heard", "%8.2f x", "none (like for like)");
 
         const auto ratio = [&] (const std::string& key, const std::string& of, const std::string& to) {
             const auto single = figures.find (of);

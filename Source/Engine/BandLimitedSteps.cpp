@@ -49,28 +49,28 @@ double kernel (double x, double halfLength)
 
 // Adds a step's shape, blended from the two rows around its phase. One loop, which the
 // compiler vectorises for each instruction set it is built for below.
-VEXEL_INLINE_LOOP void addShapeLoop (float* __restrict into, const float* __restrict before, const float* __restrict after, float fromBefore, float fromAfter) noexcept
+VEXEL_INLINE_LOOP void addShapeLoop (float* __restrict into, const float* __restrict shape, float height) noexcept
 {
     for (int k = 0; k < 2 * BandLimitedSteps::latency; ++k)
-        into[k] += fromBefore * before[k] + fromAfter * after[k];
+        into[k] += height * shape[k];
 }
 
-void addShapePlain (float* into, const float* before, const float* after, float fromBefore, float fromAfter) noexcept
+void addShapePlain (float* into, const float* shape, float height) noexcept
 {
-    addShapeLoop (into, before, after, fromBefore, fromAfter);
+    addShapeLoop (into, shape, height);
 }
 
 #if VEXEL_WIDE_STEPS
 // Four voices at the highest notes add some three steps a sample, most of the voices' cost:
 // where the processor has them, eight or sixteen lanes with fused multiply-adds.
-__attribute__ ((target ("avx2,fma"))) void addShapeAvx2 (float* into, const float* before, const float* after, float fromBefore, float fromAfter) noexcept
+__attribute__ ((target ("avx2,fma"))) void addShapeAvx2 (float* into, const float* shape, float height) noexcept
 {
-    addShapeLoop (into, before, after, fromBefore, fromAfter);
+    addShapeLoop (into, shape, height);
 }
 
-__attribute__ ((target ("avx512f"))) void addShapeAvx512 (float* into, const float* before, const float* after, float fromBefore, float fromAfter) noexcept
+__attribute__ ((target ("avx512f"))) void addShapeAvx512 (float* into, const float* shape, float height) noexcept
 {
-    addShapeLoop (into, before, after, fromBefore, fromAfter);
+    addShapeLoop (into, shape, height);
 }
 #endif
 } // namespace
@@ -94,26 +94,20 @@ BandLimitedSteps::AddShape BandLimitedSteps::chooseAddShape (bool useWideInstruc
 }
 
 // The step is the kernel's running integral, on a grid of `phases` points a sample
-// (Simpson's rule over sub-steps between them), scaled to end at exactly 1. Every renderer
-// shares the one table, worked out once on the first renderer's construction.
+// (Simpson's rule between them, exact far below float rounding at this spacing), scaled to
+// end at exactly 1. Every renderer shares the one table, worked out once on the first
+// renderer's construction.
 const std::vector<float>& BandLimitedSteps::stepTable()
 {
     static const auto built = [] {
         constexpr int points = kernelLength * phases;
-        constexpr int subSteps = 8;
-        const auto h = 1.0 / (phases * subSteps);
+        const auto h = 1.0 / phases;
         std::vector<double> step ((size_t) points + 1, 0.0);
 
         for (int j = 0; j < points; ++j)
         {
-            auto area = 0.0;
-
-            for (int s = 0; s < subSteps; ++s)
-            {
-                const auto a = -latency + (double) j / phases + s * h;
-                area += h / 6.0 * (kernel (a, latency) + 4.0 * kernel (a + h / 2.0, latency) + kernel (a + h, latency));
-            }
-
+            const auto a = -latency + (double) j / phases;
+            const auto area = h / 6.0 * (kernel (a, latency) + 4.0 * kernel (a + h / 2.0, latency) + kernel (a + h, latency));
             step[(size_t) j + 1] = step[(size_t) j] + area;
         }
 
@@ -151,31 +145,6 @@ void BandLimitedSteps::reset (float startLevel) noexcept
     std::fill (levelChanges.begin(), levelChanges.end(), 0.0f);
     level = (double) startLevel;
     samplesSinceStep = kernelLength + 1;
-}
-
-void BandLimitedSteps::addStep (double time, float height) noexcept
-{
-    // The first sample at or after the step, and how far after it that sample lies.
-    // The ceiling by truncation (times lie above -1): std::ceil is a long sequence
-    // without SSE4.1, and this runs for every step.
-    auto first = (int) time;
-    first += (double) first < time ? 1 : 0;
-    const auto position = (first - time) * phases;
-    const auto row = juce::jmin (phases - 1, (int) position);
-    const auto blend = (float) (position - row);
-
-    if (first < 0 || (size_t) (first + kernelLength) >= stride)
-        return;
-
-    // Steps a sample or two apart overlap: each goes to the next lane, so a step never
-    // reads what the one just before it is still storing.
-    auto* lane = shapes.data() + stride * nextLane;
-    nextLane = (nextLane + 1) % shapeLanes;
-
-    const auto* before = table + row * kernelLength;
-    addShape (lane + first, before, before + kernelLength, height * (1.0f - blend), height * blend);
-    levelChanges[(size_t) (first + kernelLength)] += height;
-    samplesSinceStep = 0;
 }
 
 void BandLimitedSteps::renderAdding (float* out, int numSamples) noexcept

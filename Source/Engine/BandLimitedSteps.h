@@ -41,9 +41,12 @@ public:
 
 private:
     static constexpr int kernelLength = 2 * latency;
-    static constexpr int phases = 128;
+    /** Each step takes the row nearest its phase: 1/2048 of a sample at most off its time,
+        which puts the images of the highest notes' partials some 100 dB down. One row a step
+        instead of a blend of two is a fifth of the voices' cost. */
+    static constexpr int phases = 1024;
 
-    using AddShape = void (*) (float* into, const float* before, const float* after, float fromBefore, float fromAfter) noexcept;
+    using AddShape = void (*) (float* into, const float* shape, float height) noexcept;
 
     static const std::vector<float>& stepTable();
     static AddShape chooseAddShape (bool useWideInstructions) noexcept;
@@ -63,3 +66,26 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandLimitedSteps)
 };
+
+// Inline: the voices add some three steps a sample, and a call apiece shows in their cost.
+inline void BandLimitedSteps::addStep (double time, float height) noexcept
+{
+    // The first sample at or after the step, and how far after it that sample lies.
+    // The ceiling by truncation (times lie above -1): std::ceil is a long sequence
+    // without SSE4.1, and this runs for every step.
+    auto first = (int) time;
+    first += (double) first < time ? 1 : 0;
+    const auto row = juce::jmin (phases, (int) ((first - time) * phases + 0.5));
+
+    if (first < 0 || (size_t) (first + kernelLength) >= stride)
+        return;
+
+    // Steps a sample or two apart overlap: each goes to the next lane, so a step never
+    // reads what the one just before it is still storing.
+    auto* lane = shapes.data() + stride * nextLane;
+    nextLane = (nextLane + 1) % shapeLanes;
+
+    addShape (lane + first, table + row * kernelLength, height);
+    levelChanges[(size_t) (first + kernelLength)] += height;
+    samplesSinceStep = 0;
+}
