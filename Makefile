@@ -17,7 +17,7 @@ WIN_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	-DJUCE_DIR=$(JUCE_DIR) -DVEXEL_BENCHMARKS=OFF
 WINE_ENV = WINEPREFIX=$(abspath $(WIN_DIR))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: setup configure build run test test-tsan sanitize-build test-sanitize fuzz fuzz-smoke windows test-windows bench specimen artwork screenshots check-ardour install uninstall clean package package-windows
+.PHONY: setup configure build run test test-tsan mutants sanitize-build test-sanitize fuzz fuzz-smoke windows test-windows bench specimen artwork screenshots check-ardour install uninstall clean package package-windows
 
 setup:
 	@bash scripts/setup.sh
@@ -95,6 +95,11 @@ check-ardour: build
 		"$(BUILD_DIR)/VexelSampler_artefacts/Release/LV2/VEXEL SAMPLER.lv2" $(BUILD_DIR)/tests/make_standalone_settings
 	tests/host/run_ardour_keys_check.sh "$(BUILD_DIR)/VexelSampler_artefacts/Release/VST3/VEXEL SAMPLER.vst3" \
 		"$(BUILD_DIR)/VexelSampler_artefacts/Release/LV2/VEXEL SAMPLER.lv2" $(BUILD_DIR)/screenshots
+
+# One-line mutations of a clean copy and the unit tests that must notice each
+# (scripts/mutants.sh lists them); for the developers, not part of `make test`.
+mutants:
+	scripts/mutants.sh
 
 screenshots: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target editor_screenshots

@@ -210,7 +210,7 @@ TEST_F (EditorTest, NotePressSelectsTheNoteAndLightsOnlyItsButton)
     e.timerCallback();
     for (int i = 0; i < 36; ++i)
         EXPECT_EQ (e.noteButtons[i]->toggled, i == 3) << i;
-    EXPECT_EQ (e.infoText, "PAL | " + juce::String (rateForNote (3, true), 2) + " Hz | D#1") << "the information line does follow";
+    EXPECT_EQ (e.infoText, "PAL | 4926.24 Hz | D#1") << "the information line does follow";
 }
 
 TEST_F (EditorTest, ClockTrackerAndGainControlsDriveTheProcessor)

@@ -45,7 +45,7 @@ TEST_F (EditorTest, ADroppedFileBecomesTheRecordingAtTheCurrentSettings)
     EXPECT_EQ (processor->getTake().sample, expected.sample);
     EXPECT_EQ (processor->getTake().sampleNoteIndex, 20);
     EXPECT_FALSE (processor->getTake().samplePal);
-    EXPECT_FLOAT_EQ (processor->getTake().sampleRateHz, rateForNote (20, false));
+    EXPECT_FLOAT_EQ (processor->getTake().sampleRateHz, 13306.858f); // G#2 NTSC: 3579545 / 269
     EXPECT_EQ (processor->getTake().playStart, 0);
     EXPECT_TRUE (e.sampleView.isShown());
     EXPECT_EQ (e.status.text(), "RECORDED: " + juce::String ((int) expected.sample.size()) + " SAMPLES @ 13306 HZ");

@@ -276,6 +276,8 @@ TEST (ProcessorState, AParameterGivenTwiceCountsOnceAndSavesTheSameEveryTime)
 
 TEST (ProcessorState, RandomAndMutatedBlobsNeverCrashAndOnlyRightRootsApply)
 {
+    // Every rate a take can carry: the period table and the clocks are the specification
+    // itself (checked value by value in RateTables).
     std::vector<float> validRates;
     for (int note = 0; note < kNumNotes; ++note)
         for (const auto clock : { kPalClock, kNtscClock })

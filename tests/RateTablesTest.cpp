@@ -40,6 +40,22 @@ TEST (RateTables, RatesAndNamesFollowTheWorkedValues)
     }
 }
 
+// The one table checked against a copy of itself: the machine's periods are the
+// specification (the trackers' finetune-0 table, C1 to B3), so the copy is that table as
+// the trackers print it, not something worked out from the code.
+TEST (RateTables, PeriodsAreTheTrackersTable)
+{
+    const int periods[] = { 856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, //
+                            428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226, //
+                            214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113 };
+
+    for (int i = 0; i < kNumNotes; ++i)
+        EXPECT_EQ (kPeriodTable[(size_t) i], periods[i]) << kNoteNames[(size_t) i];
+
+    EXPECT_EQ (kPalClock, 3546895.0f);
+    EXPECT_EQ (kNtscClock, 3579545.0f);
+}
+
 TEST (RateTables, TableIsOrderedAndNamedByOctave)
 {
     const char* letters[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
@@ -64,12 +80,14 @@ TEST (RateTables, TrackerMaximumPerLimitAndCapacity)
         bool ends;
     };
 
+    // The trackers' limits as users are told them: ProTracker 131070 values, Oktalyzer
+    // 130560, OctaMED the longest take, 960000.
     const Case cases[] = {
-        { 0, kRecordBufferSize, 131070, true },
-        { 1, kRecordBufferSize, 130560, true },
-        { 2, kRecordBufferSize, kRecordBufferSize, false },
-        { 7, kRecordBufferSize, kRecordBufferSize, true },
-        { -1, kRecordBufferSize, kRecordBufferSize, true },
+        { 0, 960000, 131070, true },
+        { 1, 960000, 130560, true },
+        { 2, 960000, 960000, false },
+        { 7, 960000, 960000, true },
+        { -1, 960000, 960000, true },
         { 0, 1000, 1000, true },
         { 0, 0, 0, true },
         { 1, 0, 0, true },

@@ -78,12 +78,15 @@ int run (const juce::StringArray& args, std::string& out, std::string& err)
 
 TEST (VexelSample, ConversionIsTheProcessorsOwnRecording)
 {
+    // Each note's rate as the clock over the machine's period: C1 PAL 3546895 / 856, C2 NTSC
+    // 3579545 / 428, G#2 PAL 3546895 / 269, B3 NTSC 3579545 / 113.
     struct Note
     {
         int index;
         bool pal;
+        float rateHz;
     };
-    const Note notes[] = { { 0, true }, { 12, false }, { 20, true }, { 35, false } };
+    const Note notes[] = { { 0, true, 4143.5688f }, { 12, false, 8363.4229f }, { 20, true, 13185.483f }, { 35, false, 31677.389f } };
 
     for (const auto rate : { 22050, 44100, 48000, 96000 })
     {
@@ -111,7 +114,7 @@ TEST (VexelSample, ConversionIsTheProcessorsOwnRecording)
                 const auto expected = liveRecording (rate, channels, frames, signal, options.settings);
                 ASSERT_GT (expected.size(), 6000u);
                 EXPECT_EQ (report.samples, (int) (expected.size() & ~size_t (1))) << "what the file holds";
-                EXPECT_FLOAT_EQ (report.rateHz, rateForNote (note.index, note.pal));
+                EXPECT_FLOAT_EQ (report.rateHz, note.rateHz);
                 EXPECT_EQ (report.droppedSeconds, 0.0);
 
                 // The raw file holds the recording, cut to an even length.
@@ -128,7 +131,7 @@ TEST (VexelSample, EachTrackerLimitCutsTheInputAndSaysHowMuch)
     const int rate = 44100;
     const long frames = rate * 32L; // 32 s at B3 (31388 Hz) exceed even OCTAMED's 960000
     const auto input = writeWav ("long.wav", rate, 1, frames, [] (int c, long i) { return busy (c, i, rate); });
-    const std::pair<const char*, int> limits[] = { { "protracker", kProtrackerMaxSamples }, { "oktalyzer", kOktalyzerMaxSamples }, { "octamed", kRecordBufferSize } };
+    const std::pair<const char*, int> limits[] = { { "protracker", 131070 }, { "oktalyzer", 130560 }, { "octamed", 960000 } };
 
     for (const auto& [name, maximum] : limits)
     {
@@ -448,7 +451,7 @@ TEST (VexelSample, APreviewPlaysTheKeptPartAt48kHzAndHearLeavesTheFileAlone)
         EXPECT_EQ (info.samplerate, 48000);
         EXPECT_EQ (info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
         // 4144 values (0.2 to 0.7 s, even) at 8287.1 Hz: 24002.5 samples at 48 kHz.
-        EXPECT_NEAR ((double) info.frames, 4144 * 48000.0 / rateForNote (12, true), 1.0) << hear;
+        EXPECT_NEAR ((double) info.frames, 24002.5, 1.0) << hear;
     }
 
     EXPECT_EQ (files["off"], files["a500"]);

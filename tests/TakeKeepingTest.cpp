@@ -112,17 +112,17 @@ TEST (TakeKeeping, ARecordingKeepsTheRateItStartedAt)
 
     setParameter (*p, kParamNoteIdx, 35.0f);
     setParameter (*p, kParamPalMode, 0.0f);
-    EXPECT_FLOAT_EQ (p->getRecordingRateHz(), rateForNote (12, true));
+    EXPECT_FLOAT_EQ (p->getRecordingRateHz(), 8287.1377f); // C2 PAL: 3546895 / 428
     runConstantSamples (*p, 0.5f, 44100, 441);
     p->stopRecording();
 
     EXPECT_EQ (p->getTake().sample.size(), 16574u) << "two seconds at 8287.14 Hz, not one at 31 kHz after the change";
     EXPECT_EQ (p->getTake().sampleNoteIndex, 12);
     EXPECT_TRUE (p->getTake().samplePal);
-    EXPECT_FLOAT_EQ (p->getTake().sampleRateHz, rateForNote (12, true));
+    EXPECT_FLOAT_EQ (p->getTake().sampleRateHz, 8287.1377f);
 
-    // The new note applies from the recording's end on.
-    EXPECT_FLOAT_EQ (p->getRecordingRateHz(), rateForNote (35, false));
+    // The new note applies from the recording's end on: B3 NTSC, 3579545 / 113.
+    EXPECT_FLOAT_EQ (p->getRecordingRateHz(), 31677.389f);
 }
 
 TEST (TakeKeeping, StopRecordingClearsALimitThatWouldCutTheNextTakeShort)

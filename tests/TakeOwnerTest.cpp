@@ -158,18 +158,19 @@ TEST (TakeOwner, ANewRecordingStartsWithItsOwnMarkersAndKeepsTheMilkySwitch)
     EXPECT_TRUE (take.milkyTracker) << "MILKY is the user's tracker, not the take's";
 }
 
+// The README promises the last 32 takes: 37 takes set give 32 undo steps back to the sixth.
 TEST (TakeOwner, TheHistoryKeepsTheLastTakesAndDropsTheOldest)
 {
     auto p = makeProcessor();
 
-    for (int i = 0; i < (int) TakeHistory::limit + 5; ++i)
+    for (int i = 0; i < 37; ++i)
         p->setTake (makeTake (100 + i, 12, 0));
 
     auto steps = 0;
     while (p->undoTake().isNotEmpty())
         ++steps;
 
-    EXPECT_EQ (steps, (int) TakeHistory::limit);
+    EXPECT_EQ (steps, 32);
     EXPECT_EQ (p->getTake().sample.size(), 104u) << "the oldest five went";
 }
 

@@ -169,6 +169,8 @@ TEST (Voices, EachNoteAdvancesAtClockOverPeriod)
             bank.noteOn (48 + note, 127, pal, 0.0);
             render (bank, (int) samples);
 
+            // The machine's period table and clocks are the specification itself (checked
+            // value by value in RateTables): each value lasts period / clock seconds.
             const auto clock = (int64_t) (pal ? kPalClock : kNtscClock);
             const auto expected = samples * clock / (44100 * (int64_t) kPeriodTable[(size_t) note]);
             EXPECT_EQ (bank.positionOf (0), expected) << kNoteNames[(size_t) note] << (pal ? " PAL" : " NTSC");
