@@ -24,7 +24,7 @@ Source/Engine/SamplerTables.h|    428, 404, 381, 360, 339, 320, 302, 285, 269, 2
 Source/Engine/SamplerEngine.h|    return juce::roundToInt (juce::jlimit (-1.0f, 1.0f, x) * 127.0f);|    return juce::roundToInt (juce::jlimit (-1.0f, 1.0f, x) * 126.0f);|engine_tests|AudioCallback.*
 Source/Engine/VoiceBank.cpp|    while (index >= kNumNotes)|    while (index > kNumNotes)|engine_tests|Voices.*
 Source/Engine/VoiceBank.cpp|    return juce::jlimit (0, 64, (velocity * 64 + 63) / 127);|    return juce::jlimit (0, 64, (velocity * 64) / 127);|engine_tests|Voices.*
-Source/Export/SampleFileWriters.cpp|    if (span.count < 2)|    if (span.count < 1)|export_tests|*
+Source/Export/SampleFileWriters.cpp|        if (options.loopStart < span.start || options.loopStart >= span.start + span.count)|        if (options.loopStart <= span.start || options.loopStart >= span.start + span.count)|export_tests|ExportOptionsTest.*
 EOF
 )
 
@@ -51,6 +51,15 @@ make configure >/dev/null
 binaries=$(cut -d'|' -f4 <<<"$MUTATIONS" | sort -u)
 echo "building the unmutated tests ($(echo $binaries))..."
 cmake --build build -j 2 --target $binaries >build.log 2>&1 || { tail -30 build.log; exit 1; }
+
+# A test that fails unmutated would "kill" every mutation: each must pass first.
+while IFS='|' read -r binary filter; do
+    (cd build/tests && HOME="$copy/home" "./$binary" --gtest_filter="$filter" >"$copy/run.log" 2>&1) || {
+        echo "the unmutated tree fails $binary $filter:"
+        tail -20 "$copy/run.log"
+        exit 1
+    }
+done < <(cut -d'|' -f4,5 <<<"$MUTATIONS" | sort -u)
 
 survived=0
 while IFS='|' read -r file original mutated binary filter; do

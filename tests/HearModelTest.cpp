@@ -14,7 +14,7 @@ namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
 constexpr int b3 = 35;
-const double b3Rate = rateForNote (b3, true);
+const double b3Rate = 3546895.0 / 113.0; // B3 under PAL: the clock over its period
 
 // Monitors a sine at B3 for `seconds` and gives the first channel's output.
 std::vector<float> monitorSine (double deviceRate, int choice, double hz, double seconds)
@@ -150,7 +150,7 @@ TEST (Hear, PlaybackHeardIsTheTakesStaircaseThroughTheCircuits)
         sum += (double) values[(size_t) n] / 127.0 * std::polar (1.0, -2.0 * pi * n / period);
     const auto valuesLine = 2.0 * std::abs (sum) / period;
 
-    const auto valueRate = (double) rateForNote (0, true);
+    const auto valueRate = 3546895.0 / 856.0; // C1 under PAL
     const auto f0 = valueRate / period;
 
     for (const auto rate : { 44100.0, 48000.0 })

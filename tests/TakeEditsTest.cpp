@@ -207,6 +207,7 @@ TEST_F (ExportOptionsTest, LoopEndSafeStartAndMilkyTrackerInTheHeaderAndBody)
         { "END at 71: 61 values, rounded down to 60", { 71 }, 60, 0, 0, -40, -39, 60 },
         { "a loop from 30 to END 70", { 70, 30 }, 20, 40, 32, -40, -39, 60 },
         { "a loop 21 values in starts 20 in", { 70, 31 }, 20, 40, 32, -40, -39, 60 },
+        { "a loop from START loops all 60 values", { 70, 10 }, 0, 60, 32, -40, -39, 60 },
         { "safe start, no loop", { 70, -1, true }, 60, 0, 0, 0, 0, 60 },
         { "safe start with a loop keeps the start", { 70, 30, true }, 20, 40, 32, -40, -39, 60 },
         { "MilkyTracker one-shot", { -1, -1, false, true }, 90, 0, 0, -40, -39, 90 },
