@@ -14,17 +14,18 @@ set -euo pipefail
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
 copy=${1:-/tmp/vexel-mutants}
 
-# file | line as it stands | the mutated line | test binary | the tests that should fail
+# file @ line as it stands @ the mutated line @ test binary @ the tests that should fail
+# (@, as C++ lines hold | and ||)
 MUTATIONS=$(
     cat <<'EOF'
-Source/Take/TakeHistory.h|    static constexpr size_t limit = 32;|    static constexpr size_t limit = 2;|engine_tests|TakeOwner.*
-Source/Engine/HearModel.cpp|const double a500LowPassHz = rcCorner (360.0, 0.1e-6);|const double a500LowPassHz = rcCorner (330.0, 0.1e-6);|engine_tests|Hear.*
-Source/Engine/SamplerTables.h|constexpr int32_t kProtrackerMaxSamples = 131070;|constexpr int32_t kProtrackerMaxSamples = 131072;|engine_tests|RateTables.*
-Source/Engine/SamplerTables.h|    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,|    428, 404, 381, 360, 338, 320, 302, 285, 269, 254, 240, 226,|engine_tests|RateTables.*:Voices.*
-Source/Engine/SamplerEngine.h|    return juce::roundToInt (juce::jlimit (-1.0f, 1.0f, x) * 127.0f);|    return juce::roundToInt (juce::jlimit (-1.0f, 1.0f, x) * 126.0f);|engine_tests|AudioCallback.*
-Source/Engine/VoiceBank.cpp|    while (index >= kNumNotes)|    while (index > kNumNotes)|engine_tests|Voices.*
-Source/Engine/VoiceBank.cpp|    return juce::jlimit (0, 64, (velocity * 64 + 63) / 127);|    return juce::jlimit (0, 64, (velocity * 64) / 127);|engine_tests|Voices.*
-Source/Export/SampleFileWriters.cpp|        if (options.loopStart < span.start || options.loopStart >= span.start + span.count)|        if (options.loopStart <= span.start || options.loopStart >= span.start + span.count)|export_tests|ExportOptionsTest.*
+Source/Take/TakeHistory.h@    static constexpr size_t limit = 32;@    static constexpr size_t limit = 2;@engine_tests@TakeOwner.*
+Source/Engine/HearModel.cpp@const double a500LowPassHz = rcCorner (360.0, 0.1e-6);@const double a500LowPassHz = rcCorner (330.0, 0.1e-6);@engine_tests@Hear.*
+Source/Engine/SamplerTables.h@constexpr int32_t kProtrackerMaxSamples = 131070;@constexpr int32_t kProtrackerMaxSamples = 131072;@engine_tests@RateTables.*
+Source/Engine/SamplerTables.h@    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,@    428, 404, 381, 360, 338, 320, 302, 285, 269, 254, 240, 226,@engine_tests@RateTables.*:Voices.*
+Source/Engine/SamplerEngine.h@    return juce::roundToInt (juce::jlimit (-1.0f, 1.0f, x) * 127.0f);@    return juce::roundToInt (juce::jlimit (-1.0f, 1.0f, x) * 126.0f);@engine_tests@AudioCallback.*
+Source/Engine/VoiceBank.cpp@    while (index >= kNumNotes)@    while (index > kNumNotes)@engine_tests@Voices.*
+Source/Engine/VoiceBank.cpp@    return juce::jlimit (0, 64, (velocity * 64 + 63) / 127);@    return juce::jlimit (0, 64, (velocity * 64) / 127);@engine_tests@Voices.*
+Source/Export/SampleFileWriters.cpp@        if (options.loopStart < span.start || options.loopStart >= span.start + span.count)@        if (options.loopStart <= span.start || options.loopStart >= span.start + span.count)@export_tests@ExportOptionsTest.*
 EOF
 )
 
@@ -48,7 +49,7 @@ fi
 cd "$copy/tree"
 make configure >/dev/null
 
-binaries=$(cut -d'|' -f4 <<<"$MUTATIONS" | sort -u)
+binaries=$(cut -d'@' -f4 <<<"$MUTATIONS" | sort -u)
 echo "building the unmutated tests ($(echo $binaries))..."
 cmake --build build -j 2 --target $binaries >build.log 2>&1 || { tail -30 build.log; exit 1; }
 
@@ -59,10 +60,10 @@ while IFS='|' read -r binary filter; do
         tail -20 "$copy/run.log"
         exit 1
     }
-done < <(cut -d'|' -f4,5 <<<"$MUTATIONS" | sort -u)
+done < <(cut -d'@' -f4,5 <<<"$MUTATIONS" | sort -u | tr '@' '|')
 
 survived=0
-while IFS='|' read -r file original mutated binary filter; do
+while IFS='@' read -r file original mutated binary filter; do
     count=$(grep -cxF -- "$original" "$file" || true)
     if [ "$count" != 1 ]; then
         echo "STALE     $file: the line to mutate is found $count times: $original"
