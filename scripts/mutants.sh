@@ -49,6 +49,10 @@ fi
 cd "$copy/tree"
 make configure >/dev/null
 
+# The files the mutations touch are built again, so that nothing mutated by an earlier,
+# interrupted run is left in the build.
+cut -d'@' -f1 <<<"$MUTATIONS" | sort -u | xargs touch
+
 binaries=$(cut -d'@' -f4 <<<"$MUTATIONS" | sort -u)
 echo "building the unmutated tests ($(echo $binaries))..."
 cmake --build build -j 2 --target $binaries >build.log 2>&1 || { tail -30 build.log; exit 1; }
@@ -84,7 +88,9 @@ PY
         verdict="SURVIVED"
         survived=$((survived + 1))
     fi
+    # Restored with a new time: the build must see the file changed back.
     mv "$file.unmutated" "$file"
+    touch "$file"
     echo "$verdict $file: $(sed 's/^ *//' <<<"$mutated")  [$binary $filter]"
 done <<<"$MUTATIONS"
 
