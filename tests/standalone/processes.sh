@@ -20,27 +20,26 @@ stop_processes() {
 }
 trap stop_processes EXIT
 
-# Starts Xvfb on a display number it picks itself (written to fd 5) and exports DISPLAY,
-# once a client can connect to it. A server that announced its number but takes no
-# connections (seen once in CI, where another check's server on the same number was
-# shutting down and took the socket with it) is stopped and another started, up to three.
+# Starts Xvfb on a display of its own and exports DISPLAY, once a client can connect to it
+# and the server answering is ours. Checks run two at a time: a display number just given
+# up by another check's server can still be served by it for a moment as it shuts down
+# (CI saw a client connect and openbox fail right after), so each check takes a random
+# number from 100 to 899 instead of the lowest free one, and another if that one is busy.
 start_xvfb() {
-    local attempt
-    for attempt in 1 2 3; do
-        rm -f "$work/display"
-        Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5>"$work/display" >"$work/xvfb$attempt.log" 2>&1 &
+    local attempt number
+    for attempt in 1 2 3 4 5; do
+        number=$((100 + RANDOM % 800))
+        [ -e "/tmp/.X$number-lock" ] && continue
+        Xvfb ":$number" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb$attempt.log" 2>&1 &
         xvfb_pid=$!
         pids+=($xvfb_pid)
-        for _ in $(seq 1 100); do
-            [ -s "$work/display" ] && break
-            sleep 0.1
-        done
-        export DISPLAY=":$(head -n 1 "$work/display" 2>/dev/null)"
+        export DISPLAY=":$number"
         for _ in $(seq 1 50); do
-            xprop -root >/dev/null 2>&1 && return 0
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            xprop -root >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null && return 0
             sleep 0.1
         done
-        echo "Xvfb on '$DISPLAY' took no connection (attempt $attempt):" >&2
+        echo "Xvfb on $DISPLAY did not serve it (attempt $attempt):" >&2
         cat "$work/xvfb$attempt.log" >&2
         kill -KILL "$xvfb_pid" 2>/dev/null || true
     done
