@@ -6,6 +6,7 @@
 
 #include "Engine/PlaybackPreview.h"
 #include "Export/FileReplacement.h"
+#include "Export/SliceFiles.h"
 #include "Export/WavEncoding.h"
 
 #include <cmath>
@@ -40,9 +41,14 @@ const char* const helpText =
     "  --fade-out MS        linear fade to silence over its last MS milliseconds\n"
     "  --loop START         IFF and WAV: loop from START (seconds into the take) to the end\n"
     "  --loop-crossfade MS  blend the last MS milliseconds before the end into those before the loop\n"
-    "  --snap               move the --trim and --loop points to the nearest zero crossing\n"
+    "  --snap               move the --trim, --loop and slice points to the nearest zero crossing\n"
     "  --safe-start         zero the first two values of a file without a loop (ProTracker)\n"
     "  --milkytracker       files for MilkyTracker: an IFF or WAV loop where it reads one\n"
+    "  --slices N           also write the kept take cut into N equal parts (2..99) as NAME_01, NAME_02, ...\n"
+    "  --slices hits[:S]    ... cut on its hits, S the sensitivity 0..100 (default 50, higher finds more)\n"
+    "  --slices at:T1,T2    ... cut at these times (seconds into the take), each a slice's first value\n"
+    "                       beside the slices NAME_slices.txt lists each one's first value, length, 9xx and time\n"
+    "  --9xx-grid           move each slice to the nearest multiple of 256 values from START (after --snap)\n"
     "  --preview FILE.wav   also write the kept take as PLAY sounds on a 48 kHz device (16-bit WAV)\n"
     "  --hear MODEL         the preview through the machine's output: off, a500, a500-led, a1200,\n"
     "                       a1200-led (default off); the 8-bit file is the same whatever it says\n"
@@ -76,6 +82,48 @@ bool readNumber (const juce::String& text, double& number)
     // Hundreds of digits make an infinite double: no time the take could have.
     number = trimmed.getDoubleValue();
     return std::isfinite (number);
+}
+
+// A whole number in [minimum, maximum], of three digits at most.
+bool readWhole (const juce::String& text, int minimum, int maximum, int& number)
+{
+    if (text.isEmpty() || text.length() > 3 || ! text.containsOnly ("0123456789"))
+        return false;
+
+    number = text.getIntValue();
+    return number >= minimum && number <= maximum;
+}
+
+bool parseSlicing (const juce::String& value, SampleOptions::Slicing& slicing)
+{
+    using Kind = SampleOptions::Slicing::Kind;
+
+    if (value.startsWith ("hits"))
+    {
+        slicing.kind = Kind::hits;
+        return value == "hits" || (value.startsWith ("hits:") && readWhole (value.substring (5), 0, 100, slicing.sensitivity));
+    }
+
+    if (value.startsWith ("at:"))
+    {
+        slicing.kind = Kind::at;
+        const auto times = juce::StringArray::fromTokens (value.substring (3), ",", "");
+
+        for (const auto& time : times)
+        {
+            double seconds = -1.0;
+
+            if (! readNumber (time, seconds) || seconds < 0.0)
+                return false;
+
+            slicing.times.push_back (seconds);
+        }
+
+        return ! slicing.times.empty() && (int) slicing.times.size() <= take_slices::maximumSlices;
+    }
+
+    slicing.kind = Kind::even;
+    return readWhole (value, 2, take_slices::maximumSlices, slicing.parts);
 }
 
 bool parseValue (const juce::String& option, const juce::String& value, SampleOptions& options, juce::String& error)
@@ -146,6 +194,9 @@ bool parseValue (const juce::String& option, const juce::String& value, SampleOp
         return bad ("'" + value + "' is not iff, raw or wav");
     }
 
+    if (option == "--slices")
+        return parseSlicing (value, options.slicing) || bad ("'" + value + "' is not N (2..99), hits[:0..100] or at:SECONDS,SECONDS,...");
+
     if (option == "--hear")
         return (options.hear = HearModel::choiceNamed (value)) >= 0 || bad ("'" + value + "' is not off, a500, a500-led, a1200 or a1200-led");
 
@@ -200,7 +251,8 @@ struct ProgressBar
 bool parseSampleOptions (const juce::StringArray& args, SampleOptions& options, juce::String& error)
 {
     const juce::StringArray withValue { "--note", "--clock", "--gain", "--limit", "--format", "--output", "--output-dir",
-                                        "--trim", "--fade-in", "--fade-out", "--loop", "--loop-crossfade", "--hear", "--preview" };
+                                        "--trim", "--fade-in", "--fade-out", "--loop", "--loop-crossfade", "--hear", "--preview",
+                                        "--slices" };
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -231,6 +283,8 @@ bool parseSampleOptions (const juce::StringArray& args, SampleOptions& options, 
             options.edits.milkyTracker = true;
         else if (option == "--snap")
             options.edits.snap = true;
+        else if (option == "--9xx-grid")
+            options.slicing.grid = true;
         else if (option == "--help" || option == "-h")
             options.action = SampleOptions::Action::help;
         else if (option == "--version")
@@ -245,6 +299,9 @@ bool parseSampleOptions (const juce::StringArray& args, SampleOptions& options, 
 
     if (options.action == SampleOptions::Action::convert && options.inputs.isEmpty())
         return (error = "no input file (see --help)"), false;
+
+    if (options.slicing.grid && options.slicing.kind == SampleOptions::Slicing::Kind::none)
+        return (error = "--9xx-grid: moves slices, but --slices is not given"), false;
 
     if (options.preview != juce::File() && options.inputs.size() > 1)
         return (error = "--preview: names one file, but there are " + juce::String (options.inputs.size()) + " inputs"), false;
@@ -313,8 +370,31 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
     if (const auto refused = applySampleEdits (result, options, exportOptions, outcome); refused.isNotEmpty())
         return (report.editsRefused = true), (error = refused), false;
 
+    // The kit beside the file, named after it; checked before anything is written.
+    const auto slicing = options.slicing.kind != SampleOptions::Slicing::Kind::none;
+    const auto kitName = output.getFileNameWithoutExtension();
+
+    if (slicing)
+    {
+        if (const auto why = slice_files::check (result, slice_files::spansToSave (result, exportOptions)); why.isNotEmpty())
+            return (report.editsRefused = true), (error = "--slices: " + why), false;
+
+        if (const auto why = slice_files::refusal (result, exportOptions, options.format, output.getParentDirectory(), kitName, options.force);
+            why.isNotEmpty())
+            return (error = why), false;
+    }
+
     if (! writeSampleFile (options.format, result, output, exportOptions))
         return (error = "cannot write " + output.getFullPathName()), false;
+
+    if (slicing)
+    {
+        const auto kit = slice_files::write (result, exportOptions, options.format, output.getParentDirectory(), kitName, options.force);
+        report.sliceFiles = kit.written;
+
+        if (kit.error.isNotEmpty())
+            return (error = kit.error), false;
+    }
 
     if (options.preview != juce::File() && ! writePreview (result, exportOptions.end, options))
         return (error = "cannot write the preview " + options.preview.getFullPathName()), false;
@@ -417,6 +497,10 @@ int runSampleCommand (const juce::StringArray& args, std::ostream& out, std::ost
             out << ", loop from " << report.loopStart << " (" << seconds (report.loopStart) << ")" << (report.loopFromInput ? ", the input's own" : "");
 
         out << "\n";
+
+        if (report.sliceFiles.size() > 1)
+            out << report.sliceFiles[0].getFileName() << " .. " << report.sliceFiles[report.sliceFiles.size() - 2].getFileName() << ": "
+                << report.sliceFiles.size() - 1 << " slices, listed in " << report.sliceFiles.getLast().getFileName() << "\n";
 
         if (report.inputLoopDropped.isNotEmpty())
             err << "vexel-sample: warning: " << path << ": " << report.inputLoopDropped << "; the file has no loop\n";

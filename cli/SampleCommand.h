@@ -32,11 +32,31 @@ struct SampleOptions
         bool milkyTracker = false;
     };
 
+    /** --slices: the kept take cut into slices, written as numbered files beside the
+        output, after the edits. */
+    struct Slicing
+    {
+        enum class Kind
+        {
+            none,
+            even,
+            hits,
+            at
+        };
+
+        Kind kind = Kind::none;
+        int parts = 0;             // even: how many equal parts
+        int sensitivity = 50;      // hits: 0..100, higher finds more
+        std::vector<double> times; // at: seconds into the take
+        bool grid = false;         // --9xx-grid: each slice on a multiple of 256 values from START
+    };
+
     Action action = Action::convert;
     OfflineSampler::Settings settings;
     SampleFileFormat format = SampleFileFormat::iff;
     bool normalise = false;
     Edits edits;
+    Slicing slicing;
     bool force = false;
     /** HEAR's model for the preview (a HearModel::Choice); the 8-bit file never hears it. */
     int hear = 0;
@@ -68,6 +88,8 @@ struct ConversionReport
     /** Why the input file's loop was not kept, or empty. */
     juce::String inputLoopDropped;
     double droppedSeconds = 0.0;
+    /** The slice files written (the table last); none without --slices. */
+    juce::Array<juce::File> sliceFiles;
     /** The edits could not be made on this take (out of its range): a usage error. */
     bool editsRefused = false;
 };

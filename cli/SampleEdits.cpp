@@ -1,6 +1,8 @@
 #include "SampleEdits.h"
 
+#include "Take/HitFinder.h"
 #include "Take/TakeEdits.h"
+#include "Take/TakeSlices.h"
 
 namespace
 {
@@ -75,6 +77,40 @@ juce::String findPart (const Take& take, const SampleOptions& options, Part& par
 
     return {};
 }
+// The slice points --slices asks for on the kept part [start, end) of the edited values,
+// snapped and put on the 9xx grid as asked; empty when they fit, else which one does not.
+juce::String findSlices (Take& take, const SampleOptions& options, int start, int end)
+{
+    using Kind = SampleOptions::Slicing::Kind;
+    const auto& slicing = options.slicing;
+    std::vector<int> points;
+
+    if (slicing.kind == Kind::even)
+        points = take_slices::even (start, end, slicing.parts);
+    else if (slicing.kind == Kind::hits)
+        points = HitFinder::find (take.sample, start, end, take.sampleRateHz, slicing.sensitivity);
+    else if (slicing.kind == Kind::at)
+    {
+        for (const auto seconds : slicing.times)
+        {
+            const auto point = onTheTake (seconds, take.sampleRateHz, (int) take.sample.size()) ? valuesAt (seconds, take.sampleRateHz) : -1;
+
+            if (point < start || point >= end)
+                return "--slices: " + juce::String (seconds) + " s lies outside the kept take";
+
+            points.push_back (point);
+        }
+    }
+
+    if (options.edits.snap)
+        points = take_slices::onZeroCrossings (take.sample, points, start, end);
+
+    if (slicing.grid)
+        points = take_slices::onGrid (points, start, end);
+
+    take.slices = take_slices::tidied (points);
+    return {};
+}
 } // namespace
 
 juce::String applySampleEdits (Take& take, const SampleOptions& options, ExportOptions& exportOptions, EditOutcome& outcome)
@@ -120,7 +156,13 @@ juce::String applySampleEdits (Take& take, const SampleOptions& options, ExportO
     if (auto why = checkExport (edited, exportOptions); why.isNotEmpty())
         return (exportOptions.loopStart >= 0 && edits.loopStart >= 0.0 ? "--loop: " : "--trim: ") + why;
 
+    edited.sampleRateHz = rate;
+
+    if (auto why = findSlices (edited, options, start, end); why.isNotEmpty())
+        return why;
+
     take.sample = std::move (edited.sample);
+    take.slices = std::move (edited.slices);
     take.playStart = start;
 
     outcome.loopFromInput = exportOptions.loopStart >= 0 && edits.loopStart < 0.0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds, for MinGW-w64, the static libraries Debian ships only for Linux: zlib, libpng
 # and libjpeg (JUCE's graphics use the system's, Debian having removed JUCE's copies),
-# libsndfile (the tests read the written files back with it) and GoogleTest.
+# libsndfile (the tests read the written files back with it), aubio (onsets and pitch)
+# and GoogleTest.
 #
 #   windows-deps.sh <build folder>
 #
@@ -134,6 +135,39 @@ build_sndfile() {
     mark_built sndfile
 }
 
+# aubio's own build (waf) is for the machine it runs on: its C files are compiled here as
+# they are, with a config.h of the C library's headers only. With no FFTW it takes its
+# own Ooura FFT; with no sndfile, ffmpeg or samplerate its file and resampling parts
+# stay out, which the plug-in does not use.
+build_aubio() {
+    built aubio && return 0
+    local src obj
+    src=$(fetch_source aubio)
+    obj=$sources/build-aubio
+    rm -rf "$obj" && mkdir -p "$obj"
+    cat >"$obj/config.h" <<'EOF2'
+#define HAVE_STDLIB_H 1
+#define HAVE_STDIO_H 1
+#define HAVE_MATH_H 1
+#define HAVE_STRING_H 1
+#define HAVE_ERRNO_H 1
+#define HAVE_LIMITS_H 1
+#define HAVE_STDARG_H 1
+#define HAVE_C99_VARARGS_MACROS 1
+EOF2
+    local c n=0
+    while IFS= read -r c; do
+        n=$((n + 1))
+        $triplet-gcc-posix -O2 -std=gnu99 -DHAVE_CONFIG_H -I"$obj" -I"$src/src" -c "$c" -o "$obj/$n.o" \
+            2>>"$obj/build.log" || { cat "$obj/build.log" >&2; echo "windows-deps: compiling $c failed" >&2; exit 1; }
+    done < <(find "$src/src" -name '*.c' ! -name windll.c | sort)
+    rm -f "$prefix/lib/libaubio.a"
+    $triplet-ar rcs "$prefix/lib/libaubio.a" "$obj"/*.o
+    rm -rf "$prefix/include/aubio"
+    (cd "$src/src" && find . -name '*.h' ! -name aubio_priv.h -exec install -D -m 644 {} "$prefix/include/aubio/{}" \;)
+    mark_built aubio
+}
+
 build_gtest() {
     built gtest && return 0
     [ -f /usr/src/googletest/CMakeLists.txt ] || { echo "windows-deps: /usr/src/googletest is missing (libgtest-dev)" >&2; exit 1; }
@@ -141,7 +175,7 @@ build_gtest() {
     mark_built gtest
 }
 
-libraries=(zlib png jpeg sndfile gtest)
+libraries=(zlib png jpeg sndfile aubio gtest)
 missing=0
 for library in "${libraries[@]}"; do
     built "$library" || missing=1
@@ -153,4 +187,5 @@ build_zlib
 build_png
 build_jpeg
 build_sndfile
+build_aubio
 build_gtest

@@ -345,6 +345,11 @@ TEST (VexelSample, OptionsOutOfRangeAreUsageErrors)
         { "--fade-in", "0", "--fade-in: '0' is not a length" },
         { "--fade-out", "ten", "--fade-out: 'ten' is not a length" },
         { "--loop", "-0.5", "--loop: '-0.5' is not a time" },
+        { "--slices", "1", "--slices: '1' is not N (2..99)" },
+        { "--slices", "hits:101", "--slices: 'hits:101'" },
+        { "--slices", "at:0.1,,0.2", "--slices: 'at:0.1,,0.2'" },
+        { "--slices", "hitz", "--slices: 'hitz'" },
+        { "--9xx-grid", "in.wav", "--9xx-grid: moves slices, but --slices is not given" },
     };
 
     for (const auto& c : cases)
@@ -462,4 +467,45 @@ TEST (VexelSample, APreviewPlaysTheKeptPartAt48kHzAndHearLeavesTheFileAlone)
     std::string out, err;
     EXPECT_EQ (run ({ "--hear", "a600", "in.wav" }, out, err), 2);
     EXPECT_NE (err.find ("--hear: 'a600' is not off, a500, a500-led, a1200 or a1200-led"), std::string::npos) << err;
+}
+
+TEST (VexelSample, SlicesAreTheKeptTakeCutAsAskedWithTheirTable)
+{
+    const auto input = writeWav ("break.wav", 44100, 1, 44100, [] (int, long frame) { return busy (0, frame, 44100.0); });
+    const auto output = folder().getChildFile ("break.raw");
+    std::string out, err;
+
+    // Four equal parts of the kept 0.1 .. 0.6 s (4142 values): each file holds the
+    // whole file's values from where the table says, cut to an even count.
+    ASSERT_EQ (run ({ "--format", "raw", "--force", "--trim", "0.1:0.6", "--slices", "4", "--output", output.getFullPathName(), input.getFullPathName() }, out, err), 0) << err;
+    EXPECT_NE (out.find ("break_01.raw .. break_04.raw: 4 slices, listed in break_slices.txt"), std::string::npos) << out;
+    const auto whole = readRaw (output);
+    const auto rows = juce::StringArray::fromLines (folder().getChildFile ("break_slices.txt").loadFileAsString());
+    const int firsts[] = { 0, 1035, 2071, 3106 };
+    const int lengths[] = { 1034, 1036, 1034, 1036 };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto row = juce::StringArray::fromTokens (rows[i + 1], " ", "");
+        row.removeEmptyStrings();
+        EXPECT_EQ (row[1].getIntValue(), firsts[i]);
+        EXPECT_EQ (row[2].getIntValue(), lengths[i]);
+        const auto part = readRaw (folder().getChildFile ("break_0" + juce::String (i + 1) + ".raw"));
+        EXPECT_EQ (part, std::vector<int8_t> (whole.begin() + firsts[i], whole.begin() + firsts[i] + lengths[i])) << i;
+    }
+
+    // On the 9xx grid: 0.2 s at C2 PAL is value 1657 of the take, 828 from START at 0.1 s
+    // (829); the grid puts it on 768 (903).
+    ASSERT_EQ (run ({ "--format", "raw", "--force", "--trim", "0.1:", "--slices", "at:0.1,0.2", "--9xx-grid", "--output", output.getFullPathName(), input.getFullPathName() }, out, err), 0) << err;
+    const auto table = juce::StringArray::fromLines (folder().getChildFile ("break_slices.txt").loadFileAsString());
+    EXPECT_TRUE (table[1].startsWith ("01     0      768     900")) << table[1];
+    EXPECT_TRUE (table[2].startsWith ("02     768    ")) << table[2];
+    EXPECT_TRUE (table[2].contains ("903")) << table[2];
+
+    // A time outside the kept take is a usage error that names it; nothing is written.
+    folder().getChildFile ("late.raw").deleteFile();
+    EXPECT_EQ (run ({ "--format", "raw", "--trim", "0.1:0.5", "--slices", "at:0.2,0.7", "--output", folder().getChildFile ("late.raw").getFullPathName(), input.getFullPathName() }, out, err), 2);
+    EXPECT_NE (err.find ("--slices: 0.7 s lies outside the kept take"), std::string::npos) << err;
+    EXPECT_FALSE (folder().getChildFile ("late.raw").exists());
+    EXPECT_FALSE (folder().getChildFile ("late_01.raw").exists());
 }

@@ -264,3 +264,38 @@ TEST (TakeOwner, RestoredMarkersFarOutsideTheTakeAreBroughtInside)
     EXPECT_EQ (p->getTake().end, -1);
     EXPECT_EQ (p->getTake().loopStart, 999);
 }
+
+TEST (TakeOwner, SlicesAreUndoneKeptInTheStateAndAnOlderStateHasNone)
+{
+    auto p = makeProcessor();
+    auto take = makeTake (1000, 12, 0);
+    take.saved = true;
+    p->setTake (take);
+    const auto withoutSlices = saveState (*p);
+
+    ASSERT_EQ (p->changeSlices ([] (const Take&, std::vector<int>& points) { return (points = { 300, 260, 700 }), juce::String(); }, "EVEN"), "");
+    ASSERT_EQ (p->changeSlices ([] (const Take&, std::vector<int>& points) { return (points.push_back (900)), juce::String(); }, "ADD SLICE"), "");
+    EXPECT_EQ (p->getTake().slices, (std::vector<int> { 260, 300, 700, 900 }));
+    EXPECT_TRUE (p->getTake().saved) << "the values are still the file's";
+    EXPECT_EQ (p->getTake().sample, take.sample);
+
+    // In the state and back; a point outside the take that a state names is dropped.
+    const auto blob = saveState (*p);
+    EXPECT_EQ (takeInState (blob).slices, (std::vector<int> { 260, 300, 700, 900 }));
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("editSlices"), "260,300,700,900");
+
+    // A state without slices writes no attribute for them, and restores none.
+    auto old = juce::AudioProcessor::getXmlFromBinary (withoutSlices.getData(), (int) withoutSlices.getSize());
+    ASSERT_NE (old, nullptr);
+    EXPECT_FALSE (old->hasAttribute ("editSlices"));
+    EXPECT_TRUE (takeInState (withoutSlices).slices.empty());
+
+    EXPECT_EQ (p->undoTake(), "ADD SLICE");
+    EXPECT_EQ (p->getTake().slices, (std::vector<int> { 260, 300, 700 }));
+    EXPECT_EQ (p->undoTake(), "EVEN");
+    EXPECT_TRUE (p->getTake().slices.empty());
+    EXPECT_EQ (p->redoTake(), "EVEN");
+    EXPECT_EQ (p->getTake().slices, (std::vector<int> { 260, 300, 700 }));
+}

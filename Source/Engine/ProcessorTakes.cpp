@@ -6,6 +6,7 @@
 
 #include "LimitWatch.h"
 #include "Take/StateText.h"
+#include "Take/TakeSlices.h"
 
 namespace
 {
@@ -124,6 +125,26 @@ juce::String VexelSamplerAudioProcessor::editTake (const std::function<juce::Str
     edited.saved = false;
     history.push (currentTake(), what);
     makeCurrent (std::move (edited));
+    return {};
+}
+
+juce::String VexelSamplerAudioProcessor::changeSlices (const std::function<juce::String (const Take&, std::vector<int>&)>& change,
+                                                       const juce::String& what)
+{
+    applyPendingRestore();
+
+    auto sliced = currentTake();
+
+    if (auto refusal = change (liveTake, sliced.slices); refusal.isNotEmpty())
+        return refusal;
+
+    sliced.slices = take_slices::tidied (std::move (sliced.slices));
+
+    if (sliced.slices == liveTake.slices)
+        return "THE SLICES ARE AS THEY WERE";
+
+    history.push (currentTake(), what);
+    makeCurrent (std::move (sliced));
     return {};
 }
 

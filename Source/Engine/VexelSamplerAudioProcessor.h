@@ -122,6 +122,13 @@ public:
         an empty string. Message thread. */
     juce::String editTake (const std::function<juce::String (Take&)>& edit, const juce::String& what);
 
+    /** Sets the take's slice points (after any restored take is in): `change` gets the
+        take and its points to change, and returns why it cannot, or nothing. The values
+        stay, and so does whether a file holds them; the take before goes onto the undo
+        history as `what`. Returns the refusal, or an empty string. Message thread. */
+    juce::String changeSlices (const std::function<juce::String (const Take&, std::vector<int>& points)>& change,
+                               const juce::String& what);
+
     /** Brings back the take before the last change (or the one undone last) and says
         what it took back; an empty string when there is nothing. Message thread. */
     juce::String undoTake();

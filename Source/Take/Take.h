@@ -25,12 +25,17 @@ struct Take
     int loopStart = 0;
     bool safeStart = false;
     bool milkyTracker = false;
+    /** Where the take's slices start, ascending, each a value inside the take: a slice
+        runs from its point to the next one, the last to END. Points outside START..END
+        are kept but neither played nor saved. */
+    std::vector<int> slices;
 
-    /** Brings START, END and the loop start inside the values: markers read from outside
-        (a state, an older take's settings) may lie anywhere. */
+    /** Brings START, END and the loop start inside the values and keeps only the slice
+        points inside them, ascending and each once: markers read from outside (a state,
+        an older take's settings) may lie anywhere. */
     void clampMarkers() noexcept;
 
-    /** START, END, the loop, the switches and the zoom of `other`; values, labels and the
-        saved flag stay. */
+    /** START, END, the loop, the switches, the slices and the zoom of `other`; values,
+        labels and the saved flag stay. */
     void copyMarkersFrom (const Take& other) noexcept;
 };

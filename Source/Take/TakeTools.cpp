@@ -2,6 +2,7 @@
 
 #include "StateText.h"
 #include "TakeEdits.h"
+#include "TakeSlices.h"
 
 #include <algorithm>
 #include <iterator>
@@ -16,6 +17,7 @@ const juce::Identifier safeStartAttribute ("editSafeStart");
 const juce::Identifier milkyTrackerAttribute ("editMilkyTracker");
 const juce::Identifier fadeLengthAttribute ("editFadeMs");
 const juce::Identifier snapAttribute ("editSnap");
+const juce::Identifier slicesAttribute ("editSlices");
 constexpr int defaultFadeLengthMs = 10;
 
 // A switch is on only as "1", as it is written.
@@ -66,6 +68,11 @@ void TakeTools::writeTo (juce::XmlElement& state, const Take& markers) const
     setIf (milkyTrackerAttribute, markers.milkyTracker, 1);
     setIf (fadeLengthAttribute, fadeLengthMs.load() != defaultFadeLengthMs, fadeLengthMs.load());
     setIf (snapAttribute, snap.load(), 1);
+
+    if (markers.slices.empty())
+        state.removeAttribute (slicesAttribute);
+    else
+        state.setAttribute (slicesAttribute, take_slices::toText (markers.slices));
 }
 
 void TakeTools::readFrom (const juce::XmlElement& state)
@@ -86,4 +93,5 @@ void TakeTools::readMarkers (const juce::XmlElement& state, Take& take)
     take.loopStart = state_text::intAttribute (state, loopStartAttribute, 0, 0, largest);
     take.safeStart = switchAttribute (state, safeStartAttribute);
     take.milkyTracker = switchAttribute (state, milkyTrackerAttribute);
+    take.slices = take_slices::fromText (state.getStringAttribute (slicesAttribute));
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "SampleFileWriters.h"
+#include "Take/TakeSlices.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+struct Take;
+
+/** A take's slices saved as a kit: each slice its own file, numbered, and a text table
+    beside them. The window's SAVE SLICES and vexel-sample's --slices both write through
+    here, so that both give the same bytes. */
+namespace slice_files
+{
+struct Result
+{
+    /** The files written, in slice order (the table last). */
+    juce::Array<juce::File> written;
+    /** Empty when every file was written; otherwise what failed, naming the slice. */
+    juce::String error;
+};
+
+/** The slices a save writes: the take's points cut from START to `options.end`. */
+std::vector<take_slices::Span> spansToSave (const Take& take, const ExportOptions& options);
+
+/** Why these slices cannot be saved (none, or one shorter than 2 values once cut to an
+    even count), or an empty string. */
+juce::String check (const Take& take, const std::vector<take_slices::Span>& spans);
+
+/** Slice `number` (from 1) of a kit named `baseName`: "KICK_01.iff". */
+juce::File sliceFile (const juce::File& folder, const juce::String& baseName, int number, SampleFileFormat format);
+/** The table beside the slices: "KICK_slices.txt". */
+juce::File tableFile (const juce::File& folder, const juce::String& baseName);
+
+/** The table: for each slice its number, first value and time counted from START (where
+    the whole take's file starts), its length in the file and the 9xx command that starts
+    the whole take's file at or just before it ("past 9FF" where no 9xx reaches). */
+juce::String table (const Take& take, const std::vector<take_slices::Span>& spans, const ExportOptions& options);
+
+/** Why the kit cannot be written: check()'s reasons, or (without `replace`) a file of
+    the kit that exists already. Empty when it can. */
+juce::String refusal (const Take& take, const ExportOptions& options, SampleFileFormat format, const juce::File& folder,
+                      const juce::String& baseName, bool replace);
+
+/** Writes every slice, one-shot, with the options' SAFE START and MILKY, then the table.
+    Nothing is written when check() refuses, or (without `replace`) when a file of the kit
+    exists already. Each file is written whole or not at all; a failed one stops the save
+    there and is named in the error. */
+Result write (const Take& take, const ExportOptions& options, SampleFileFormat format, const juce::File& folder,
+              const juce::String& baseName, bool replace);
+} // namespace slice_files

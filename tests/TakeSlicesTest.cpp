@@ -1,0 +1,274 @@
+#include "Take/TakeSlices.h"
+#include "Export/SliceFiles.h"
+#include "Take/HitFinder.h"
+#include "Take/Take.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <random>
+
+namespace
+{
+// A break made here: short noise bursts that die away, at known values, over quiet
+// noise of one or two steps.
+struct Break
+{
+    std::vector<int8_t> values;
+    std::vector<int> hits;
+};
+
+Break makeBreak (double rateHz, const std::vector<double>& seconds, double lengthSeconds, double burstLevel = 100.0)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<double> uniform (-1.0, 1.0);
+    Break made;
+    std::vector<double> signal ((size_t) (lengthSeconds * rateHz));
+
+    for (auto& value : signal)
+        value = 1.5 * uniform (random);
+
+    const auto burstValues = (int) (0.06 * rateHz);
+
+    for (const auto time : seconds)
+    {
+        const auto first = (int) std::lround (time * rateHz);
+        made.hits.push_back (first);
+
+        for (int i = 0; i < burstValues && first + i < (int) signal.size(); ++i)
+        {
+            const auto fade = 1.0 - i / (double) burstValues;
+            signal[(size_t) (first + i)] += burstLevel * fade * fade * uniform (random);
+        }
+    }
+
+    for (const auto value : signal)
+        made.values.push_back ((int8_t) juce::jlimit (-128, 127, (int) std::lround (value)));
+
+    return made;
+}
+} // namespace
+
+TEST (Hits, EveryBurstOfABreakWithinTwoMillisecondsAndNothingElse)
+{
+    const std::vector<double> seconds { 0.05, 0.3, 0.55, 0.68, 0.93, 1.2, 1.31, 1.62 };
+
+    for (const auto rate : { 4143.5688, 8287.1377, 16574.275, 31677.389 })
+    {
+        const auto made = makeBreak (rate, seconds, 1.9);
+        const auto found = HitFinder::find (made.values, 0, (int) made.values.size(), rate);
+        juce::String where;
+        for (auto f : found)
+            where << f << " ";
+        juce::String truth;
+        for (auto f : made.hits)
+            truth << f << " ";
+        SCOPED_TRACE (juce::String (rate) + " Hz: found " + where + " of " + truth);
+        ASSERT_EQ (found.size(), made.hits.size());
+
+        for (size_t i = 0; i < found.size(); ++i)
+            EXPECT_LE (std::abs (found[i] - made.hits[i]) / rate, 0.002) << "burst " << i;
+    }
+}
+
+TEST (Hits, SensitivityFindsMoreHigherAndFewerLower)
+{
+    // Bursts from loud to barely there: how many count is the sensitivity's to say.
+    constexpr double rate = 16574.275;
+    std::vector<int8_t> values;
+    for (const auto level : { 110.0, 40.0, 16.0, 7.0, 4.0, 2.5 })
+    {
+        const auto burst = makeBreak (rate, { 0.05 }, 0.25, level).values;
+        values.insert (values.end(), burst.begin(), burst.end());
+    }
+
+    std::vector<size_t> counts;
+
+    for (const auto sensitivity : { 0, 50, 100 })
+        counts.push_back (HitFinder::find (values, 0, (int) values.size(), rate, sensitivity).size());
+
+    EXPECT_LT (counts[0], counts[1]);
+    EXPECT_LT (counts[1], counts[2]);
+}
+
+TEST (Hits, NoneInSilenceOrAShortPart)
+{
+    const std::vector<int8_t> silence (20000, 0);
+    EXPECT_TRUE (HitFinder::find (silence, 0, 20000, 8287.1377).empty());
+    const auto made = makeBreak (8287.1377, { 0.1 }, 0.5);
+    EXPECT_TRUE (HitFinder::find (made.values, 0, 100, 8287.1377).empty());
+    EXPECT_TRUE (HitFinder::find (made.values, 0, (int) made.values.size(), 0.0).empty());
+}
+
+TEST (Slices, EvenPartsCoverThePartExactlyAndDifferByAtMostOne)
+{
+    struct Case
+    {
+        int start, end, parts;
+    };
+
+    for (const auto [start, end, parts] : { Case { 0, 1001, 8 }, Case { 13, 13 + 999, 64 }, Case { 5, 5 + 4097, 2 }, Case { 100, 103, 8 } })
+    {
+        const auto points = take_slices::even (start, end, parts);
+        const auto spans = take_slices::spansOf (points, start, end);
+        SCOPED_TRACE (juce::String (start) + ".." + juce::String (end) + " in " + juce::String (parts));
+        ASSERT_EQ ((int) spans.size(), juce::jmin (parts, end - start));
+        EXPECT_EQ (spans.front().start, start);
+        EXPECT_EQ (spans.back().end, end);
+        auto shortest = end, longest = 0;
+
+        for (size_t i = 0; i < spans.size(); ++i)
+        {
+            if (i > 0)
+                EXPECT_EQ (spans[i].start, spans[i - 1].end);
+            shortest = juce::jmin (shortest, spans[i].length());
+            longest = juce::jmax (longest, spans[i].length());
+        }
+
+        EXPECT_LE (longest - shortest, 1);
+    }
+}
+
+TEST (Slices, TheGridPutsEverySliceWhereA9xxStartsAndTheTableSaysWhich)
+{
+    Take take;
+    take.sample.assign (80000, 10);
+    take.sampleRateHz = 8000.0f;
+    take.playStart = 1000;
+
+    // 1000 + 128 ties to the lower step; 1000 + 70000 lies past 9FF (256 x 255 = 65280).
+    const auto points = take_slices::onGrid ({ 1000, 1128, 1129, 1000 + 767, 1000 + 0x12 * 256 + 3, 1000 + 70000 }, 1000, 80000);
+    EXPECT_EQ (points, (std::vector<int> { 1000, 1256, 1768, 1000 + 0x12 * 256, 1000 + 273 * 256 }));
+
+    for (const auto point : points)
+        EXPECT_EQ ((point - take.playStart) % 256, 0);
+
+    take.slices = points;
+    const auto table = juce::StringArray::fromLines (slice_files::table (take, slice_files::spansToSave (take, {}), {}));
+    EXPECT_EQ (table[0], "SLICE  FIRST  LENGTH  9XX       TIME");
+    EXPECT_EQ (table[1], "01     0      256     900       0.000 s");
+    EXPECT_EQ (table[2], "02     256    512     901       0.032 s");
+    EXPECT_EQ (table[3], "03     768    3840    903       0.096 s");
+    EXPECT_EQ (table[4], "04     4608   65280   912       0.576 s");
+    EXPECT_EQ (table[5], "05     69888  9112    past 9FF  8.736 s");
+}
+
+TEST (Slices, StateTextRoundTripsAndGarbageGivesNone)
+{
+    EXPECT_EQ (take_slices::fromText (take_slices::toText ({ 0, 17, 4096 })), (std::vector<int> { 0, 17, 4096 }));
+    EXPECT_EQ (take_slices::fromText ("40,5,40"), (std::vector<int> { 5, 40 }));
+
+    for (const auto* garbage : { "1,x,3", "-4,5", "1,,2", "99999999999", "1e3" })
+        EXPECT_TRUE (take_slices::fromText (garbage).empty()) << garbage;
+
+    juce::StringArray many;
+    for (int i = 0; i < 100; ++i)
+        many.add (juce::String (i));
+    EXPECT_TRUE (take_slices::fromText (many.joinIntoString (",")).empty());
+}
+
+namespace
+{
+std::vector<int8_t> bodyOf (const juce::File& iff)
+{
+    juce::MemoryBlock block;
+    iff.loadFileAsData (block);
+    const auto* bytes = static_cast<const int8_t*> (block.getData());
+    return block.getSize() < 104 ? std::vector<int8_t> {} : std::vector<int8_t> (bytes + 104, bytes + block.getSize());
+}
+
+std::vector<int8_t> readWithSndfile (const juce::File& file)
+{
+    SF_INFO info {};
+    auto* handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+
+    if (handle == nullptr)
+        return {};
+
+    std::vector<short> shorts ((size_t) info.frames);
+    shorts.resize ((size_t) sf_read_short (handle, shorts.data(), (sf_count_t) shorts.size()));
+    sf_close (handle);
+    std::vector<int8_t> values;
+
+    for (const auto value : shorts)
+        values.push_back ((int8_t) (value / 256));
+
+    return values;
+}
+
+class SliceSave : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("slices", "");
+        ASSERT_TRUE (folder.createDirectory());
+
+        for (int i = 0; i < 3000; ++i)
+            take.sample.push_back ((int8_t) ((i * 37) % 255 - 127));
+
+        take.sampleRateHz = 8287.1377f;
+        take.playStart = 100;
+        // With END at 2400: slices of 401, 700 and 1199 values, and a point before START.
+        take.slices = { 50, 100, 501, 1201 };
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File folder;
+    Take take;
+};
+} // namespace
+
+TEST_F (SliceSave, EachFileHoldsItsSliceCutEvenWithSafeStart)
+{
+    ExportOptions options;
+    options.end = 2400;
+    options.safeStart = true;
+    const auto result = slice_files::write (take, options, SampleFileFormat::iff, folder, "KICK", false);
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+
+    const std::vector<std::pair<int, int>> expected { { 100, 500 }, { 501, 1201 }, { 1201, 2399 } };
+    ASSERT_EQ (result.written.size(), 4);
+    EXPECT_EQ (result.written.getLast().getFileName(), "KICK_slices.txt");
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto file = result.written[(int) i];
+        EXPECT_EQ (file.getFileName(), "KICK_0" + juce::String ((int) i + 1) + ".iff");
+        std::vector<int8_t> values (take.sample.begin() + expected[i].first, take.sample.begin() + expected[i].second);
+        values[0] = values[1] = 0;
+        EXPECT_EQ (bodyOf (file), values) << file.getFileName();
+        EXPECT_EQ (readWithSndfile (file), values) << file.getFileName();
+    }
+}
+
+TEST_F (SliceSave, RefusesAShortSliceAndAnExistingFileWritingNothing)
+{
+    take.slices = { 100, 501, 502 };
+    auto result = slice_files::write (take, {}, SampleFileFormat::raw, folder, "KICK", false);
+    EXPECT_EQ (result.error, "slice 02 is shorter than 2 values");
+
+    take.slices = { 100, 501 };
+    ASSERT_TRUE (slice_files::tableFile (folder, "KICK").replaceWithText ("mine"));
+    result = slice_files::write (take, {}, SampleFileFormat::raw, folder, "KICK", false);
+    EXPECT_TRUE (result.error.contains ("KICK_slices.txt exists"));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (slice_files::tableFile (folder, "KICK").loadFileAsString(), "mine");
+}
+
+TEST_F (SliceSave, AFailedWriteStopsThereSaysWhichAndLeavesNoHalfFile)
+{
+    // A folder where the third file goes: it can never be replaced by a file.
+    ASSERT_TRUE (slice_files::sliceFile (folder, "KICK", 2, SampleFileFormat::wav).createDirectory());
+    take.slices = { 100, 501, 1201 };
+    const auto result = slice_files::write (take, {}, SampleFileFormat::wav, folder, "KICK", true);
+
+    EXPECT_TRUE (result.error.startsWith ("slice 02 not saved")) << result.error;
+    ASSERT_EQ (result.written.size(), 1);
+    EXPECT_EQ (readWithSndfile (result.written[0]).size(), 400u);
+    EXPECT_FALSE (slice_files::sliceFile (folder, "KICK", 3, SampleFileFormat::wav).exists());
+    EXPECT_FALSE (slice_files::tableFile (folder, "KICK").exists());
+    // The first slice, the folder in the way and nothing else: no temporary file is left.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+}
