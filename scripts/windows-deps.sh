@@ -51,6 +51,21 @@ prepare_source_lists() {
     apt_private apt-get update -qq || { rm -rf "$dir/lists"; echo "windows-deps: apt-get update of the source lists failed" >&2; exit 1; }
 }
 
+# Where the mirror serves a package's .dsc and upstream tarball but not Debian's own
+# changes (aubio's), the upstream tarball alone: apt has checked both files against the
+# signed source index, and the tarball's SHA-256 is checked again against the .dsc here.
+unpack_orig_only() {
+    local dsc orig sum
+    dsc=$(ls ./*.dsc 2>/dev/null | head -n 1)
+    orig=$(ls ./*.orig.tar.* 2>/dev/null | grep -v '\.asc$' | head -n 1)
+    [ -n "$dsc" ] && [ -n "$orig" ] || return 1
+    sum=$(sha256sum "$orig" | cut -d' ' -f1)
+    sed -n '/^Checksums-Sha256:/,/^[^ ]/p' "$dsc" | grep -q " $sum [0-9]* $(basename "$orig")\$" \
+        || { echo "windows-deps: $orig does not match $dsc" >&2; return 1; }
+    echo "windows-deps: $1: Debian's changes are not served; building its upstream source" >&2
+    tar -xf "$orig"
+}
+
 # Unpacks a Debian source package into $sources/<package>; prints that folder. The
 # release's own version is the fallback when an update's source is not served.
 fetch_source() {
@@ -63,7 +78,8 @@ fetch_source() {
         codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
         local log=$sources/fetch-$package.log
         (cd "$tmp" && { apt_private apt-get source -qq "$package" \
-            || { [ -n "$codename" ] && apt_private apt-get source -qq "$package/$codename"; }; }) >"$log" 2>&1 \
+            || { [ -n "$codename" ] && apt_private apt-get source -qq "$package/$codename"; } \
+            || unpack_orig_only "$package"; }) >"$log" 2>&1 \
             || { cat "$log" >&2; echo "windows-deps: apt-get source $package failed" >&2; exit 1; }
         mv "$(find "$tmp" -mindepth 1 -maxdepth 1 -type d | head -n 1)" "$unpacked"
         rm -rf "$tmp"

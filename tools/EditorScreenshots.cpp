@@ -142,6 +142,19 @@ int main (int argc, char** argv)
     zoom.setValue (zoom.minimum);
     zoom.onValueChange();
 
+    // The take cut into eight slices on the 9xx grid, numbered on the waveform.
+    auto& slices = editor->sampleView.toolsStrip.sliceRow;
+    editor->sampleView.startSlider.setValue (0.0);
+    editor->sampleView.startSlider.onValueChange();
+    slices.evenButton.onClick();
+    slices.gridButton.onClick();
+    ok = shoot (*editor, 1, folder, "14-slices.png") && ok;
+    ok = shoot (*editor, 2, folder, "14-slices-x2.png") && ok;
+    slices.clearButton.onClick();
+    slices.gridButton.onClick();
+    editor->sampleView.startSlider.setValue (0.25);
+    editor->sampleView.startSlider.onValueChange();
+
     editor->sampleView.toolsStrip.undoButton.onClick();
     editor->sampleView.toolsStrip.loopButton.onClick();
     editor->setToolsOpen (false);

@@ -198,6 +198,7 @@ public:
     /** Opens or closes the edit tools; the voices then play what PLAY would. */
     void setToolsOpen (bool open);
     void setSnap (bool on) noexcept { tools.snap.store (on); }
+    void setSliceGrid (bool on) noexcept { tools.sliceGrid.store (on); }
     void setFadeLengthMs (int milliseconds) noexcept { tools.fadeLengthMs.store (milliseconds); }
 
     /** Counts restored states, so that an open editor can bring itself in line. */

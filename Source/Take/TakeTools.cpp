@@ -18,6 +18,7 @@ const juce::Identifier milkyTrackerAttribute ("editMilkyTracker");
 const juce::Identifier fadeLengthAttribute ("editFadeMs");
 const juce::Identifier snapAttribute ("editSnap");
 const juce::Identifier slicesAttribute ("editSlices");
+const juce::Identifier sliceGridAttribute ("editSliceGrid");
 constexpr int defaultFadeLengthMs = 10;
 
 // A switch is on only as "1", as it is written.
@@ -68,6 +69,7 @@ void TakeTools::writeTo (juce::XmlElement& state, const Take& markers) const
     setIf (milkyTrackerAttribute, markers.milkyTracker, 1);
     setIf (fadeLengthAttribute, fadeLengthMs.load() != defaultFadeLengthMs, fadeLengthMs.load());
     setIf (snapAttribute, snap.load(), 1);
+    setIf (sliceGridAttribute, sliceGrid.load(), 1);
 
     if (markers.slices.empty())
         state.removeAttribute (slicesAttribute);
@@ -79,6 +81,7 @@ void TakeTools::readFrom (const juce::XmlElement& state)
 {
     open.store (switchAttribute (state, openAttribute));
     snap.store (switchAttribute (state, snapAttribute));
+    sliceGrid.store (switchAttribute (state, sliceGridAttribute));
 
     const auto fade = state_text::intAttribute (state, fadeLengthAttribute, defaultFadeLengthMs, 0, 1000);
     const auto known = std::find (std::begin (fadeLengthsMs), std::end (fadeLengthsMs), fade) != std::end (fadeLengthsMs);

@@ -23,6 +23,8 @@ public:
     std::atomic<int> fadeLengthMs { 10 };
     /** SNAP: START, END and the loop start land on the nearest zero crossing. */
     std::atomic<bool> snap { false };
+    /** 9XX GRID: slices land on a multiple of 256 values from START. */
+    std::atomic<bool> sliceGrid { false };
 
     /** Where a marker moved to `position` lands: the nearest zero crossing in
         [from, to) with SNAP on (an even count of values from `evenFrom` where it is 0 or
@@ -41,7 +43,7 @@ public:
         off): LOOP START moved to an even count of values from START. */
     int loopStartOf (const Take& take) const;
 
-    /** Writes the window's settings (open, the fade length, SNAP) and a take's markers and
+    /** Writes the window's settings (open, the fade length, SNAP, 9XX GRID) and a take's markers and
         switches as the state's attributes. */
     void writeTo (juce::XmlElement& state, const Take& markers) const;
     /** Reads the window's settings. */

@@ -41,8 +41,10 @@ void configureMarkerSlider (PixelSlider& slider, juce::Colour fill)
 }
 } // namespace
 
-EditToolsStrip::EditToolsStrip (VexelSamplerAudioProcessor& processorToEdit) : processor (processorToEdit)
+EditToolsStrip::EditToolsStrip (VexelSamplerAudioProcessor& processorToEdit) : sliceRow (processorToEdit),
+                                                                               processor (processorToEdit)
 {
+    addAndMakeVisible (sliceRow);
     configureMarkerSlider (endSlider, juce::Colour (EditToolsColours::end));
     configureMarkerSlider (loopSlider, juce::Colour (EditToolsColours::loop));
     addAndMakeVisible (endSlider);
@@ -85,6 +87,7 @@ void EditToolsStrip::setup (PixelFont& small)
     keysButton.setup (&small, "KEYS", offText, switchOn);
     stereoButton.setup (&small, "STEREO", offText, switchOn);
     hearButton.setup (&small, hearLabel(), offText, switchOn);
+    sliceRow.setup (small);
     resized();
 }
 
@@ -155,32 +158,19 @@ void EditToolsStrip::resized()
     endSlider.setBounds (96, 5, 452, 8);
     loopSlider.setBounds (96, 17, 452, 8);
 
-    // The buttons share the band, each as wide as its label and an even share of the rest.
     const auto row = buttonRow();
     const auto cell = smallFont != nullptr ? smallFont->cellWidth : 6;
-    auto labels = 0;
-
-    for (auto* button : row)
-        labels += juce::jmax (4, button->text.length()) * cell;
-
-    const auto spare = (500 - labels - (int) std::size (row) + 1) / (int) std::size (row);
-    auto x = 50;
-
-    for (auto* button : row)
-    {
-        const auto width = juce::jmax (4, button->text.length()) * cell + spare;
-        button->setBounds (x, 29, width, 10);
-        x += width + 1;
-    }
+    layOutButtonRow ({ row.begin(), row.end() }, cell, 29);
 
     // The offsets take the band's left (45 cells at most); "HEAR A1200 LED" is the longest
     // label, and KEYS and STEREO stand before it.
+    sliceRow.setBounds (0, sliceRowTop, getWidth(), SliceToolsRow::rowHeight);
     auto right = 550;
 
     for (auto [button, cells] : { std::pair (&hearButton, 15), std::pair (&stereoButton, 7), std::pair (&keysButton, 5) })
     {
         right -= cells * cell;
-        button->setBounds (right, 42, cells * cell, 10);
+        button->setBounds (right, 42 + SliceToolsRow::rowHeight, cells * cell, 10);
         right -= 1;
     }
 }
@@ -323,6 +313,8 @@ void EditToolsStrip::refresh()
         loopSlider.setValue ((double) take.loopStart / size);
     }
 
+    sliceRow.refresh();
+
     const std::pair<PixelButton*, bool> switches[] = { { &hearButton, processor.getHear() != HearModel::off }, { &loopButton, take.loopOn }, { &snapButton, tools.snap.load() }, { &safeStartButton, take.safeStart }, { &milkyButton, take.milkyTracker }, { &stereoButton, processor.getStereoVoices() } };
 
     for (const auto& [button, on] : switches)
@@ -337,11 +329,17 @@ void EditToolsStrip::refresh()
 
 void EditToolsStrip::paint (juce::Graphics& g)
 {
+    // The artwork's bottom rows (the offsets' band) go below the slices' row.
+    const auto below = artwork.getHeight() - sliceRowTop;
+
     if (artwork.isValid())
-        g.drawImageAt (artwork, 0, 0);
+    {
+        g.drawImage (artwork, 0, 0, artwork.getWidth(), sliceRowTop, 0, 0, artwork.getWidth(), sliceRowTop);
+        g.drawImage (artwork, 0, sliceRowTop + SliceToolsRow::rowHeight, artwork.getWidth(), below, 0, sliceRowTop, artwork.getWidth(), below);
+    }
 
     g.setColour (stripFill);
-    g.fillRect (50, 42, 500, 10);
+    g.fillRect (50, 42 + SliceToolsRow::rowHeight, 500, 10);
 
     if (smallFont != nullptr)
         paintOffsets (g);
@@ -356,7 +354,7 @@ void EditToolsStrip::paintOffsets (juce::Graphics& g) const
     const auto end = processor.getTools().endOf (take);
     auto x = 54;
     const auto item = [&] (const juce::String& text, juce::Colour colour) {
-        smallFont->drawText (g, text, x, 43, colour);
+        smallFont->drawText (g, text, x, 43 + SliceToolsRow::rowHeight, colour);
         x += (text.length() + 1) * smallFont->cellWidth;
     };
 

@@ -2,6 +2,7 @@
 
 #include "PixelControls.h"
 #include "PixelFont.h"
+#include "SliceToolsRow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,6 +18,7 @@ namespace EditToolsColours
 {
 constexpr juce::uint32 end = 0xffff4466;
 constexpr juce::uint32 loop = 0xff33ccff;
+constexpr juce::uint32 slice = 0xffffaa33;
 } // namespace EditToolsColours
 
 /** The edit tools, a strip below the sample view that the user opens (E, or the
@@ -59,8 +61,10 @@ public:
     /** KEYS was pressed: the window turns the keys' notes on or off and lights it. */
     std::function<void()> onKeys;
 
+    /** The slices' row lies between the buttons and the offsets. */
+    static constexpr int sliceRowTop = 42;
     /** The strip's pixel height, added to the window's while the tools are open. */
-    static constexpr int stripHeight = 56;
+    static constexpr int stripHeight = 56 + SliceToolsRow::rowHeight;
 
     PixelSlider endSlider;
     PixelSlider loopSlider;
@@ -82,6 +86,7 @@ public:
     PixelButton keysButton;
     /** STEREO: voices 1 and 4 left, 2 and 3 right. */
     PixelButton stereoButton;
+    SliceToolsRow sliceRow;
 
 private:
     using Edit = std::function<juce::String (std::vector<int8_t>&, int, int)>;

@@ -338,3 +338,25 @@ void PixelSlider::paintHorizontal (juce::Graphics& g, float p)
 
     g.drawImageAt (turnClockwise (thumb), x0, top);
 }
+
+void layOutButtonRow (const std::vector<PixelButton*>& row, int cellWidth, int y)
+{
+    if (row.empty())
+        return;
+
+    auto labels = 0;
+
+    for (auto* button : row)
+        labels += juce::jmax (4, button->text.length()) * cellWidth;
+
+    const auto count = (int) row.size();
+    const auto spare = (500 - labels - count + 1) / count;
+    auto x = 50;
+
+    for (auto* button : row)
+    {
+        const auto width = juce::jmax (4, button->text.length()) * cellWidth + spare;
+        button->setBounds (x, y, width, 10);
+        x += width + 1;
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 #include <functional>
 
 class PixelFont;
@@ -53,6 +55,10 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PixelButton)
 };
+
+/** Lays a row of buttons across the band from x 50 to 550 at `y`: each as wide as its
+    label (4 cells at least) and an even share of what is left, 1 pixel apart. */
+void layOutButtonRow (const std::vector<PixelButton*>& row, int cellWidth, int y);
 
 /** A bar that fills in proportion to its value, with a fader-cap thumb. The value
     follows the pointer absolutely; a double-click restores the default.

@@ -1,6 +1,7 @@
 #include "SampleView.h"
 
 #include "Engine/VexelSamplerAudioProcessor.h"
+#include "Take/TakeSlices.h"
 
 namespace
 {
@@ -111,6 +112,12 @@ void SampleView::showToolsMarkers()
     waveform.loopMarker = open ? processor.getTools().loopStartOf (take) : -1;
     waveform.offsetTicks = open && processor.getRecLimit() == (int) TrackerLimit::Protracker;
     waveform.zeroCrossings = open;
+    waveform.sliceMarkers.clear();
+
+    if (open)
+        for (const auto& span : take_slices::spansOf (take.slices, take.playStart, processor.getTools().writtenEndOf (take)))
+            waveform.sliceMarkers.push_back (span.start);
+
     waveform.repaint();
 
     if (open)
@@ -125,8 +132,11 @@ juce::String SampleView::makeFacts() const
     const auto count = processor.getTools().open.load() ? processor.getTools().writtenEndOf (take) - take.playStart : size;
     const auto rate = take.sampleRateHz;
     const auto seconds = rate > 0.0f ? (double) count / (double) rate : 0.0;
+    const auto slices = processor.getTools().open.load()
+                            ? take_slices::spansOf (take.slices, take.playStart, processor.getTools().writtenEndOf (take)).size()
+                            : 0;
     return juce::String (take.samplePal ? "PAL" : "NTSC") + " | " + juce::String ((int) rate) + " Hz | " + juce::String (count)
-           + " samples | " + juce::String (seconds, 2) + "s";
+           + " samples | " + juce::String (seconds, 2) + "s" + (slices > 0 ? " | " + juce::String (slices) + " SLICES" : juce::String());
 }
 
 int SampleView::startIndex (double proportion) const
@@ -163,4 +173,5 @@ void SampleView::loadAssets (PixelFont& smallFont)
     startSlider.loadThumb();
     zoomSlider.loadThumb();
     toolsStrip.setup (smallFont);
+    waveform.numberFont = &smallFont;
 }

@@ -1,5 +1,7 @@
 #include "SaveCommands.h"
 
+#include "Export/SliceFiles.h"
+
 #include "Engine/VexelSamplerAudioProcessor.h"
 
 SaveCommands::SaveCommands (VexelSamplerAudioProcessor& processorToSave, StatusLine& statusToSet)
@@ -40,6 +42,39 @@ void SaveCommands::saveRaw()
 void SaveCommands::saveWav()
 {
     launchExport (Format::wav);
+}
+
+void SaveCommands::saveSlices()
+{
+    if (processor.getTake().sample.empty())
+        return;
+
+    exportChooser = std::make_unique<juce::FileChooser> ("Salva SLICES", suggestedExportFile(), "*", true, false, nullptr);
+    const auto dialogFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+    exportChooser->launchAsync (dialogFlags, [this] (const juce::FileChooser& chooser) { completeSliceExport (chooser.getResult()); });
+}
+
+void SaveCommands::completeSliceExport (const juce::File& target)
+{
+    if (target.getFullPathName().isEmpty())
+        return;
+
+    auto format = Format::iff;
+    auto name = target.getFileName();
+
+    for (const auto candidate : { Format::iff, Format::wav, Format::raw })
+        if (target.hasFileExtension (extensionOf (candidate)))
+            format = candidate, name = target.getFileNameWithoutExtension();
+
+    // Each slice is a file of its own: the take is SAVED only by a file of the whole.
+    const auto& take = processor.getTake();
+    const auto kit = slice_files::write (take, exportOptionsFor (take, processor.getTools()), format, target.getParentDirectory(), name, true);
+    processor.setLastExportDirectory (target.getParentDirectory());
+
+    if (kit.error.isNotEmpty())
+        return say (true, status.fitFileName ("SLICES NOT SAVED: ", kit.error.toUpperCase()));
+
+    say (false, status.fitFileName ("SAVED " + juce::String (kit.written.size() - 1) + " SLICES: ", name + "_01" + extensionOf (format)));
 }
 
 juce::File SaveCommands::suggestedExportFile (Format format) const

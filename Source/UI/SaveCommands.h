@@ -31,6 +31,9 @@ public:
     void saveIff();
     void saveRaw();
     void saveWav();
+    /** SAVE SLICES: a dialog for the kit's folder and name; the name's extension (.wav,
+        .raw, else IFF) picks the files' format. */
+    void saveSlices();
 
     /** Where a save dialog opens: the remembered folder, else the desktop, and the
         default name of the take's note (with ".wav" for a WAV). */
@@ -38,6 +41,9 @@ public:
 
     /** What happens when a save dialog completes; an empty File means it was cancelled. */
     void completeExport (Format format, const juce::File& target);
+
+    /** Writes the take's slices as the kit `target` names (folder, name, format). */
+    void completeSliceExport (const juce::File& target);
 
     /** The first strip changed. */
     std::function<void()> onStatusChanged;

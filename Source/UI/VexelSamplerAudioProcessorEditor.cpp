@@ -57,6 +57,10 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     tools.onReport = [this] (const juce::String& text) { showNotice (text); };
     tools.onSaveWav = [this] { saves.saveWav(); };
     tools.onKeys = [this] { setKeysOn (! noteKeys.isOn()); };
+    tools.sliceRow.onStatus = [this] (const juce::String& text, bool) { showAlert (text); };
+    tools.sliceRow.onReport = [this] (const juce::String& text) { showNotice (text); };
+    tools.sliceRow.onSlicesChanged = [this] { sampleView.markersMoved(); };
+    tools.sliceRow.onSaveSlices = [this] { saves.saveSlices(); };
     noteKeys.play = [this] (int midiNote, bool down) { processor.playKey (midiNote, down); };
     sampleView.onFactsChanged = [this] { repaintStrips(); };
     // E and the undo keys reach the window once it has been clicked; the keys it does not

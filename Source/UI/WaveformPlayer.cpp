@@ -1,6 +1,7 @@
 #include "WaveformPlayer.h"
 
 #include "EditToolsStrip.h"
+#include "PixelFont.h"
 #include "PixelPalette.h"
 #include "SampleView.h"
 #include "TextReadout.h"
@@ -74,6 +75,7 @@ void WaveformPlayer::paint (juce::Graphics& g)
         paintMarker (ig, w, h, window);
         paintZeroCrossings (ig, w, h, window);
         paintToolMarkers (ig, w, h, window);
+        paintSliceMarkers (ig, w, h, window);
         paintVoiceMarkers (ig, w, h, window);
     }
 
@@ -199,6 +201,30 @@ void WaveformPlayer::paintVoiceMarkers (juce::Graphics& g, int w, int h, const V
             g.fillRect (x, 0, 1, h);
             g.fillRect (x - 1, 0, 3, 2);
         }
+    }
+}
+
+void WaveformPlayer::paintSliceMarkers (juce::Graphics& g, int w, int h, const VisibleWindow& window)
+{
+    const auto n = window.recordingSize;
+
+    if (n <= 0)
+        return;
+
+    const juce::Colour colour (EditToolsColours::slice);
+    g.setColour (colour);
+
+    for (size_t i = 0; i < sliceMarkers.size(); ++i)
+    {
+        const auto x = (int) std::floor ((float) w * (((float) sliceMarkers[i] / (float) n - window.start) / window.visible));
+
+        if (x < 0 || x >= w)
+            continue;
+
+        g.fillRect (x, 0, 1, h);
+
+        if (numberFont != nullptr)
+            numberFont->drawText (g, juce::String ((int) i + 1), x + 2, 1, colour);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+class PixelFont;
 class VexelSamplerAudioProcessor;
 
 /** The finished recording as a 500-point overview, magnified around the start marker,
@@ -36,6 +37,10 @@ public:
     /** Marks on the centre line where the take crosses zero, drawn once the view is
         zoomed in far enough to tell them apart. */
     bool zeroCrossings = false;
+    /** Where each slice starts, drawn while the tools are open as a numbered line (the
+        number in `numberFont`, when there is one). */
+    std::vector<int> sliceMarkers;
+    PixelFont* numberFont = nullptr;
     /** Where each voice a MIDI note plays is in the take, -1 for a silent one. */
     std::array<int, 4> voiceMarkers { { -1, -1, -1, -1 } };
     VexelSamplerAudioProcessor& processor;
@@ -59,6 +64,7 @@ private:
     bool showsEveryValue (int w, const VisibleWindow& window) const;
     void paintZeroCrossings (juce::Graphics& g, int w, int h, const VisibleWindow& window);
     void paintVoiceMarkers (juce::Graphics& g, int w, int h, const VisibleWindow& window);
+    void paintSliceMarkers (juce::Graphics& g, int w, int h, const VisibleWindow& window);
 
     TraceCanvas canvas;
 
