@@ -96,6 +96,8 @@ public:
         ratio ("x2 whole ratio", "editorWholeWindow/scale:1 tick_percent", "editorWholeWindow/scale:2 tick_percent");
         line ("X2 whole window against 1x:", "x2 whole ratio", "%8.2f x", "none");
 
+        line ("hits found in the longest take (960,000 values):", "findHits/960000 ms", "%8.1f ms", "< 100 ms");
+
         line ("soak: resident memory after the first cycle:", "soak/cycles:2000/iterations:1 rss_first_MB", "%8.1f MB", "none");
         line ("soak: ... after 100, the undo history full:", "soak/cycles:2000/iterations:1 rss_settled_MB", "%8.1f MB", "none");
         line ("soak: resident memory after 2000 cycles:", "soak/cycles:2000/iterations:1 rss_last_MB", "%8.1f MB", "flat");

@@ -73,10 +73,10 @@ TEST (Hits, EveryBurstOfABreakWithinTwoMillisecondsAndNothingElse)
 
 TEST (Hits, SensitivityFindsMoreHigherAndFewerLower)
 {
-    // Bursts from loud to barely there: how many count is the sensitivity's to say.
+    // Bursts from loud to under the noise (of 1.5): how many count is the sensitivity's to say.
     constexpr double rate = 16574.275;
     std::vector<int8_t> values;
-    for (const auto level : { 110.0, 40.0, 16.0, 7.0, 4.0, 2.5 })
+    for (const auto level : { 110.0, 40.0, 16.0, 7.0, 4.0, 2.5, 1.8, 1.2, 0.8 })
     {
         const auto burst = makeBreak (rate, { 0.05 }, 0.25, level).values;
         values.insert (values.end(), burst.begin(), burst.end());
@@ -89,6 +89,8 @@ TEST (Hits, SensitivityFindsMoreHigherAndFewerLower)
 
     EXPECT_LT (counts[0], counts[1]);
     EXPECT_LT (counts[1], counts[2]);
+    // Even the most sensitive finds bursts, not the noise between them.
+    EXPECT_LE (counts[2], 9u);
 }
 
 TEST (Hits, NoneInSilenceOrAShortPart)

@@ -11,7 +11,7 @@ namespace
 // Hops of 64 values: 2 to 15 ms at the notes' rates. The attack search below makes up
 // for the rest.
 constexpr uint_t hopSize = 64;
-constexpr uint_t windowSize = 256;
+constexpr uint_t windowSize = 128;
 constexpr double shortestGapMs = 30.0;
 
 struct OnsetDeleter
@@ -39,7 +39,7 @@ int peakOf (const std::vector<int8_t>& values, int from, int to)
 int attackNear (const std::vector<int8_t>& values, int hit, int from, int to, int span)
 {
     from = juce::jmax (from, hit - 2 * (int) hopSize);
-    to = juce::jmin (to, hit + (int) hopSize);
+    to = juce::jmin (to, hit + 2 * (int) hopSize);
     auto best = hit;
     auto bestRise = 0;
 
