@@ -72,3 +72,40 @@ TEST_F (EditorTest, TheWindowSlicesAsVexelSampleDoesByteForByte)
     e.sampleView.toolsStrip.undo();
     EXPECT_TRUE (processor->getTake().slices.empty());
 }
+
+// A click on a slice's number plays that slice (its voice starts at the slice's first
+// value); its line dragged and let go elsewhere moves it, one step of the history.
+TEST_F (EditorTest, ASlicesNumberPlaysItAndItsLineDragsIt)
+{
+    giveSample (8000);
+    auto& e = openAndTick();
+    ASSERT_TRUE (e.sampleView.isShown());
+    e.setToolsOpen (true);
+    auto& row = e.sampleView.toolsStrip.sliceRow;
+    row.partsButton.onClick();
+    row.partsButton.onClick();
+    row.partsButton.onClick(); // 8 -> 16 -> 32 -> 64 -> 2
+    row.partsButton.onClick();
+    EXPECT_EQ (row.partsButton.text, "PARTS 2");
+    row.evenButton.onClick();
+    ASSERT_EQ (processor->getTake().slices, (std::vector<int> { 0, 4000 }));
+
+    auto& waveform = e.sampleView.waveform;
+    const auto xOf = [&] (int value) { return (int) std::floor ((float) waveform.getWidth() * (float) value / 8000.0f); };
+    waveform.mouseDown (ui_testing::mouseEventAt (waveform, xOf (4000) + 3, 3));
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+    // A block of 512 samples in: some 96 values of slice 2 (5.3 samples a value at the take's rate).
+    EXPECT_GE (processor->getEngine().voicePosition (0), 4000) << "slice 2 plays from its first value";
+    EXPECT_LE (processor->getEngine().voicePosition (0), 4100);
+
+    waveform.mouseDown (ui_testing::mouseEventAt (waveform, xOf (4000), 30));
+    waveform.mouseDrag (ui_testing::mouseEventAt (waveform, xOf (6000), 30));
+    EXPECT_EQ (processor->getTake().slices[1], 4000) << "nothing moves until it is let go";
+    waveform.mouseUp (ui_testing::mouseEventAt (waveform, xOf (6000), 30));
+    ASSERT_EQ (processor->getTake().slices.size(), 2u);
+    EXPECT_NEAR (processor->getTake().slices[1], 6000, 8000 / waveform.getWidth() + 1);
+    e.sampleView.toolsStrip.undo();
+    EXPECT_EQ (processor->getTake().slices, (std::vector<int> { 0, 4000 }));
+}

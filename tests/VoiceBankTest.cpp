@@ -296,6 +296,48 @@ TEST (Voices, AMidiNotePlaysTheTakeAsTheFileHasIt)
     EXPECT_EQ (buffer.getSample (1, 200), buffer.getSample (0, 200));
 }
 
+// With slices the notes play the take as a kit: MIDI 60 the first slice, each note up the
+// next, at the take's own rate (8000 values a second: 6 device samples a value at 48 kHz),
+// each slice once and no further; a note past the last slice is silent.
+TEST (Voices, WithSlicesTheNotesPlayEachSliceOnceAtTheTakesRate)
+{
+    auto p = testing_helpers::makeProcessor (true);
+    p->prepareToPlay (48000.0, 512);
+    std::vector<int8_t> values (3000, 20);
+    std::fill (values.begin() + 1000, values.begin() + 2000, (int8_t) 60);
+    std::fill (values.begin() + 2000, values.end(), (int8_t) 100);
+    testing_helpers::setSample (*p, values, 8000.0f);
+    ASSERT_EQ (p->changeSlices ([] (const Take&, std::vector<int>& points) { return (points = { 0, 1000, 2000 }), juce::String(); }, "EVEN"), "");
+
+    const auto play = [&] (int midiNote) {
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, 512);
+
+        for (int done = 0; done < 7168; done += 512)
+        {
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (done == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, midiNote, (juce::uint8) 127), 0);
+            p->processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+
+        return out;
+    };
+
+    const auto latency = BandLimitedSteps::latency;
+    auto out = play (61);
+    EXPECT_NEAR (out[(size_t) latency + 100], 60.0f / 127.0f, 0.02f) << "the second slice";
+    EXPECT_NEAR (out[(size_t) latency + 5900], 60.0f / 127.0f, 0.02f) << "its last values, 1000 x 6 samples on";
+    EXPECT_NEAR (out[(size_t) latency + 6100], 0.0f, 0.02f) << "and no further: not the third slice";
+
+    out = play (60);
+    EXPECT_NEAR (out[(size_t) latency + 100], 20.0f / 127.0f, 0.02f) << "MIDI 60, the first slice";
+    out = play (63);
+    EXPECT_NEAR (out[(size_t) latency + 100], 0.0f, 1e-6f) << "past the last slice";
+}
+
 // STEREO puts voices 1 and 4 on the left and 2 and 3 on the right, through the processor,
 // and the state keeps it; without it, every voice is on both outputs. Keys play as notes
 // of full velocity from the next block's start, and their release silences them.

@@ -114,7 +114,7 @@ void SamplerEngine::processSection (juce::AudioBuffer<float>& buffer, int start,
 void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi, const BlockValues& values)
 {
     const auto& source = values.source;
-    voiceBank.setSource ({ source.values, source.start, source.size, source.loopStart });
+    voiceBank.setSource ({ source.values, source.start, source.size, source.loopStart, source.sliceBounds.data(), source.sliceCount, source.rateHz });
     const auto pal = rawParameter (parameters.pal) > 0.5f;
     const auto last = buffer.getNumSamples() - 1;
 

@@ -171,6 +171,20 @@ void SamplerEngine::publishPlaySource (const Take& take, PlayRange range)
     std::transform (sample.begin(), sample.begin() + source.size, values.begin(), [] (int8_t q) { return streamValue (q); });
     source.values = values.data();
 
+    // Only slices that lie inside what plays; the bounds ascend.
+    source.sliceCount = 0;
+
+    for (size_t i = 0; i + 1 < range.sliceBounds.size() && source.sliceCount < maximumSlices; ++i)
+    {
+        const auto first = range.sliceBounds[i], end = range.sliceBounds[i + 1];
+
+        if (first < source.start || end > source.size || first >= end)
+            break;
+
+        source.sliceBounds[(size_t) source.sliceCount] = first;
+        source.sliceBounds[(size_t) ++source.sliceCount] = end;
+    }
+
     if (const auto start = juce::jmax (0, range.start); range.safeStart && source.size - start >= 2)
         values[(size_t) start] = values[(size_t) start + 1] = 0.0f;
 

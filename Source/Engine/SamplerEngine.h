@@ -11,6 +11,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -52,7 +53,13 @@ public:
         int loopStart = -1;
         /** The first two values played as zeros, as a file with SAFE START has them. */
         bool safeStart = false;
+        /** The take's slices for the voices to play as a kit: where each starts, then where
+            the last ends; empty for none. */
+        std::vector<int> sliceBounds;
     };
+
+    /** At most this many slices reach the voices (the slice files' two digits). */
+    static constexpr int maximumSlices = 99;
 
     SamplerEngine (Parameters parametersToRead, bool standaloneApp);
     ~SamplerEngine();
@@ -137,6 +144,9 @@ private:
         float rateHz = 0.0f;
         /** Where playback goes on from when it reaches the end; -1 to stop there. */
         int loopStart = -1;
+        /** The slices' bounds (see PlayRange), `sliceCount` + 1 of them. */
+        std::array<int, maximumSlices + 1> sliceBounds {};
+        int sliceCount = 0;
     };
 
     struct BlockValues

@@ -4,6 +4,7 @@
 
 #include "AudioDeviceWatch.h"
 #include "Export/ExportSettings.h"
+#include "Take/TakeSlices.h"
 #include "TerminateSignalWatcher.h"
 #include "UI/VexelSamplerAudioProcessorEditor.h"
 
@@ -218,7 +219,16 @@ SamplerEngine::PlayRange VexelSamplerAudioProcessor::playRange() const
 {
     const auto loopStart = tools.loopStartOf (liveTake);
     const auto safeStart = tools.open.load() && liveTake.safeStart && loopStart < 0;
-    return { liveTake.playStart, tools.writtenEndOf (liveTake), loopStart, safeStart };
+    const auto end = tools.writtenEndOf (liveTake);
+    std::vector<int> sliceBounds;
+
+    for (const auto& span : take_slices::spansOf (liveTake.slices, liveTake.playStart, end))
+        sliceBounds.push_back (span.start);
+
+    if (! sliceBounds.empty())
+        sliceBounds.push_back (end);
+
+    return { liveTake.playStart, end, loopStart, safeStart, std::move (sliceBounds) };
 }
 
 // Called with takeLock held, whenever the take, its markers or the tools change: the

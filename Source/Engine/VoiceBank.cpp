@@ -67,16 +67,19 @@ void VoiceBank::runVoice (Voice& voice, double until) noexcept
     {
         const auto time = voice.nextChange;
 
-        if (++voice.index >= source.end)
+        // The source may have changed since the note began: never past its end.
+        const auto end = juce::jmin (voice.end, source.end);
+
+        if (++voice.index >= end)
         {
-            if (source.loopStart < 0 || source.loopStart >= source.end)
+            if (voice.loopStart < 0 || voice.loopStart >= end)
             {
                 // A one-shot ends after its last value's period.
                 silence (voice, time);
                 break;
             }
 
-            voice.index = source.loopStart;
+            voice.index = voice.loopStart;
         }
 
         moveTo (voice, valueAt (voice.index) * voice.volume, time);
@@ -110,14 +113,34 @@ void VoiceBank::noteOn (int midiNote, int velocity, bool pal, double time) noexc
             chosen = &voice;
     }
 
-    const auto note = noteIndexForMidi (midiNote);
-    const auto clock = (double) (pal ? kPalClock : kNtscClock);
     auto& voice = *chosen;
+
+    if (source.sliceCount > 0)
+    {
+        // A kit: the note picks the slice, played once at the take's own rate.
+        const auto slice = midiNote - firstSliceNote;
+
+        if (slice < 0 || slice >= source.sliceCount || source.sliceBounds == nullptr || ! (source.rateHz > 0.0f))
+            return;
+
+        voice.index = source.sliceBounds[slice];
+        voice.end = source.sliceBounds[slice + 1];
+        voice.loopStart = -1;
+        voice.period = deviceRate / (double) source.rateHz;
+    }
+    else
+    {
+        const auto note = noteIndexForMidi (midiNote);
+        const auto clock = (double) (pal ? kPalClock : kNtscClock);
+        voice.index = source.start;
+        voice.end = source.end;
+        voice.loopStart = source.loopStart;
+        voice.period = deviceRate * (double) kPeriodTable[(size_t) note] / clock;
+    }
+
     voice.active = true;
     voice.midiNote = midiNote;
     voice.order = ++started;
-    voice.index = source.start;
-    voice.period = deviceRate * (double) kPeriodTable[(size_t) note] / clock;
     voice.volume = (float) volumeForVelocity (velocity) / 64.0f;
     voice.nextChange = time + voice.period;
     moveTo (voice, valueAt (voice.index) * voice.volume, time);
@@ -130,6 +153,8 @@ void VoiceBank::playFrom (int index, double period, double firstHold) noexcept
     voice.midiNote = -1;
     voice.order = ++started;
     voice.index = index;
+    voice.end = source.end;
+    voice.loopStart = source.loopStart;
     voice.period = juce::jmax (1.0e-3, period);
     voice.volume = 1.0f;
     voice.nextChange = juce::jmax (0.0, firstHold);

@@ -20,14 +20,23 @@ public:
     static constexpr int numVoices = 4;
 
     /** What the voices play: the take's values as the stream's floats, from `start` to one
-        before `end`, then on from `loopStart` (or silence where it is -1). */
+        before `end`, then on from `loopStart` (or silence where it is -1). With slices
+        (`sliceCount` of them, bounded by `sliceBounds[i]` and `sliceBounds[i + 1]`), notes
+        play slices instead, like a drum kit: MIDI 60 the first, each note up the next, at
+        the take's own rate (`rateHz`), once. */
     struct Source
     {
         const float* values = nullptr;
         int start = 0;
         int end = 0;
         int loopStart = -1;
+        const int* sliceBounds = nullptr;
+        int sliceCount = 0;
+        float rateHz = 0.0f;
     };
+
+    /** The MIDI note that plays the first slice (C2). */
+    static constexpr int firstSliceNote = 60;
 
     VoiceBank() = default;
 
@@ -74,6 +83,9 @@ private:
         double nextChange = 0.0;
         /** Device samples a value is held for. */
         double period = 1.0;
+        /** Where the voice ends or loops: the source's, or its slice's (never looped). */
+        int end = 0;
+        int loopStart = -1;
         float volume = 0.0f;
         /** What the voice adds to the output now. */
         float level = 0.0f;

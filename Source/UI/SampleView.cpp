@@ -31,6 +31,10 @@ SampleView::SampleView (VexelSamplerAudioProcessor& processorToShow)
     zoomSlider.configure (1.0, 16.0, 1.0, 1.0, zoomFill, false);
     zoomSlider.onValueChange = [this] { zoomChanged(); };
     toolsStrip.onMarkersMoved = [this] { markersMoved(); };
+    waveform.onSliceClicked = [this] (int slice) { toolsStrip.sliceRow.playSlice (slice); };
+    waveform.onSliceMoved = [this] (int slice, int position) {
+        toolsStrip.sliceRow.moveSlice (waveform.sliceMarkers[(size_t) slice], position);
+    };
 }
 
 SampleView::~SampleView() = default;

@@ -157,6 +157,29 @@ void SliceToolsRow::change (const std::function<juce::String (const Take&, std::
     onReport (report + " | " + juce::String (processor.getTake().slices.size()) + " SLICES");
 }
 
+void SliceToolsRow::playSlice (int index)
+{
+    // The slice plays to its end by itself: a release now would cut it short.
+    processor.playKey (VoiceBank::firstSliceNote + index, true);
+    onReport ("SLICE " + juce::String (index + 1).paddedLeft ('0', 2));
+}
+
+void SliceToolsRow::moveSlice (int from, int to)
+{
+    change (
+        [from, to] (const Take&, std::vector<int>& points) {
+            const auto found = std::find (points.begin(), points.end(), from);
+
+            if (found == points.end())
+                return juce::String ("NO SLICE THERE");
+
+            points.erase (found);
+            points = take_slices::added (points, to);
+            return juce::String();
+        },
+        "MOVE SLICE", "SLICE MOVED");
+}
+
 juce::String SliceToolsRow::sensitivityLabel() const
 {
     return "SENS " + juce::String (sensitivity);

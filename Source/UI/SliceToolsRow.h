@@ -30,6 +30,11 @@ public:
     void resized() override;
     void paint (juce::Graphics& g) override;
 
+    /** Plays slice `index` (from 0) once, as its key does. */
+    void playSlice (int index);
+    /** Moves the slice at value `from` to `to` (where SNAP and 9XX GRID put it). */
+    void moveSlice (int from, int to);
+
     /** A status text for the editor's strip; alert texts are red. */
     std::function<void (const juce::String&, bool)> onStatus;
     /** What a change did, for the editor's strip. */

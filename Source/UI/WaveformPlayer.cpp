@@ -255,3 +255,84 @@ std::unique_ptr<juce::AccessibilityHandler> WaveformPlayer::createAccessibilityH
         return describeMarker (take, (int) take.sample.size()) + ", START at " + describeMarker (take, processor.getMarkers().playStart);
     });
 }
+
+int WaveformPlayer::xOfValue (int position) const
+{
+    const auto window = findVisibleWindow();
+    const auto n = (float) juce::jmax (1, window.recordingSize);
+    return (int) std::floor ((float) getWidth() * (((float) position / n - window.start) / window.visible));
+}
+
+int WaveformPlayer::valueAtX (int x) const
+{
+    const auto window = findVisibleWindow();
+    const auto proportion = window.start + window.visible * (float) x / (float) juce::jmax (1, getWidth());
+    return juce::jlimit (0, juce::jmax (0, window.recordingSize - 1), juce::roundToInt (proportion * (float) window.recordingSize));
+}
+
+int WaveformPlayer::sliceNumberAt (juce::Point<int> point) const
+{
+    if (numberFont == nullptr)
+        return -1;
+
+    for (int i = (int) sliceMarkers.size() - 1; i >= 0; --i)
+    {
+        const auto digits = juce::String (i + 1).length();
+        const juce::Rectangle<int> label (xOfValue (sliceMarkers[(size_t) i]) + 1, 0, digits * numberFont->cellWidth + 2, numberFont->cellHeight + 1);
+
+        if (label.contains (point))
+            return i;
+    }
+
+    return -1;
+}
+
+int WaveformPlayer::sliceLineNear (int x) const
+{
+    for (int i = 0; i < (int) sliceMarkers.size(); ++i)
+        if (std::abs (xOfValue (sliceMarkers[(size_t) i]) - x) <= 2)
+            return i;
+
+    return -1;
+}
+
+void WaveformPlayer::mouseDown (const juce::MouseEvent& event)
+{
+    draggedSlice = -1;
+
+    if (event.mods.isPopupMenu())
+        return;
+
+    if (const auto numbered = sliceNumberAt (event.getPosition()); numbered >= 0)
+    {
+        if (onSliceClicked != nullptr)
+            onSliceClicked (numbered);
+        return;
+    }
+
+    draggedSlice = sliceLineNear (event.x);
+    draggedFrom = draggedSlice >= 0 ? sliceMarkers[(size_t) draggedSlice] : -1;
+}
+
+void WaveformPlayer::mouseDrag (const juce::MouseEvent& event)
+{
+    if (draggedSlice < 0 || draggedSlice >= (int) sliceMarkers.size())
+        return;
+
+    sliceMarkers[(size_t) draggedSlice] = valueAtX (event.x);
+    repaint();
+}
+
+// The slice moves once, where it is let go: one step of the undo history.
+void WaveformPlayer::mouseUp (const juce::MouseEvent& event)
+{
+    if (draggedSlice < 0 || draggedSlice >= (int) sliceMarkers.size())
+        return;
+
+    const auto slice = draggedSlice;
+    draggedSlice = -1;
+    sliceMarkers[(size_t) slice] = draggedFrom;
+
+    if (const auto position = valueAtX (event.x); position != draggedFrom && onSliceMoved != nullptr)
+        onSliceMoved (slice, position);
+}

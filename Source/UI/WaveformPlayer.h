@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class PixelFont;
@@ -23,6 +24,14 @@ public:
     void rebuild();
 
     void paint (juce::Graphics& g) override;
+
+    /** A slice's number is clicked (its index), or its line dragged and let go at another
+        value: the slices' row plays it or moves it. Only while slices are shown. */
+    std::function<void (int slice)> onSliceClicked;
+    std::function<void (int slice, int position)> onSliceMoved;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
     /** Static text for screen readers: what it shows, in words. */
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
@@ -66,7 +75,16 @@ private:
     void paintVoiceMarkers (juce::Graphics& g, int w, int h, const VisibleWindow& window);
     void paintSliceMarkers (juce::Graphics& g, int w, int h, const VisibleWindow& window);
 
+    /** Where a value is drawn, and the value drawn at x. */
+    int xOfValue (int position) const;
+    int valueAtX (int x) const;
+    /** The slice whose number or (within 2 pixels) line is at the point, or -1. */
+    int sliceNumberAt (juce::Point<int> point) const;
+    int sliceLineNear (int x) const;
+
     TraceCanvas canvas;
+    int draggedSlice = -1;
+    int draggedFrom = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformPlayer)
 };
