@@ -97,6 +97,8 @@ public:
         line ("X2 whole window against 1x:", "x2 whole ratio", "%8.2f x", "none");
 
         line ("hits found in the longest take (960,000 values):", "findHits/960000 ms", "%8.1f ms", "< 100 ms");
+        line ("pitch of the longest take:", "findPitch/960000 ms", "%8.1f ms", "< 100 ms");
+        line ("RETUNE of the longest take:", "retune/960000/iterations:5 ms", "%8.1f ms", "< 300 ms");
 
         line ("soak: resident memory after the first cycle:", "soak/cycles:2000/iterations:1 rss_first_MB", "%8.1f MB", "none");
         line ("soak: ... after 100, the undo history full:", "soak/cycles:2000/iterations:1 rss_settled_MB", "%8.1f MB", "none");

@@ -7,6 +7,7 @@
 #include "Engine/PlaybackPreview.h"
 #include "Export/FileReplacement.h"
 #include "Export/SliceFiles.h"
+#include "Take/TakeTuning.h"
 #include "Export/WavEncoding.h"
 
 #include <cmath>
@@ -52,6 +53,8 @@ const char* const helpText =
     "  --preview FILE.wav   also write the kept take as PLAY sounds on a 48 kHz device (16-bit WAV)\n"
     "  --hear MODEL         the preview through the machine's output: off, a500, a500-led, a1200,\n"
     "                       a1200-led (default off); the 8-bit file is the same whatever it says\n"
+    "  --retune             before the edits, resample the take so its pitch lands on the nearest note\n"
+    "  --pitch              write nothing: say each input's pitch, the note to sample it at and the finetune\n"
     "  --list-notes         every note with its period and its PAL and NTSC rates\n"
     "  --version, --help\n";
 
@@ -285,6 +288,10 @@ bool parseSampleOptions (const juce::StringArray& args, SampleOptions& options, 
             options.edits.snap = true;
         else if (option == "--9xx-grid")
             options.slicing.grid = true;
+        else if (option == "--retune")
+            options.retune = true;
+        else if (option == "--pitch")
+            options.action = SampleOptions::Action::pitch;
         else if (option == "--help" || option == "-h")
             options.action = SampleOptions::Action::help;
         else if (option == "--version")
@@ -297,7 +304,7 @@ bool parseSampleOptions (const juce::StringArray& args, SampleOptions& options, 
             options.inputs.add (option);
     }
 
-    if (options.action == SampleOptions::Action::convert && options.inputs.isEmpty())
+    if ((options.action == SampleOptions::Action::convert || options.action == SampleOptions::Action::pitch) && options.inputs.isEmpty())
         return (error = "no input file (see --help)"), false;
 
     if (options.slicing.grid && options.slicing.kind == SampleOptions::Slicing::Kind::none)
@@ -365,6 +372,17 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
     if (options.edits.loopStart < 0.0)
         sampler->takeInputLoop (result, report.inputLoopDropped);
 
+    if (options.retune)
+    {
+        const auto pitch = PitchFinder::find (result.sample, 0, (int) result.sample.size(), result.sampleRateHz);
+
+        if (! pitch.found)
+            return (error = "--retune: the take has no pitch to retune"), false;
+
+        if (const auto why = take_tuning::retune (result, pitch.hz); why.isNotEmpty())
+            return (error = "--retune: " + why), false;
+    }
+
     ExportOptions exportOptions;
     EditOutcome outcome;
     if (const auto refused = applySampleEdits (result, options, exportOptions, outcome); refused.isNotEmpty())
@@ -410,6 +428,41 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
 
     return true;
 }
+
+namespace
+{
+// --pitch: each input sampled as it would be, its pitch said; nothing is written.
+int sayPitches (const SampleOptions& options, std::ostream& out, std::ostream& err)
+{
+    auto failures = 0;
+
+    for (const auto& path : options.inputs)
+    {
+        const auto input = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        juce::String error;
+        const auto sampler = OfflineSampler::sampleFile (input, options.settings, error, {});
+
+        if (sampler == nullptr)
+        {
+            err << "vexel-sample: " << path << ": " << error << "\n";
+            ++failures;
+            continue;
+        }
+
+        const auto take = sampler->finish();
+        const auto pitch = PitchFinder::find (take.sample, 0, (int) take.sample.size(), take.sampleRateHz);
+        out << input.getFileName() << ": " << take_tuning::describe (pitch);
+
+        if (pitch.found)
+            out << " (" << juce::String (pitch.hz, 2) << " Hz): "
+                << take_tuning::describe (take_tuning::advise (pitch.hz, take.sampleNoteIndex), take.sampleNoteIndex);
+
+        out << "\n";
+    }
+
+    return failures == 0 ? 0 : 1;
+}
+} // namespace
 
 bool argumentsFromUtf8 (int argc, const char* const* argv, juce::StringArray& args, juce::String& error)
 {
@@ -471,6 +524,9 @@ int runSampleCommand (const juce::StringArray& args, std::ostream& out, std::ost
                 << juce::String (rateForNote (i, false), 2).paddedLeft (' ', 12) << "\n";
         return 0;
     }
+
+    if (options.action == SampleOptions::Action::pitch)
+        return sayPitches (options, out, err);
 
     auto failures = 0;
     auto refusals = 0;

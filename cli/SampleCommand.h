@@ -14,7 +14,9 @@ struct SampleOptions
         convert,
         help,
         version,
-        listNotes
+        listNotes,
+        /** --pitch: say each input's pitch, note and finetune; write nothing. */
+        pitch
     };
 
     /** Edits on the sampled take, applied in this order: trim, normalise, fades, loop
@@ -55,6 +57,8 @@ struct SampleOptions
     OfflineSampler::Settings settings;
     SampleFileFormat format = SampleFileFormat::iff;
     bool normalise = false;
+    /** --retune: RETUNE the take before the other edits. */
+    bool retune = false;
     Edits edits;
     Slicing slicing;
     bool force = false;

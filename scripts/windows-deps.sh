@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds, for MinGW-w64, the static libraries Debian ships only for Linux: zlib, libpng
 # and libjpeg (JUCE's graphics use the system's, Debian having removed JUCE's copies),
-# libsndfile (the tests read the written files back with it), aubio (onsets and pitch)
-# and GoogleTest.
+# libsndfile (the tests read the written files back with it), aubio (onsets and pitch),
+# libsoxr (RETUNE's resampler) and GoogleTest.
 #
 #   windows-deps.sh <build folder>
 #
@@ -184,6 +184,13 @@ EOF2
     mark_built aubio
 }
 
+build_soxr() {
+    built soxr && return 0
+    cmake_install soxr "$(fetch_source libsoxr)" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
+        -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF -DWITH_AVFFT=OFF
+    mark_built soxr
+}
+
 build_gtest() {
     built gtest && return 0
     [ -f /usr/src/googletest/CMakeLists.txt ] || { echo "windows-deps: /usr/src/googletest is missing (libgtest-dev)" >&2; exit 1; }
@@ -191,7 +198,7 @@ build_gtest() {
     mark_built gtest
 }
 
-libraries=(zlib png jpeg sndfile aubio gtest)
+libraries=(zlib png jpeg sndfile aubio soxr gtest)
 missing=0
 for library in "${libraries[@]}"; do
     built "$library" || missing=1
@@ -204,4 +211,5 @@ build_png
 build_jpeg
 build_sndfile
 build_aubio
+build_soxr
 build_gtest

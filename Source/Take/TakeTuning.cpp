@@ -19,7 +19,10 @@ constexpr int gridNotes = 36;
 
 juce::String signedText (double value, int decimals)
 {
-    return (value >= 0.0 ? "+" : "") + (decimals == 0 ? juce::String (juce::roundToInt (value)) : juce::String (value, decimals));
+    // Signed as it reads once rounded: never "-0".
+    const auto scale = std::pow (10.0, decimals);
+    const auto rounded = std::round (value * scale) / scale;
+    return (rounded >= 0.0 ? "+" : "-") + juce::String (std::abs (rounded), decimals);
 }
 } // namespace
 
