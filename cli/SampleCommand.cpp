@@ -7,8 +7,8 @@
 #include "Engine/PlaybackPreview.h"
 #include "Export/FileReplacement.h"
 #include "Export/SliceFiles.h"
-#include "Take/TakeTuning.h"
 #include "Export/WavEncoding.h"
+#include "Take/TakeTuning.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,32 +1,18 @@
 #include "EditorTestFixture.h"
 #include "TestAudioFiles.h"
+#include "UiTestHelpers.h"
 
 #include "SampleCommand.h"
 
 #include <sstream>
 
-namespace
-{
-juce::File slicesFolder (const juce::String& name)
-{
-    auto dir = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("slices").getChildFile (name);
-    dir.deleteRecursively();
-    dir.createDirectory();
-    return dir;
-}
-
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return block;
-}
-} // namespace
+using ui_testing::bytesOf;
+using ui_testing::freshFolder;
 
 TEST_F (EditorTest, TheWindowSlicesAsVexelSampleDoesByteForByte)
 {
     auto& e = openAndTick();
-    const auto input = test_audio::writeWav (slicesFolder ("input").getChildFile ("break.wav"), 44100, 1, 44100,
+    const auto input = test_audio::writeWav (freshFolder ("slices", "input").getChildFile ("break.wav"), 44100, 1, 44100,
                                              [] (int c, long i) { return test_audio::busy (c, i, 44100.0); });
     e.filesDropped ({ input.getFullPathName() }, 0, 0);
     ASSERT_TRUE (e.sampleView.isShown());
@@ -43,15 +29,15 @@ TEST_F (EditorTest, TheWindowSlicesAsVexelSampleDoesByteForByte)
     for (const auto point : processor->getTake().slices)
         EXPECT_EQ (point % 256, 0);
 
-    EXPECT_TRUE (e.sampleView.facts().endsWith ("| 16 SLICES")) << e.sampleView.facts();
+    EXPECT_TRUE (e.sampleView.facts().contains ("| 16 SLICES |")) << e.sampleView.facts();
     EXPECT_EQ (e.sampleView.waveform.sliceMarkers, processor->getTake().slices);
 
-    const auto windowKit = slicesFolder ("window");
+    const auto windowKit = freshFolder ("slices", "window");
     e.saves.completeSliceExport (windowKit.getChildFile ("break.wav"));
     EXPECT_EQ (e.status.text(), "SAVED 16 SLICES: BREAK_01.WAV");
     EXPECT_FALSE (processor->getTake().saved) << "no file holds the whole take";
 
-    const auto commandKit = slicesFolder ("command");
+    const auto commandKit = freshFolder ("slices", "command");
     std::ostringstream out, err;
     ASSERT_EQ (runSampleCommand ({ "--format", "wav", "--slices", "16", "--9xx-grid", "--output-dir", commandKit.getFullPathName(), input.getFullPathName() }, out, err), 0)
         << err.str();

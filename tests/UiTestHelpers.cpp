@@ -48,4 +48,18 @@ Fonts& fonts()
 
 PixelFont& largeFont() { return fonts().large; }
 PixelFont& smallFont() { return fonts().small; }
+juce::File freshFolder (const juce::String& area, const juce::String& name)
+{
+    auto dir = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (area).getChildFile (name);
+    dir.deleteRecursively();
+    dir.createDirectory();
+    return dir;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
 } // namespace ui_testing

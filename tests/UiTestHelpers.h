@@ -24,4 +24,9 @@ juce::MouseEvent mouseEventAt (juce::Component& component, int x, int y, int cli
 
 PixelFont& largeFont();
 PixelFont& smallFont();
+
+/** An empty folder `area`/`name` in the test binary's home folder (emptied if it was there). */
+juce::File freshFolder (const juce::String& area, const juce::String& name);
+/** A file's bytes. */
+juce::MemoryBlock bytesOf (const juce::File& file);
 } // namespace ui_testing

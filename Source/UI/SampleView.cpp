@@ -1,7 +1,9 @@
 #include "SampleView.h"
 
 #include "Engine/VexelSamplerAudioProcessor.h"
+#include "Take/TakeChunk.h"
 #include "Take/TakeSlices.h"
+#include "Take/TakeTuning.h"
 
 namespace
 {
@@ -140,7 +142,24 @@ juce::String SampleView::makeFacts() const
                             ? take_slices::spansOf (take.slices, take.playStart, processor.getTools().writtenEndOf (take)).size()
                             : 0;
     return juce::String (take.samplePal ? "PAL" : "NTSC") + " | " + juce::String ((int) rate) + " Hz | " + juce::String (count)
-           + " samples | " + juce::String (seconds, 2) + "s" + (slices > 0 ? " | " + juce::String (slices) + " SLICES" : juce::String());
+           + " samples | " + juce::String (seconds, 2) + "s" + (slices > 0 ? " | " + juce::String (slices) + " SLICES" : juce::String())
+           + (processor.getTools().open.load() ? " | " + pitchText() : juce::String());
+}
+
+// The pitch of what a save holds, found again only when the values or the part changed.
+juce::String SampleView::pitchText() const
+{
+    const auto& take = processor.getTake();
+    const auto end = processor.getTools().writtenEndOf (take);
+    const auto key = std::make_tuple (crc32Of (take.sample.data(), take.sample.size()), take.playStart, end, take.sampleRateHz);
+
+    if (key != pitchKey)
+    {
+        pitchKey = key;
+        pitchFacts = take_tuning::describe (PitchFinder::find (take.sample, take.playStart, end, take.sampleRateHz));
+    }
+
+    return pitchFacts;
 }
 
 int SampleView::startIndex (double proportion) const

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <tuple>
 
 class VexelSamplerAudioProcessor;
 
@@ -60,6 +61,7 @@ public:
 private:
     void showToolsMarkers();
     juce::String makeFacts() const;
+    juce::String pitchText() const;
     void startChanged();
     /** The value START lands on at a proportion of the take. */
     int startIndex (double proportion) const;
@@ -67,6 +69,8 @@ private:
 
     VexelSamplerAudioProcessor& processor;
     juce::String factsText;
+    mutable std::tuple<uint32_t, int, int, float> pitchKey { 0, -1, -1, 0.0f };
+    mutable juce::String pitchFacts;
     bool shown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleView)

@@ -5,10 +5,12 @@
 #include "Engine/VexelSamplerAudioProcessor.h"
 #include "Take/HitFinder.h"
 #include "Take/TakeSlices.h"
+#include "Take/TakeTuning.h"
 
 #include <BinaryData.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace
@@ -37,15 +39,15 @@ SliceToolsRow::SliceToolsRow (VexelSamplerAudioProcessor& processorToEdit) : pro
 
 SliceToolsRow::~SliceToolsRow() = default;
 
-std::array<PixelButton*, 9> SliceToolsRow::buttons()
+std::array<PixelButton*, 11> SliceToolsRow::buttons()
 {
-    return { &hitsButton, &sensitivityButton, &evenButton, &partsButton, &addButton, &removeButton, &clearButton, &gridButton, &saveButton };
+    return { &hitsButton, &sensitivityButton, &evenButton, &partsButton, &addButton, &removeButton, &clearButton, &gridButton, &saveButton, &pitchButton, &retuneButton };
 }
 
 void SliceToolsRow::setup (PixelFont& small)
 {
     smallFont = &small;
-    const std::pair<PixelButton*, juce::String> edits[] = { { &hitsButton, "HITS" }, { &sensitivityButton, sensitivityLabel() }, { &evenButton, "EVEN" }, { &partsButton, partsLabel() }, { &addButton, "ADD" }, { &removeButton, "REMOVE" }, { &clearButton, "NO SLICES" }, { &saveButton, "SAVE SLICES" } };
+    const std::pair<PixelButton*, juce::String> edits[] = { { &hitsButton, "HITS" }, { &sensitivityButton, sensitivityLabel() }, { &evenButton, "EVEN" }, { &partsButton, partsLabel() }, { &addButton, "ADD" }, { &removeButton, "REMOVE" }, { &clearButton, "NO SLICES" }, { &saveButton, "SAVE SLICES" }, { &pitchButton, "PITCH" }, { &retuneButton, "RETUNE" } };
 
     for (const auto& [button, label] : edits)
         button->setup (&small, label, standardOffText, saveOn);
@@ -115,6 +117,8 @@ void SliceToolsRow::installHandlers()
         if (onSaveSlices != nullptr)
             onSaveSlices();
     };
+    pitchButton.onClick = [this] { sayPitch(); };
+    retuneButton.onClick = [this] { retune(); };
 }
 
 std::vector<int> SliceToolsRow::placed (const Take& take, std::vector<int> points) const
@@ -178,6 +182,45 @@ void SliceToolsRow::moveSlice (int from, int to)
             return juce::String();
         },
         "MOVE SLICE", "SLICE MOVED");
+}
+
+void SliceToolsRow::sayPitch()
+{
+    const auto& take = processor.getTake();
+    const auto pitch = PitchFinder::find (take.sample, take.playStart, processor.getTools().writtenEndOf (take), take.sampleRateHz);
+
+    if (! pitch.found)
+        return onStatus ("NO PITCH", true);
+
+    onReport (take_tuning::describe (take_tuning::advise (pitch.hz, take.sampleNoteIndex), take.sampleNoteIndex));
+}
+
+void SliceToolsRow::retune()
+{
+    if (processor.isRecording())
+        return onStatus ("NOT WHILE RECORDING", true);
+
+    juce::String report;
+    const auto refusal = processor.editTake (
+        [this, &report] (Take& take) -> juce::String {
+            const auto pitch = PitchFinder::find (take.sample, take.playStart, processor.getTools().writtenEndOf (take), take.sampleRateHz);
+
+            if (! pitch.found)
+                return "NO PITCH";
+
+            report = "RETUNED: " + take_tuning::describe (pitch).fromFirstOccurrenceOf ("PITCH ", false, false) + " TO "
+                     + take_tuning::nameOf ((int) std::lround (take_tuning::midiOf (pitch.hz)));
+            return take_tuning::retune (take, pitch.hz).toUpperCase();
+        },
+        "RETUNE");
+
+    if (refusal.isNotEmpty())
+        return onStatus ("CANNOT RETUNE: " + refusal, true);
+
+    if (onTakeEdited != nullptr)
+        onTakeEdited();
+
+    onReport (report);
 }
 
 juce::String SliceToolsRow::sensitivityLabel() const

@@ -17,7 +17,8 @@ struct Take;
     REMOVE takes away the one nearest to it; with SNAP on each slice lands on a zero
     crossing, with 9XX GRID on a multiple of 256 values from START, where a 9xx command
     starts playback. SAVE SLICES writes each slice as its own file. Every change is one
-    step of the take's undo history. */
+    step of the take's undo history. PITCH says what makes the take play true in a tracker
+    (the note to sample at, or the finetune); RETUNE resamples it onto its nearest note. */
 class SliceToolsRow final : public juce::Component
 {
 public:
@@ -43,6 +44,8 @@ public:
     std::function<void()> onSlicesChanged;
     /** SAVE SLICES was pressed: the window's save, which knows the dialog. */
     std::function<void()> onSaveSlices;
+    /** RETUNE changed the values: the sample view follows. */
+    std::function<void()> onTakeEdited;
 
     static constexpr int rowHeight = 14;
     static constexpr int sensitivities[] = { 25, 50, 75, 100 };
@@ -56,18 +59,22 @@ public:
     PixelButton clearButton;
     PixelButton gridButton;
     PixelButton saveButton;
+    PixelButton pitchButton;
+    PixelButton retuneButton;
 
     int sensitivity = 50;
     int parts = 8;
 
 private:
-    std::array<PixelButton*, 9> buttons();
+    std::array<PixelButton*, 11> buttons();
     void installHandlers();
     /** Sets the slices through the processor (one undo step) and says what it did. */
     void change (const std::function<juce::String (const Take&, std::vector<int>&)>& edit, const juce::String& what,
                  const juce::String& report);
     /** Where the points land with SNAP and 9XX GRID as they are. */
     std::vector<int> placed (const Take& take, std::vector<int> points) const;
+    void sayPitch();
+    void retune();
     juce::String sensitivityLabel() const;
     juce::String partsLabel() const;
 

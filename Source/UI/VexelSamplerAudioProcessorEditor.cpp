@@ -61,6 +61,7 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     tools.sliceRow.onReport = [this] (const juce::String& text) { showNotice (text); };
     tools.sliceRow.onSlicesChanged = [this] { sampleView.markersMoved(); };
     tools.sliceRow.onSaveSlices = [this] { saves.saveSlices(); };
+    tools.sliceRow.onTakeEdited = [this] { takeEdited(); };
     noteKeys.play = [this] (int midiNote, bool down) { processor.playKey (midiNote, down); };
     sampleView.onFactsChanged = [this] { repaintStrips(); };
     // E and the undo keys reach the window once it has been clicked; the keys it does not
@@ -321,11 +322,20 @@ void VexelSamplerAudioProcessorEditor::paintStrips (juce::Graphics& g)
         g.setColour (stripFill);
         g.fillRect (statusStrip);
         g.fillRect (infoStrip);
-        smallFont.drawTextCentred (g, sampleView.facts(), { 0, infoY + 1, w, 8 }, greenText);
-
         // Whether the take is safe in a file, at the right end of the facts.
         const auto saved = processor.getTake().saved;
         const juce::String takeState (saved ? "SAVED" : "UNSAVED");
+
+        // Centred while that clears SAVED / UNSAVED; longer facts (slices and a pitch)
+        // start at the strip's left instead.
+        const auto factsWidth = sampleView.facts().length() * smallFont.cellWidth;
+        const auto clear = w - 54 - (takeState.length() + 2) * smallFont.cellWidth;
+
+        if ((w + factsWidth) / 2 <= clear)
+            smallFont.drawTextCentred (g, sampleView.facts(), { 0, infoY + 1, w, 8 }, greenText);
+        else
+            smallFont.drawText (g, sampleView.facts(), 54, infoY + 1, greenText);
+
         smallFont.drawText (g, takeState, w - 54 - takeState.length() * smallFont.cellWidth, infoY + 1, saved ? greenText : unsavedText);
 
         // A failure, a warning and what a save or an edit did must be seen even while the
