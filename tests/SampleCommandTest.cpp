@@ -509,3 +509,20 @@ TEST (VexelSample, SlicesAreTheKeptTakeCutAsAskedWithTheirTable)
     EXPECT_FALSE (folder().getChildFile ("late.raw").exists());
     EXPECT_FALSE (folder().getChildFile ("late_01.raw").exists());
 }
+
+TEST (VexelSample, PitchSaysTheNoteAndFinetuneAndWritesNothing)
+{
+    const auto tone = writeWav ("tone452.wav", 44100, 1, 44100, [] (int, long i) { return 0.6f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 452.0 * i / 44100.0); });
+    const auto noise = writeWav ("hiss.wav", 44100, 1, 44100, [] (int, long i) { return 0.5f * (float) std::sin (i * 12.9898) * (float) std::cos (i * 78.233 * i); });
+    folder().getChildFile ("tone452.iff").deleteFile();
+    std::string out, err;
+
+    ASSERT_EQ (run ({ "--note", "A2", "--pitch", tone.getFullPathName(), noise.getFullPathName() }, out, err), 0) << err;
+    EXPECT_EQ (out, "tone452.wav: PITCH A2 +47 CT (452.00 Hz): SAMPLE AT A2, OR FINETUNE -4 AT A2 (-3.4 CT LEFT)\nhiss.wav: NO PITCH\n");
+    EXPECT_FALSE (folder().getChildFile ("tone452.iff").exists());
+
+    // RETUNE of a take with no pitch fails for that input; nothing is written.
+    EXPECT_EQ (run ({ "--retune", noise.getFullPathName() }, out, err), 1);
+    EXPECT_NE (err.find ("--retune: the take has no pitch to retune"), std::string::npos) << err;
+    EXPECT_FALSE (folder().getChildFile ("hiss.iff").exists());
+}
