@@ -48,16 +48,27 @@ start_xvfb() {
 }
 
 # A window manager on that display, so that windows are mapped and decorated as on a desktop.
-# Ready once it has announced itself on the root window (up to 10 s).
+# Ready once it has announced itself on the root window (up to 10 s). A display that stops
+# serving before openbox is up (CI saw openbox refused by a display xprop had just reached)
+# is replaced by a new one, up to three times, with what both programs said.
 start_window_manager() {
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 1 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
-        sleep 0.1
+    local attempt
+    for attempt in 1 2 3; do
+        openbox --sm-disable >"$work/openbox$attempt.log" 2>&1 &
+        local openbox_pid=$!
+        pids+=($openbox_pid)
+        for _ in $(seq 1 100); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+            kill -0 "$openbox_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        echo "openbox did not start on $DISPLAY (attempt $attempt):" >&2
+        cat "$work/openbox$attempt.log" >&2
+        kill -0 "$xvfb_pid" 2>/dev/null && echo "(its Xvfb still runs)" >&2 || { echo "(its Xvfb has ended:)" >&2; cat "$work"/xvfb*.log >&2; }
+        kill -KILL "$openbox_pid" "$xvfb_pid" 2>/dev/null || true
+        [ "$attempt" -lt 3 ] && start_xvfb
     done
-    echo "openbox did not start on $DISPLAY within 10 s:"
-    cat "$work/openbox.log"
+    echo "openbox did not start on any display"
     exit 1
 }
 

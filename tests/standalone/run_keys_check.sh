@@ -46,12 +46,13 @@ click 1 179 207 231
 click 1 99 207 311
 quiet "$(probe_line)" || fail "not silent with monitoring off"
 
-# E over the window opens the tools (56 more rows); then KEYS.
+# E over the window opens the tools (70 more rows: the strip and its slices' row); then
+# KEYS, in the strip's bottom band.
 collapsed=$(rows)
 xdotool mousemove --window "$window" 300 30 click 1
 xdotool key --window "$window" e
-wait_until "E to open the edit tools" 5 rows_are $((collapsed + 56))
-click 1 400 358 367
+wait_until "E to open the edit tools" 5 rows_are $((collapsed + 70))
+click 1 400 372 381
 
 xdotool keydown --window "$window" z
 line=$(probe_line)
