@@ -1,5 +1,7 @@
 #include "HitFinder.h"
 
+#include "TakeEdits.h"
+
 #include <aubio/aubio.h>
 
 #include <cmath>
@@ -23,16 +25,6 @@ struct VectorDeleter
     void operator() (fvec_t* vector) const { del_fvec (vector); }
 };
 
-int peakOf (const std::vector<int8_t>& values, int from, int to)
-{
-    auto peak = 0;
-
-    for (int i = juce::jmax (0, from); i < to; ++i)
-        peak = juce::jmax (peak, std::abs ((int) values[(size_t) i]));
-
-    return peak;
-}
-
 // aubio places a hit on the hop where the spectrum changed most, up to a hop or so from
 // where the sound starts. The attack is the value around it after which the level rises
 // most over a short span, moved on to the first value of that span reaching halfway up.
@@ -45,14 +37,14 @@ int attackNear (const std::vector<int8_t>& values, int hit, int from, int to, in
 
     for (int i = from; i < to; ++i)
     {
-        const auto rise = peakOf (values, i, juce::jmin (to + span, i + span)) - peakOf (values, i - span, i);
+        const auto rise = take_edits::peak (values, i, juce::jmin (to + span, i + span)) - take_edits::peak (values, i - span, i);
 
         if (rise > bestRise)
             best = i, bestRise = rise;
     }
 
-    const auto before = peakOf (values, best - span, best);
-    const auto after = peakOf (values, best, best + span);
+    const auto before = take_edits::peak (values, best - span, best);
+    const auto after = take_edits::peak (values, best, best + span);
 
     for (int i = best; i < best + span; ++i)
         if (2 * std::abs ((int) values[(size_t) i]) >= before + after)
@@ -90,7 +82,7 @@ std::vector<int> HitFinder::find (const std::vector<int8_t>& values, int start, 
     std::vector<int> hits;
     // The span a rise is measured over: 2 ms, at least 4 values.
     const auto span = juce::jmax (4, (int) (rateHz * 0.002));
-    const auto loudest = peakOf (values, start, end);
+    const auto loudest = take_edits::peak (values, start, end);
 
     for (int at = start; at < end; at += (int) hopSize)
     {
@@ -109,7 +101,7 @@ std::vector<int> HitFinder::find (const std::vector<int8_t>& values, int start, 
 
         // aubio takes any sound at the very start for a hit; it is one only when it is
         // as loud as the take's hits.
-        if (hit < start + (int) hopSize && 2 * peakOf (values, start, hit + (int) hopSize) < loudest)
+        if (hit < start + (int) hopSize && 2 * take_edits::peak (values, start, hit + (int) hopSize) < loudest)
             continue;
 
         const auto attack = attackNear (values, hit, hits.empty() ? start : hits.back() + span, end - span, span);
