@@ -112,7 +112,22 @@ schism_module() {
     for tries in 1 2 3; do
         (cd "$(dirname "$file")" && HOME=$work/home-schism exec schismtracker "$(dirname "$file")" >"$work/schism.log" 2>&1) &
         pid=$!
-        window=$(find_window 30 --class schism) || fail "no Schism Tracker window"
+        if ! window=$(find_window 30 --class schism); then
+            # CI once saw no window within 30 s: say what Schism and the display said, and
+            # start it again (on a new display if its own has gone).
+            kill -0 "$pid" 2>/dev/null && echo "Schism Tracker runs without a window (try $tries):" ||
+                echo "Schism Tracker ended without a window (try $tries):"
+            cat "$work/schism.log"
+            import -window root "$shots/schism-start-$tries.png" 2>/dev/null || true
+            kill -KILL "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+                echo "(its Xvfb on $DISPLAY has ended; a new one:)"
+                cat "$work"/xvfb*.log
+                start_xvfb
+            fi
+            continue
+        fi
         sleep 2
         xdotool windowfocus "$window"
         for keys in Return F3 Return Down Down Return F10; do
