@@ -47,8 +47,8 @@ double kernel (double x, double halfLength)
     return sinc * besselI0 (kaiserBeta * std::sqrt (1.0 - r * r)) / besselI0 (kaiserBeta);
 }
 
-// Adds a step's shape, blended from the two rows around its phase. One loop, which the
-// compiler vectorises for each instruction set it is built for below.
+// Adds a step's shape (the table's row nearest its phase) scaled by its height. One loop,
+// which the compiler vectorises for each instruction set it is built for below.
 VEXEL_INLINE_LOOP void addShapeLoop (float* __restrict into, const float* __restrict shape, float height) noexcept
 {
     for (int k = 0; k < 2 * BandLimitedSteps::latency; ++k)

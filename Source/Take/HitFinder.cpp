@@ -1,8 +1,7 @@
 #include "HitFinder.h"
 
+#include "AubioVector.h"
 #include "TakeEdits.h"
-
-#include <aubio/aubio.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -19,10 +18,6 @@ constexpr double shortestGapMs = 30.0;
 struct OnsetDeleter
 {
     void operator() (aubio_onset_t* onset) const { del_aubio_onset (onset); }
-};
-struct VectorDeleter
-{
-    void operator() (fvec_t* vector) const { del_fvec (vector); }
 };
 
 // aubio places a hit on the hop where the spectrum changed most, up to a hop or so from
@@ -69,8 +64,8 @@ std::vector<int> HitFinder::find (const std::vector<int8_t>& values, int start, 
 
     const auto rate = (uint_t) std::lround (rateHz);
     std::unique_ptr<aubio_onset_t, OnsetDeleter> onset (new_aubio_onset ("hfc", windowSize, hopSize, rate));
-    std::unique_ptr<fvec_t, VectorDeleter> input (new_fvec (hopSize));
-    std::unique_ptr<fvec_t, VectorDeleter> found (new_fvec (1));
+    const auto input = makeAubioVector (hopSize);
+    const auto found = makeAubioVector (1);
 
     if (onset == nullptr || input == nullptr || found == nullptr)
         return {};

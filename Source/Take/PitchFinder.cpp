@@ -1,6 +1,6 @@
 #include "PitchFinder.h"
 
-#include <aubio/aubio.h>
+#include "AubioVector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,6 @@ namespace
 struct PitchDeleter
 {
     void operator() (aubio_pitch_t* pitch) const { del_aubio_pitch (pitch); }
-};
-struct VectorDeleter
-{
-    void operator() (fvec_t* vector) const { del_fvec (vector); }
 };
 
 double median (std::vector<double> values)
@@ -90,8 +86,8 @@ PitchFinder::Result PitchFinder::find (const std::vector<int8_t>& values, int st
 
     const auto rate = (uint_t) std::lround (rateHz);
     std::unique_ptr<aubio_pitch_t, PitchDeleter> pitch (new_aubio_pitch ("yinfast", frameSize, frameSize, rate));
-    std::unique_ptr<fvec_t, VectorDeleter> input (new_fvec (frameSize));
-    std::unique_ptr<fvec_t, VectorDeleter> output (new_fvec (1));
+    const auto input = makeAubioVector (frameSize);
+    const auto output = makeAubioVector (1);
 
     if (pitch == nullptr || input == nullptr || output == nullptr)
         return {};
