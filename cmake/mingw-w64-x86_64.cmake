@@ -14,7 +14,8 @@ set(CMAKE_RC_COMPILER ${VEXEL_MINGW_TRIPLET}-windres)
 set(CMAKE_AR ${VEXEL_MINGW_TRIPLET}-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB ${VEXEL_MINGW_TRIPLET}-gcc-ranlib-posix CACHE FILEPATH "")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Through a script that gives a start Wine never ran one more (see the script).
+set(CMAKE_CROSSCOMPILING_EMULATOR bash "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-start.sh")
 
 # Try-compile projects see the deps prefix too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VEXEL_WINDOWS_DEPS)
