@@ -28,13 +28,19 @@ protected:
         e.setVisible (true);
         peer = e.getPeer();
 
-        // The window must be mapped before it can take the keyboard.
-        for (int i = 0; i < 100 && ! e.hasKeyboardFocus (false); ++i)
+        // The window must be mapped, and the window manager must have given it the
+        // display's keyboard, before the checks start: a focus event the window manager
+        // sends late would otherwise hand the keys back to the editor in the middle of
+        // a check. Bounded: a window manager that never does it fails here, saying so.
+        const auto settled = [&] { return peer->isFocused() && e.hasKeyboardFocus (false); };
+        for (int i = 0; i < 500 && ! settled(); ++i)
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-            e.grabKeyboardFocus();
+            if (! e.hasKeyboardFocus (false))
+                e.grabKeyboardFocus();
         }
 
+        EXPECT_TRUE (peer->isFocused()) << "waited 5 s for the window manager to give the window the keyboard";
         return e;
     }
 
@@ -182,7 +188,9 @@ TEST_F (EditorOnDesktop, TheFocusOutlineAppearsOnlyAfterAKey)
     EXPECT_TRUE (differenceOf (editor_snapshot::render (e, 1), untouched).isEmpty()) << "the mouse ends the outline";
     EXPECT_TRUE (e.hasKeyboardFocus (true));
 
-    // The pointer leaves: the window lets go of the keyboard, so Space is the host's.
-    mouse ({ -20.0f, -20.0f }, {});
+    // The pointer leaves: the window lets go of the keyboard, so Space is the host's. What
+    // the editor does with the exit is checked before the message loop runs again, so
+    // that nothing the window manager does afterwards decides it.
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { -20.0f, -20.0f }, {}, 0.0f, 0.0f, juce::Time::currentTimeMillis());
     EXPECT_FALSE (e.hasKeyboardFocus (true));
 }
