@@ -397,6 +397,25 @@ TEST (EngineStress, AProcessorDeletedOnAHostThreadIsNotReachedByItsLimitWatch)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }
 
+// A processor a host makes and deletes on its own thread outlives the moment the
+// parameter tree's timer would first have ticked on the message thread (100 ms): the tree
+// has no timer running, so nothing of it runs on the message thread while it is freed.
+TEST (EngineStress, AProcessorDeletedOnAHostThreadHasNoParameterTimerToRace)
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        std::atomic<bool> flushing { true };
+        onAHostThreadWhileMessagesRun ([&] {
+            auto p = makeProcessor (false);
+            flushing = p->getParameterTree().isFlushing();
+            p->getParameters()[0]->setValueNotifyingHost (0.5f);
+            std::this_thread::sleep_for (std::chrono::milliseconds (110 + 10 * i));
+            p.reset();
+        });
+        EXPECT_FALSE (flushing.load());
+    }
+}
+
 namespace
 {
 // A saved take is one take: the restored one (3000 values of 17, taken at note 20) or a

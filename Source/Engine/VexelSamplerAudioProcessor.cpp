@@ -21,7 +21,7 @@ VexelSamplerAudioProcessor::VexelSamplerAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "VexelSamplerState", createParameterLayout (wrapperType != wrapperType_LV2)),
+      apvts (*this, "VexelSamplerState", createParameterLayout (wrapperType != wrapperType_LV2)),
       engine ({ apvts.getRawParameterValue (kParamNoteIdx), apvts.getRawParameterValue (kParamPalMode),
                 apvts.getRawParameterValue (kParamMicGain), apvts.getRawParameterValue (kParamOutGain) },
               wrapperType == wrapperType_Standalone)

@@ -3,6 +3,7 @@
 #include "EngineState.h"
 #include "EngineTypes.h"
 #include "HearModel.h"
+#include "ParameterTree.h"
 #include "SamplerEngine.h"
 #include "SamplerTables.h"
 #include "Take/TakeChunk.h"
@@ -78,7 +79,7 @@ public:
 
     /** The four parameters; the note index reports 36 discrete steps unless told not to. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (bool discreteNotes = true);
-    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
+    ParameterTree& getParameterTree() noexcept { return apvts; }
 
     float getCurrentRateHz() const { return engine.currentRateHz(); }
     /** The rate the current recording takes its values at: the rate in force when it
@@ -226,7 +227,7 @@ private:
     void writeTakeState (juce::MemoryBlock& destData);
     void encodeTake();
 
-    juce::AudioProcessorValueTreeState apvts;
+    ParameterTree apvts;
     SamplerEngine engine;
     juce::SharedResourcePointer<ExportSettings> settings;
     std::atomic<bool> zoomed { false };
