@@ -5,7 +5,8 @@ BUILD_DIR ?= build
 TSAN_DIR ?= build-tsan
 ASAN_DIR ?= build-asan
 FUZZ_SECONDS ?= 30
-JOBS ?= 2
+# Every core by default: the checks that need the machine to themselves run alone anyway.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 
 WIN_DIR ?= build-windows
@@ -17,7 +18,7 @@ WIN_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	-DJUCE_DIR=$(JUCE_DIR) -DVEXEL_BENCHMARKS=OFF
 WINE_ENV = WINEPREFIX=$(abspath $(WIN_DIR))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: setup configure build run test test-tsan mutants sanitize-build test-sanitize fuzz fuzz-smoke windows test-windows bench specimen artwork screenshots check-ardour install uninstall clean package package-windows
+.PHONY: setup configure build run test test-main tsan-build test-tsan test-stress windows-all mutants sanitize-build test-sanitize fuzz fuzz-smoke windows test-windows bench specimen artwork screenshots check-ardour install uninstall clean package package-windows
 
 setup:
 	@bash scripts/setup.sh
@@ -31,18 +32,32 @@ build: configure
 run: build
 	@bash scripts/run.sh $(BUILD_DIR)
 
-test: build
+# Every phase below in turn, each timed, ending with the table of their times; a phase
+# that fails does not stop the ones that do not need it (scripts/test-all.sh).
+test: setup
+	@bash scripts/test-all.sh
+
+# The tests of the Linux build (CTest).
+test-main: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory test-sanitize
-	@$(MAKE) --no-print-directory fuzz-smoke
-	@$(MAKE) --no-print-directory test-tsan
-	@$(MAKE) --no-print-directory test-windows
 
 # The engine's concurrency test, built and run with ThreadSanitizer.
-test-tsan: setup
+TSAN_ENV = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp"
+
+tsan-build: setup
 	@test -f $(TSAN_DIR)/build.ninja || cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXEL_TSAN=ON >/dev/null
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target engine_stress_tests
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest --test-dir $(TSAN_DIR) --output-on-failure -R EngineStress
+
+test-tsan: tsan-build
+	$(TSAN_ENV) ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R EngineStress
+
+# For the developers, not part of `make test`: every check that starts a real program and
+# the ThreadSanitizer stress test, STRESS_RUNS times each, with every core kept busy by
+# stress-ng meanwhile; ends with a table of runs and failures (scripts/test-stress.sh).
+STRESS_RUNS ?= 10
+test-stress: build tsan-build windows-all
+	@STRESS_RUNS=$(STRESS_RUNS) BUILD_DIR=$(BUILD_DIR) TSAN_DIR=$(TSAN_DIR) WIN_DIR=$(WIN_DIR) \
+		$(TSAN_ENV) $(WINE_ENV) bash scripts/test-stress.sh
 
 # The unit-test binaries and the fuzz targets, built once with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the run.
@@ -65,7 +80,7 @@ test-sanitize: sanitize-build
 # each; `make fuzz FUZZ_SECONDS=3600` for longer). New inputs go to $(ASAN_DIR)/fuzz-corpus,
 # crashes to $(ASAN_DIR)/fuzz-crashes.
 fuzz-smoke fuzz: sanitize-build
-	@$(SANITIZER_ENV) bash scripts/run-fuzzers.sh $(ASAN_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	@$(SANITIZER_ENV) JOBS=$(JOBS) bash scripts/run-fuzzers.sh $(ASAN_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # The standalone .exe and the VST3 for 64-bit Windows, cross-built with MinGW-w64 into
 # $(WIN_DIR)/VexelSampler_artefacts/Release/.
@@ -75,8 +90,10 @@ windows: setup
 	$(WINE_ENV) cmake --build $(WIN_DIR) -j $(JOBS) --target VexelSampler_Standalone VexelSampler_VST3 vexel-sample
 
 # Everything of the Windows build, its tests run under Wine.
-test-windows: windows
+windows-all: windows
 	$(WINE_ENV) cmake --build $(WIN_DIR) -j $(JOBS)
+
+test-windows: windows-all
 	@$(WINE_ENV) bash scripts/run-windows-tests.sh $(WIN_DIR) $(JOBS)
 
 bench: build

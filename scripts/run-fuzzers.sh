@@ -13,12 +13,12 @@ status=0
 
 mkdir -p "$build_dir/fuzz-crashes"
 
-for target in "$@"; do
-    corpus="$build_dir/fuzz-corpus/$target"
+# One target for its time; prints its line (and its log's end when it failed).
+fuzz_one() {
+    local target=$1 corpus="$build_dir/fuzz-corpus/$1" log="$build_dir/fuzz-crashes/$1.log" runs
     mkdir -p "$corpus"
-    log="$build_dir/fuzz-crashes/$target.log"
     # A state may be as large as the largest take (about 1 MB); the other inputs stay small.
-    extra=()
+    local extra=()
     [ "$target" = fuzz_state ] && extra=(-max_len=1100000)
 
     if "$build_dir/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
@@ -29,8 +29,29 @@ for target in "$@"; do
     else
         echo "fuzz: $target FAILED; its log, $log:"
         tail -n 60 "$log"
-        status=1
+        return 1
     fi
+}
+
+# As many targets at a time as there are jobs (JOBS, by default the cores): each still
+# gets a core for its whole time. Their lines are printed in the order given.
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+pids=() running=0
+for target in "$@"; do
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+    fuzz_one "$target" >"$out/${#pids[@]}" 2>&1 &
+    pids+=($!)
+    running=$((running + 1))
+done
+
+for i in "${!pids[@]}"; do
+    wait "${pids[i]}" || status=1
+    cat "$out/$i"
 done
 
 exit $status

@@ -13,6 +13,7 @@ packages=(
     g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev
     file lintian nsis zip
     milkytracker schism python3
+    ccache stress-ng
 )
 
 missing=()

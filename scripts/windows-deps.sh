@@ -9,6 +9,12 @@
 # Sources are Debian's own, fetched with `apt-get source` through a private copy of
 # this machine's source list (type deb-src); GoogleTest comes from /usr/src/googletest.
 # Everything lands in <build folder>/deps; a library already built there is skipped.
+#
+# The built libraries are kept outside the clone, in $VEXEL_CACHE_DIR (by default
+# ~/.cache/vexel-sampler), under a key made of the checksums of the source packages apt
+# would fetch now, this script, the toolchain file, the compiler's version and
+# GoogleTest's: a second clone on the same machine copies them instead of building them
+# again, and a new Debian source, a new compiler or a changed recipe builds anew.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +24,9 @@ sources=$build/deps-src
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=${JOBS:-2}
 triplet=x86_64-w64-mingw32
+
+cache=${VEXEL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vexel-sampler}/windows-deps
+debian_packages=(zlib libpng1.6 libjpeg-turbo libsndfile aubio libsoxr)
 
 mkdir -p "$prefix/include" "$prefix/lib" "$sources"
 
@@ -198,12 +207,37 @@ build_gtest() {
     mark_built gtest
 }
 
+# The cache key: what apt would fetch now (each file's name and SHA-256, as apt checks
+# them), the recipe and the tools that build it.
+cache_key() {
+    prepare_source_lists
+    {
+        local package
+        for package in "${debian_packages[@]}"; do
+            apt_private apt-get source --print-uris -qq "$package" 2>/dev/null | awk '{ print $2, $4 }' | sort
+        done
+        sha256sum <"$0"
+        sha256sum <"$toolchain"
+        $triplet-gcc-posix --version | head -n 1
+        dpkg-query -W -f='${Version}\n' googletest 2>/dev/null || true
+    } | sha256sum | cut -c1-16
+}
+
 libraries=(zlib png jpeg sndfile aubio soxr gtest)
 missing=0
 for library in "${libraries[@]}"; do
     built "$library" || missing=1
 done
 [ "$missing" = 0 ] && exit 0
+
+key=$(cache_key)
+if [ -f "$cache/$key/.complete" ]; then
+    echo "MinGW libraries from the cache ($cache/$key)" >&2
+    rm -rf "$prefix" && mkdir -p "$prefix"
+    cp -a "$cache/$key/." "$prefix/"
+    rm -f "$prefix/.complete"
+    exit 0
+fi
 
 echo "Building the MinGW libraries in $prefix" >&2
 build_zlib
@@ -213,3 +247,13 @@ build_sndfile
 build_aubio
 build_soxr
 build_gtest
+
+# Kept for the next clone: copied whole, then renamed, so that a half-written copy is
+# never taken; an older key's libraries are removed.
+mkdir -p "$cache"
+rm -rf "$cache/$key.partial"
+cp -a "$prefix" "$cache/$key.partial"
+touch "$cache/$key.partial/.complete"
+find "$cache" -mindepth 1 -maxdepth 1 ! -name "$key" ! -name "$key.partial" -exec rm -rf {} +
+rm -rf "$cache/$key"
+mv "$cache/$key.partial" "$cache/$key"
