@@ -1,7 +1,7 @@
 #include "ParameterTree.h"
 
-ParameterTree::ParameterTree (juce::AudioProcessor& processor, const juce::Identifier& type, ParameterLayout layout)
-    : AudioProcessorValueTreeState (processor, nullptr, type, std::move (layout))
+ParameterTree::ParameterTree (juce::AudioProcessor& owner, const juce::Identifier& type, ParameterLayout layout)
+    : AudioProcessorValueTreeState (owner, nullptr, type, std::move (layout))
 {
     flushTimer().stopTimer();
 }

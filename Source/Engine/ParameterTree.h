@@ -15,7 +15,7 @@
 class ParameterTree final : public juce::AudioProcessorValueTreeState
 {
 public:
-    ParameterTree (juce::AudioProcessor& processor, const juce::Identifier& type, ParameterLayout layout);
+    ParameterTree (juce::AudioProcessor& owner, const juce::Identifier& type, ParameterLayout layout);
 
     /** Whether the flushing timer runs (never, once made). */
     bool isFlushing() const;
