@@ -28,7 +28,8 @@ stress-ng --cpu "$cores" --cpu-load 100 --quiet &
 load_pid=$!
 # The load is there before the first check starts: stress-ng's workers are up.
 for _ in $(seq 1 100); do
-    [ "$(pgrep -c -P "$load_pid" 2>/dev/null || echo 0)" -ge "$cores" ] && break
+    workers=$(pgrep -c -P "$load_pid" 2>/dev/null || true)
+    [ "${workers:-0}" -ge "$cores" ] && break
     sleep 0.1
 done
 echo "test-stress: $runs runs of each check, $cores cores kept busy by stress-ng (pid $load_pid)"
