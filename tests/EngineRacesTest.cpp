@@ -276,6 +276,79 @@ TEST (EngineRaces, AStateSavedDuringARecordingHoldsTheValuesSoFar)
     EXPECT_EQ (takeInState (saveState (*q)).sample.size(), 3000u);
 }
 
+// A host saves on its own thread, over and over, while recordings end by STOP REC and by
+// the limit's take-over: once a recording has values, every save until the next one has
+// values holds it (so far or whole), never the take it replaces. The recordings alternate
+// between two values, so a save holding the one before is seen.
+TEST (EngineRaces, AStateSavedWhileARecordingEndsHoldsTheRecording)
+{
+    auto p = makeProcessor (false);
+    p->prepareToPlay (44100.0, 512);
+    setSample (*p, std::vector<int8_t> (3000, 17), 8287.0f);
+
+    constexpr int recordings = 40;
+    std::atomic<int> withValues { -1 };
+    std::atomic<bool> done { false };
+    std::atomic<int> saves { 0 }, judged { 0 }, stale { 0 };
+    const auto valueOf = [] (int recording) { return recording % 2 == 0 ? (int8_t) 32 : (int8_t) -32; };
+
+    std::thread host ([&] {
+        while (! done.load())
+        {
+            const auto before = withValues.load();
+            const auto saved = saveState (*p);
+            ++saves;
+            if (before < 0 || withValues.load() != before)
+                continue;
+
+            const auto take = TakeChunk::readFromState (saved.getData(), saved.getSize());
+            ++judged;
+            if (! take.has_value() || take->sample.empty() || take->sample.front() != valueOf (before))
+                ++stale;
+        }
+    });
+
+    // The host's saves go on throughout: a few of them at every step (up to 2 s each).
+    const auto afterSomeSaves = [&] {
+        const auto from = saves.load();
+        const auto until = juce::Time::getMillisecondCounter() + 2000;
+        while (saves.load() < from + 3 && juce::Time::getMillisecondCounter() < until)
+            std::this_thread::yield();
+    };
+
+    for (int i = 0; i < recordings; ++i)
+    {
+        // Until the new recording has values, a save may hold either.
+        withValues = -1;
+        p->startRecording();
+        const auto input = valueOf (i) / 128.0f;
+        runConstantSamples (*p, input, 2048);
+        withValues = i;
+        afterSomeSaves();
+        runConstantSamples (*p, input, 2048);
+
+        if (i % 2 == 0)
+        {
+            p->stopRecording();
+        }
+        else
+        {
+            ProcessorTestAccess::reachLimit (*p);
+            p->takeOverPendingLimit();
+        }
+
+        ASSERT_EQ (p->getTake().sample.front(), valueOf (i));
+        // Saves of the finished take, before the next recording starts.
+        runConstantSamples (*p, 0.0f, 2048);
+        afterSomeSaves();
+    }
+
+    done = true;
+    host.join();
+    EXPECT_GT (judged.load(), recordings);
+    EXPECT_EQ (stale.load(), 0) << "saves that held the take the recording replaced";
+}
+
 // Record A, record B, UNDO, record C: B was never saved and must not be destroyed by C.
 TEST (EngineRaces, ANewTakeAfterUndoKeepsTheUndoneTakesReachable)
 {

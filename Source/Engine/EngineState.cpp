@@ -54,6 +54,19 @@ struct Transition
     const char* who;
 };
 
+// What a save (getStateInformation, on any thread) reads, and what keeps each whole:
+// - the mode, the limit's end and the generation: this word, loaded once;
+// - the take (values, label, markers, slices, saved flag), a restore not yet handed over
+//   and the encoded take: the processor's takeLock, held by every change to them;
+// - a recording's values so far and its label: the count, published by the audio thread
+//   with release ordering and read with acquire; a recording is started, and the count
+//   reset, only under takeLock;
+// - a recording's end (finish) and its becoming the take: one step under takeLock
+//   (endRecordingIntoTake), so a save sees the recording unfinished or the new take;
+//   the limit's end on the audio thread leaves the recording unfinished until then;
+// - the switches (X2, MONITOR, the limit, HEAR, the voices) and the tools: atomics;
+// - the parameters: the framework's atomics, copied into its tree under its own lock.
+//
 // Every change the word may make. Whatever is not here leaves the word as it is: a
 // restore never ends a recording, MONITOR never starts or ends one, a new recording never
 // starts over one that has not become the take, and the limit only ends a recording.

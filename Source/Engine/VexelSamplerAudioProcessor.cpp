@@ -184,6 +184,11 @@ void VexelSamplerAudioProcessor::stopRecording()
 // was running or waiting to be taken.
 std::optional<bool> VexelSamplerAudioProcessor::endRecordingIntoTake()
 {
+    // The recording's end and its becoming the take are one step for a save, which holds
+    // the lock: it sees the recording unfinished (and writes its values so far) or the new
+    // take, never the word out of recording over the take the recording replaces.
+    const juce::ScopedLock lock (takeLock);
+
     if (! engine.endRecording())
         return std::nullopt;
 
