@@ -7,14 +7,21 @@ using namespace testing_helpers;
 
 namespace
 {
-// Five notes on and two off every block, so that all four voices play and steal, and a
-// key pressed and released; every other block the voices go to two sides.
+// Five notes on and two off every block (one as a note on at velocity 0), so that all four
+// voices play and steal, and a key pressed and released; every other block the voices go
+// to two sides. Between them what else a host's MIDI carries: a controller, pitch bend and
+// a system exclusive message longer than a message object holds without allocating.
 std::size_t allocationsDuringBlocks (VexelSamplerAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blocks)
 {
     juce::MidiBuffer notes;
     for (int note = 0; note < 5; ++note)
         notes.addEvent (juce::MidiMessage::noteOn (1, 50 + 7 * note, (juce::uint8) 100), note * 100);
     notes.addEvent (juce::MidiMessage::noteOff (1, 50), 700);
+    notes.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 0), 750);
+    notes.addEvent (juce::MidiMessage::controllerEvent (1, 7, 90), 800);
+    notes.addEvent (juce::MidiMessage::pitchWheel (1, 9000), 900);
+    const juce::uint8 sysex[] = { 0x43, 0x10, 0x4c, 0x00, 0x00, 0x7e, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05 };
+    notes.addEvent (juce::MidiMessage::createSysExMessage (sysex, (int) sizeof (sysex)), 1000);
     notes.addEvent (juce::MidiMessage::allNotesOff (1), 1400);
     // Its room is made here: the processor empties it every block.
     juce::MidiBuffer midi (notes);

@@ -100,6 +100,47 @@ void SamplerEngine::resetConverter()
     heldSample = 0.0f;
 }
 
+namespace
+{
+// What a MIDI event asks of the voices, read from its bytes: a message object made from
+// the event would be allocated when the event is longer than the object holds inline (a
+// system exclusive message).
+struct VoiceEvent
+{
+    enum class Kind
+    {
+        none,
+        noteOn,
+        noteOff,
+        allOff
+    };
+
+    Kind kind = Kind::none;
+    int note = 0;
+    int velocity = 0;
+};
+
+VoiceEvent voiceEventOf (const juce::uint8* data, int size) noexcept
+{
+    if (size < 3)
+        return {};
+
+    const auto type = data[0] & 0xf0;
+    const int first = data[1] & 0x7f, second = data[2] & 0x7f;
+
+    // A note on at velocity 0 is a note off; controllers 120 and 123 are all sound off and
+    // all notes off.
+    if (type == 0x90 && second > 0)
+        return { VoiceEvent::Kind::noteOn, first, second };
+    if (type == 0x80 || type == 0x90)
+        return { VoiceEvent::Kind::noteOff, first, 0 };
+    if (type == 0xb0 && (first == 120 || first == 123))
+        return { VoiceEvent::Kind::allOff, 0, 0 };
+
+    return {};
+}
+} // namespace
+
 void SamplerEngine::processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi)
 {
     const auto values = computeBlockValues();
@@ -140,14 +181,14 @@ void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int
         if (at < 0 || at >= numSamples)
             continue;
 
-        const auto message = metadata.getMessage();
+        const auto event = voiceEventOf (metadata.data, metadata.numBytes);
         voiceBank.advanceTo ((double) at);
 
-        if (message.isNoteOn())
-            noteOn (message.getNoteNumber(), message.getVelocity(), (double) at);
-        else if (message.isNoteOff())
-            voiceBank.noteOff (message.getNoteNumber(), (double) at);
-        else if (message.isAllNotesOff() || message.isAllSoundOff())
+        if (event.kind == VoiceEvent::Kind::noteOn)
+            noteOn (event.note, event.velocity, (double) at);
+        else if (event.kind == VoiceEvent::Kind::noteOff)
+            voiceBank.noteOff (event.note, (double) at);
+        else if (event.kind == VoiceEvent::Kind::allOff)
             voiceBank.allNotesOff ((double) at);
     }
 
