@@ -349,6 +349,55 @@ TEST (EngineRaces, AStateSavedWhileARecordingEndsHoldsTheRecording)
     EXPECT_EQ (stale.load(), 0) << "saves that held the take the recording replaced";
 }
 
+// A restored MONITOR switch (or MONITOR itself) asks for the converter's reset, and a RECORD
+// on another thread gets in before the audio thread takes the request: the recording sounds
+// and records as one that never saw the request, its held value and phases in step.
+TEST (EngineRaces, AConverterResetOvertakenByRecordLeavesTheRecordingAlone)
+{
+    struct Recorded
+    {
+        std::vector<float> output;
+        std::vector<int8_t> take;
+        bool inStep;
+    };
+
+    const auto record = [] (bool lateReset) {
+        Recorded result;
+        auto p = makeProcessor (false);
+        p->prepareToPlay (44100.0, 500);
+        p->startRecording();
+        juce::AudioBuffer<float> buffer (2, 500);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int i = 0; i < 500; ++i)
+                buffer.setSample (0, i, 0.5f * std::sin ((float) (block * 500 + i) * 0.013f));
+            buffer.copyFrom (1, 0, buffer, 0, 0, 500);
+
+            if (lateReset && block == 3)
+                ProcessorTestAccess::requestConverterReset (*p);
+
+            p->processBlock (buffer, midi);
+            result.output.insert (result.output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 500);
+        }
+
+        result.inStep = ProcessorTestAccess::inputPhase (*p) == ProcessorTestAccess::recordPhase (*p);
+        p->stopRecording();
+        result.take = p->getTake().sample;
+        return result;
+    };
+
+    const auto undisturbed = record (false);
+    ASSERT_GT (undisturbed.take.size(), 3000u);
+    ASSERT_TRUE (undisturbed.inStep);
+
+    const auto overtaken = record (true);
+    EXPECT_EQ (overtaken.take, undisturbed.take);
+    EXPECT_TRUE (overtaken.output == undisturbed.output) << "the held value jumped";
+    EXPECT_TRUE (overtaken.inStep) << "the record phase left the input phase";
+}
+
 // Record A, record B, UNDO, record C: B was never saved and must not be destroyed by C.
 TEST (EngineRaces, ANewTakeAfterUndoKeepsTheUndoneTakesReachable)
 {

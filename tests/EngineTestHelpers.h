@@ -22,6 +22,7 @@ struct ProcessorTestAccess
     static double hostSampleRate (VexelSamplerAudioProcessor& p) { return p.engine.hostSampleRate; }
     static float heldSample (VexelSamplerAudioProcessor& p) { return p.engine.heldSample; }
     static double inputPhase (VexelSamplerAudioProcessor& p) { return p.engine.inputPhase; }
+    static double recordPhase (VexelSamplerAudioProcessor& p) { return p.engine.recordPhase; }
     /** A value of the recording in progress, before it is a take. */
     static int recorded (VexelSamplerAudioProcessor& p, int index) { return p.engine.recordBuffer[(size_t) index]; }
 
@@ -32,6 +33,9 @@ struct ProcessorTestAccess
     static void setScopeWritePosition (VexelSamplerAudioProcessor& p, int position) { p.engine.scopeWritePos = position; }
     static void setScopeValue (VexelSamplerAudioProcessor& p, int index, float value) { p.engine.scopeRing[index] = value; }
     static void setInputPeak (VexelSamplerAudioProcessor& p, float value) { p.engine.peak = value; }
+
+    /** What MONITOR or a restored switch asks of the audio thread, at a moment of the test's choosing. */
+    static void requestConverterReset (VexelSamplerAudioProcessor& p) { p.engine.requestReset (SamplerEngine::resetConverterRequest); }
 
     /** What the audio thread does at the tracker limit. */
     static void reachLimit (VexelSamplerAudioProcessor& p) { p.engine.engineState.apply (EngineState::Event::limit); }

@@ -84,7 +84,13 @@ void SamplerEngine::applyResetRequests (int blockMode)
         taken = blockMode == (int) EngineMode::Recording ? requests : (requests & ~startRecordingRequest);
     } while (! resetRequests.compare_exchange_weak (requests, requests & ~taken, std::memory_order_acq_rel));
 
-    if ((taken & (resetConverterRequest | startRecordingRequest)) != 0)
+    // A block that records resets the converter only with the recording's start: a reset
+    // asked for monitoring (MONITOR, a restored switch) that a RECORD overtook would put the
+    // held value and the input phase out of step with the record phase for the whole take.
+    const auto converterReset = blockMode == (int) EngineMode::Recording ? startRecordingRequest
+                                                                         : (resetConverterRequest | startRecordingRequest);
+
+    if ((taken & converterReset) != 0)
         resetConverter();
 
     if ((taken & startRecordingRequest) != 0)
