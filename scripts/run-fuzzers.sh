@@ -19,7 +19,7 @@ fuzz_one() {
     mkdir -p "$corpus"
     # A state may be as large as the largest take (about 1 MB); the other inputs stay small.
     local extra=()
-    [ "$target" = fuzz_state ] && extra=(-max_len=1100000)
+    [ "$target" = fuzz_state ] && extra=(-max_len=1100000 -dict="$root/tests/fuzz/state.dict")
 
     if "$build_dir/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$build_dir/fuzz-crashes/$target-" ${extra[@]+"${extra[@]}"} \

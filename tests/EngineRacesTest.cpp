@@ -434,37 +434,44 @@ TEST (EngineRaces, ANewTakeAfterUndoKeepsTheUndoneTakesReachable)
 // A crafted state nested 100,000 deep, restored on a host's thread with a small stack.
 TEST (EngineRaces, AStateNestedDeepIsRefusedOnASmallStack)
 {
-    juce::String text ("<VexelSamplerState monitor=\"1\">");
-    text.preallocateBytes (1200000);
-    for (int i = 0; i < 100000; ++i)
-        text << "<a>";
-    for (int i = 0; i < 100000; ++i)
-        text << "</a>";
-    text << "</VexelSamplerState>";
-
-    // The framework's XML part: its magic word, the text's length, the text and a zero.
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("x"), blob);
-    blob.setSize (4);
-    const auto length = juce::ByteOrder::swapIfBigEndian ((uint32_t) text.getNumBytesAsUTF8() + 1);
-    blob.append (&length, 4);
-    blob.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-
-    auto p = makeProcessor();
-    const auto before = saveState (*p);
-
-    struct Restorer final : juce::Thread
+    // Plainly deep, and deep behind a quote the parser does not honour: in a closing tag
+    // (it closes at the first '>') and after an attribute name without '='.
+    for (const auto* opening : { "<VexelSamplerState monitor=\"1\">", "<VexelSamplerState monitor=\"1\"><b></b \">",
+                                 "<VexelSamplerState monitor=\"1\"><b c \">" })
     {
-        Restorer (VexelSamplerAudioProcessor& proc, const juce::MemoryBlock& b)
-            : Thread ("host", 512 * 1024),
-              processor (proc),
-              state (b) {}
-        void run() override { processor.setStateInformation (state.getData(), (int) state.getSize()); }
-        VexelSamplerAudioProcessor& processor;
-        const juce::MemoryBlock& state;
-    } restorer (*p, blob);
+        SCOPED_TRACE (opening);
+        juce::String text (opening);
+        text.preallocateBytes (1200000);
+        for (int i = 0; i < 100000; ++i)
+            text << "<a>";
+        for (int i = 0; i < 100000; ++i)
+            text << "</a>";
+        text << "</VexelSamplerState>";
 
-    ASSERT_TRUE (restorer.startThread());
-    ASSERT_TRUE (restorer.waitForThreadToExit (20000));
-    EXPECT_EQ (saveState (*p), before) << "refused whole";
+        // The framework's XML part: its magic word, the text's length, the text and a zero.
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("x"), blob);
+        blob.setSize (4);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((uint32_t) text.getNumBytesAsUTF8() + 1);
+        blob.append (&length, 4);
+        blob.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+
+        auto p = makeProcessor();
+        const auto before = saveState (*p);
+
+        struct Restorer final : juce::Thread
+        {
+            Restorer (VexelSamplerAudioProcessor& proc, const juce::MemoryBlock& b)
+                : Thread ("host", 512 * 1024),
+                  processor (proc),
+                  state (b) {}
+            void run() override { processor.setStateInformation (state.getData(), (int) state.getSize()); }
+            VexelSamplerAudioProcessor& processor;
+            const juce::MemoryBlock& state;
+        } restorer (*p, blob);
+
+        ASSERT_TRUE (restorer.startThread());
+        ASSERT_TRUE (restorer.waitForThreadToExit (20000));
+        EXPECT_EQ (saveState (*p), before) << "refused whole";
+    }
 }

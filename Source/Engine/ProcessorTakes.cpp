@@ -341,8 +341,11 @@ std::unique_ptr<juce::XmlElement> xmlFromState (const void* data, int sizeInByte
         return {};
 
     // The framework's parser recurses once an element: a crafted text nested deep enough
-    // runs a host's thread out of stack. Ours are never more than two deep.
-    if (state_text::deepestNesting (text, juce::jmax (0, textBytes)) > state_text::maximumDepth)
+    // runs a host's thread out of stack. Ours are never more than two deep, and hold a
+    // handful of elements; the count bounds the depth wherever quotes would hide it.
+    const auto scanned = juce::jmax (0, textBytes);
+    if (state_text::elementCount (text, scanned) > state_text::maximumElements
+        || state_text::deepestNesting (text, scanned) > state_text::maximumDepth)
         return {};
 
     // Past its declaration, a state's text holds elements and attributes only. The

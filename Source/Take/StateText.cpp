@@ -49,6 +49,17 @@ int deepestNesting (const char* text, int size) noexcept
     return deepest;
 }
 
+int elementCount (const char* text, int size) noexcept
+{
+    int count = 0;
+
+    for (int i = 0; i + 1 < size; ++i)
+        if (text[i] == '<' && text[i + 1] != '/' && text[i + 1] != '?' && text[i + 1] != '!')
+            ++count;
+
+    return count;
+}
+
 std::optional<int> readInt (const juce::String& text) noexcept
 {
     auto p = text.getCharPointer();
