@@ -95,3 +95,46 @@ TEST_F (EditorTest, ASlicesNumberPlaysItAndItsLineDragsIt)
     e.sampleView.toolsStrip.undo();
     EXPECT_EQ (processor->getTake().slices, (std::vector<int> { 0, 4000 }));
 }
+
+// With SNAP and 9XX GRID on, START walked over the take with ADD at each stop, then brought
+// back: every slice added is still there; one past END is neither a slice nor a file, and
+// REMOVE takes only a slice that is shown.
+TEST_F (EditorTest, SlicesKeptOutsideStartAndEndSurviveTheToolsInside)
+{
+    auto& e = openAndTick();
+    std::vector<int8_t> values (40000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = (i / 64) % 2 == 0 ? (int8_t) 60 : (int8_t) -60;
+    testing_helpers::setSample (*processor, values, 8287.0f);
+    e.timerCallback();
+    e.setToolsOpen (true);
+    processor->setSnap (true);
+    auto& row = e.sampleView.toolsStrip.sliceRow;
+    row.gridButton.onClick();
+    ASSERT_TRUE (processor->getTools().sliceGrid.load());
+
+    for (const auto start : { 0, 5120, 10240 })
+    {
+        testing_helpers::setPlayStart (*processor, start);
+        row.addButton.onClick();
+    }
+
+    testing_helpers::setPlayStart (*processor, 0);
+    EXPECT_EQ (processor->getTake().slices, (std::vector<int> { 0, 5120, 10240 }));
+
+    // A point past END (the end marker moved back) is kept, shown nowhere and saved nowhere.
+    testing_helpers::changeMarkers (*processor, [] (Take& t) { t.end = 8000; });
+    row.gridButton.onClick();
+    row.gridButton.onClick();
+    EXPECT_EQ (processor->getTake().slices, (std::vector<int> { 0, 5120, 10240 })) << "the grid switched on again";
+    const auto kit = ui_testing::freshFolder ("slices", "outside");
+    e.saves.completeSliceExport (kit.getChildFile ("walk.iff"));
+    EXPECT_TRUE (kit.getChildFile ("walk_02.iff").existsAsFile());
+    EXPECT_FALSE (kit.getChildFile ("walk_03.iff").existsAsFile()) << "the slice past END is not saved";
+
+    // START past the first two, END before the third: no slice is shown, and REMOVE
+    // removes none of the three.
+    testing_helpers::setPlayStart (*processor, 6000);
+    row.removeButton.onClick();
+    EXPECT_EQ (processor->getTake().slices, (std::vector<int> { 0, 5120, 10240 }));
+}

@@ -155,6 +155,46 @@ TEST (Slices, TheGridPutsEverySliceWhereA9xxStartsAndTheTableSaysWhich)
     EXPECT_EQ (table[5], "05     69888  9112    past 9FF  8.736 s");
 }
 
+// A change inside START..END, with SNAP, 9XX GRID or both, places only the points it leaves
+// there; the ones the take keeps before START and past END stay exactly where they were.
+TEST (Slices, AChangeInsideLeavesThePointsOutsideWhereTheyAre)
+{
+    // Zero crossings every 100 values (a square wave of period 200).
+    std::vector<int8_t> values (20000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = (i / 100) % 2 == 0 ? (int8_t) 50 : (int8_t) -50;
+
+    const std::vector<int> before { 130, 777, 5050, 9999, 15321 };
+    const auto start = 1000, end = 12000;
+
+    struct Case
+    {
+        take_slices::Placement placement;
+        std::vector<int> changedInside, expected;
+    };
+
+    const Case cases[] = {
+        { { false, false }, { 5050, 9999, 1000 }, { 130, 777, 1000, 5050, 9999, 15321 } },
+        { { true, false }, { 5050, 9999, 1037 }, { 130, 777, 1000, 5000, 10000, 15321 } },
+        { { false, true }, { 5050, 9999, 1037 }, { 130, 777, 1000, 5096, 9960, 15321 } },
+        { { true, true }, { 5050, 9999, 1037 }, { 130, 777, 1000, 5096, 9960, 15321 } },
+        // REMOVE of the shown point nearest START, with points outside nearer to it.
+        { { true, true }, take_slices::withoutNearest (take_slices::inside (before, start, end), start), { 130, 777, 9960, 15321 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "snap " << c.placement.snap << ", grid " << c.placement.grid);
+        EXPECT_EQ (take_slices::placedChange (values, before, c.changedInside, start, end, c.placement), c.expected);
+    }
+
+    EXPECT_EQ (take_slices::inside (before, start, end), (std::vector<int> { 5050, 9999 }));
+
+    // Neither played nor saved: the spans are those inside.
+    const auto spans = take_slices::spansOf (take_slices::placedChange (values, before, {}, start, end, { true, true }), start, end);
+    EXPECT_TRUE (spans.empty());
+}
+
 TEST (Slices, StateTextRoundTripsAndGarbageGivesNone)
 {
     EXPECT_EQ (take_slices::fromText (take_slices::toText ({ 0, 17, 4096 })), (std::vector<int> { 0, 17, 4096 }));

@@ -67,6 +67,35 @@ std::vector<int> onZeroCrossings (const std::vector<int8_t>& values, const std::
     return tidied (moved);
 }
 
+std::vector<int> inside (const std::vector<int>& points, int start, int end)
+{
+    std::vector<int> found;
+
+    for (const auto point : points)
+        if (point >= start && point < end)
+            found.push_back (point);
+
+    return found;
+}
+
+std::vector<int> placedChange (const std::vector<int8_t>& values, const std::vector<int>& before, std::vector<int> changed, int start, int end,
+                               Placement placement)
+{
+    changed = inside (changed, start, end);
+
+    if (placement.snap)
+        changed = onZeroCrossings (values, changed, start, end);
+
+    if (placement.grid)
+        changed = onGrid (changed, start, end);
+
+    for (const auto point : before)
+        if (point < start || point >= end)
+            changed.push_back (point);
+
+    return tidied (std::move (changed));
+}
+
 std::vector<int> tidied (std::vector<int> points)
 {
     std::sort (points.begin(), points.end());

@@ -40,6 +40,24 @@ std::vector<int> onGrid (const std::vector<int>& points, int start, int end);
     kept once. */
 std::vector<int> onZeroCrossings (const std::vector<int8_t>& values, const std::vector<int>& points, int start, int end);
 
+/** The points inside [start, end): the slices shown, played and saved. */
+std::vector<int> inside (const std::vector<int>& points, int start, int end);
+
+/** How the edit tools place the points a change leaves: on the nearest zero crossing
+    first (SNAP), then on the 9xx grid (9XX GRID). */
+struct Placement
+{
+    bool snap = false;
+    bool grid = false;
+};
+
+/** The take's points after a change to the ones inside [start, end) (START..END): the
+    points the change left there (`changed`), placed as `placement` says, with the points
+    of `before` outside [start, end), which the take keeps but neither plays nor saves,
+    exactly where they were. A change inside never moves, removes or adds a point outside. */
+std::vector<int> placedChange (const std::vector<int8_t>& values, const std::vector<int>& before, std::vector<int> changed, int start, int end,
+                               Placement placement);
+
 /** Sorted, each once, and at most maximumSlices of them (the first ones). */
 std::vector<int> tidied (std::vector<int> points);
 

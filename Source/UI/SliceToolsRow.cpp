@@ -87,7 +87,7 @@ void SliceToolsRow::installHandlers()
     addButton.onClick = [this] {
         change (
             [] (const Take& take, std::vector<int>& points) {
-                if ((int) points.size() >= take_slices::maximumSlices)
+                if ((int) take.slices.size() >= take_slices::maximumSlices)
                     return juce::String ("99 SLICES AT MOST");
                 points = take_slices::added (points, take.playStart);
                 return juce::String();
@@ -103,7 +103,7 @@ void SliceToolsRow::installHandlers()
             "REMOVE SLICE", "SLICE REMOVED");
     };
     clearButton.onClick = [this] {
-        change ([] (const Take&, std::vector<int>& points) { return points.clear(), juce::String(); }, "NO SLICES", "SLICES REMOVED");
+        change ([] (const Take&, std::vector<int>& points) { return points.clear(), juce::String(); }, "NO SLICES", "SLICES REMOVED", true);
     };
     gridButton.onClick = [this] {
         processor.setSliceGrid (! processor.getTools().sliceGrid.load());
@@ -121,22 +121,10 @@ void SliceToolsRow::installHandlers()
     retuneButton.onClick = [this] { retune(); };
 }
 
-std::vector<int> SliceToolsRow::placed (const Take& take, std::vector<int> points) const
-{
-    const auto& tools = processor.getTools();
-    const auto end = tools.writtenEndOf (take);
-
-    if (tools.snap.load())
-        points = take_slices::onZeroCrossings (take.sample, points, take.playStart, end);
-
-    if (tools.sliceGrid.load())
-        points = take_slices::onGrid (points, take.playStart, end);
-
-    return points;
-}
-
+// A change edits the slices shown (inside START..END), placed by SNAP and 9XX GRID; those
+// the take keeps outside stay as they are. NO SLICES (wholeTake) removes them all.
 void SliceToolsRow::change (const std::function<juce::String (const Take&, std::vector<int>&)>& edit, const juce::String& what,
-                            const juce::String& report)
+                            const juce::String& report, bool wholeTake)
 {
     if (processor.isRecording())
         return onStatus ("NOT WHILE RECORDING", true);
@@ -145,11 +133,19 @@ void SliceToolsRow::change (const std::function<juce::String (const Take&, std::
         return;
 
     const auto refusal = processor.changeSlices (
-        [this, &edit] (const Take& take, std::vector<int>& points) -> juce::String {
-            if (auto why = edit (take, points); why.isNotEmpty())
+        [this, &edit, wholeTake] (const Take& take, std::vector<int>& points) -> juce::String {
+            if (wholeTake)
+                return edit (take, points);
+
+            const auto& tools = processor.getTools();
+            const auto end = tools.writtenEndOf (take);
+            auto shown = take_slices::inside (points, take.playStart, end);
+
+            if (auto why = edit (take, shown); why.isNotEmpty())
                 return why;
 
-            points = placed (take, std::move (points));
+            points = take_slices::placedChange (take.sample, points, std::move (shown), take.playStart, end,
+                                                { tools.snap.load(), tools.sliceGrid.load() });
             return {};
         },
         what);

@@ -68,11 +68,10 @@ public:
 private:
     std::array<PixelButton*, 11> buttons();
     void installHandlers();
-    /** Sets the slices through the processor (one undo step) and says what it did. */
+    /** Sets the slices through the processor (one undo step) and says what it did: `edit`
+        changes the slices inside START..END (all of them with wholeTake). */
     void change (const std::function<juce::String (const Take&, std::vector<int>&)>& edit, const juce::String& what,
-                 const juce::String& report);
-    /** Where the points land with SNAP and 9XX GRID as they are. */
-    std::vector<int> placed (const Take& take, std::vector<int> points) const;
+                 const juce::String& report, bool wholeTake = false);
     void sayPitch();
     void retune();
     juce::String sensitivityLabel() const;
