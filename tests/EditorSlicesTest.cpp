@@ -2,6 +2,7 @@
 #include "TestAudioFiles.h"
 #include "UiTestHelpers.h"
 
+#include "Export/SliceFiles.h"
 #include "SampleCommand.h"
 
 #include <sstream>
@@ -137,4 +138,53 @@ TEST_F (EditorTest, SlicesKeptOutsideStartAndEndSurviveTheToolsInside)
     testing_helpers::setPlayStart (*processor, 6000);
     row.removeButton.onClick();
     EXPECT_EQ (processor->getTake().slices, (std::vector<int> { 0, 5120, 10240 }));
+}
+
+// Take A cut in 8 and saved, take B cut in 2 and saved under the same name: the window asks
+// first, naming what it would replace; no keeps kit A whole, yes leaves kit B whole (its two
+// files and a table of two), with nothing of A beside it.
+TEST_F (EditorTest, ASliceKitSavedOverAnotherAsksAndLeavesOneWholeKit)
+{
+    auto& e = openAndTick();
+    e.setToolsOpen (true);
+    auto& row = e.sampleView.toolsStrip.sliceRow;
+    const auto folder = ui_testing::freshFolder ("slices", "two-kits");
+    const auto kitName = folder.getChildFile ("SMPL_C-2");
+
+    juce::String asked;
+    bool reply = false;
+    e.saves.askToReplace = [&] (const juce::String& question, std::function<void (bool)> answer) {
+        asked = question;
+        answer (reply);
+    };
+
+    testing_helpers::setSample (*processor, std::vector<int8_t> (16000, 20), 8287.0f);
+    row.evenButton.onClick(); // PARTS 8
+    ASSERT_EQ (processor->getTake().slices.size(), 8u);
+    e.saves.completeSliceExport (kitName);
+    EXPECT_TRUE (asked.isEmpty()) << "nothing there to replace";
+    ASSERT_TRUE (slice_files::sliceFile (folder, "SMPL_C-2", 8, SampleFileFormat::iff).existsAsFile());
+    const auto tableOfA = slice_files::tableFile (folder, "SMPL_C-2").loadFileAsString();
+
+    testing_helpers::setSample (*processor, std::vector<int8_t> (16000, -20), 8287.0f);
+    row.partsButton.onClick(); // 16
+    row.partsButton.onClick(); // 32
+    row.partsButton.onClick(); // 64
+    row.partsButton.onClick(); // 2
+    ASSERT_EQ (row.partsButton.text, "PARTS 2");
+    row.evenButton.onClick();
+    e.saves.completeSliceExport (kitName);
+    EXPECT_EQ (asked, "9 FILES OF A KIT NAMED SMPL_C-2 ARE IN THIS FOLDER. REPLACE THE KIT? 3 ARE WRITTEN OVER AND 6 REMOVED.");
+    EXPECT_EQ (e.status.text(), "SLICES NOT SAVED: THE KIT THERE IS KEPT");
+    EXPECT_EQ (slice_files::existingKit (folder, "SMPL_C-2").size(), 9);
+    EXPECT_EQ (slice_files::tableFile (folder, "SMPL_C-2").loadFileAsString(), tableOfA);
+
+    reply = true;
+    e.saves.completeSliceExport (kitName);
+    EXPECT_EQ (e.status.text(), "SAVED 2 SLICES: SMPL_C-2_01.IFF");
+    const auto kit = slice_files::existingKit (folder, "SMPL_C-2");
+    ASSERT_EQ (kit.size(), 3);
+    EXPECT_EQ (juce::StringArray::fromLines (slice_files::tableFile (folder, "SMPL_C-2").loadFileAsString().trimEnd()).size(), 3)
+        << "a heading and two slices";
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
 }

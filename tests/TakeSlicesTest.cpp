@@ -314,3 +314,26 @@ TEST_F (SliceSave, AFailedWriteStopsThereSaysWhichAndLeavesNoHalfFile)
     // The first slice, the folder in the way and nothing else: no temporary file is left.
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
 }
+
+// A smaller kit over a larger one of the same name: refused without `replace` although
+// none of its own files is there yet, and with it the old kit's other files (in any
+// format, as they share the table) are gone once the new kit is whole.
+TEST_F (SliceSave, ReplacingAKitRemovesTheOldKitsOtherFiles)
+{
+    take.slices = { 100, 501, 1201 };
+    ASSERT_TRUE (slice_files::write (take, {}, SampleFileFormat::wav, folder, "KICK", false).error.isEmpty());
+    ASSERT_EQ (slice_files::existingKit (folder, "KICK").size(), 4);
+
+    take.slices = { 100 };
+    const auto refused = slice_files::write (take, {}, SampleFileFormat::iff, folder, "KICK", false);
+    EXPECT_TRUE (refused.error.contains ("exists (use --force")) << refused.error;
+    EXPECT_EQ (slice_files::existingKit (folder, "KICK").size(), 4);
+
+    EXPECT_EQ (slice_files::leftoversOf (1, SampleFileFormat::iff, folder, "KICK").size(), 3) << "the three WAV slices";
+    const auto replaced = slice_files::write (take, {}, SampleFileFormat::iff, folder, "KICK", true);
+    EXPECT_TRUE (replaced.error.isEmpty()) << replaced.error;
+    const auto kit = slice_files::existingKit (folder, "KICK");
+    ASSERT_EQ (kit.size(), 2);
+    EXPECT_EQ (kit[0].getFileName(), "KICK_01.iff");
+    EXPECT_EQ (kit[1].getFileName(), "KICK_slices.txt");
+}

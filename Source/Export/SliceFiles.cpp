@@ -95,6 +95,28 @@ juce::Array<juce::File> targetsOf (size_t slices, SampleFileFormat format, const
 }
 } // namespace
 
+juce::Array<juce::File> existingKit (const juce::File& folder, const juce::String& baseName)
+{
+    juce::Array<juce::File> found;
+
+    for (int number = 1; number <= take_slices::maximumSlices; ++number)
+        for (const auto format : { SampleFileFormat::iff, SampleFileFormat::wav, SampleFileFormat::raw })
+            if (const auto file = sliceFile (folder, baseName, number, format); file.existsAsFile())
+                found.add (file);
+
+    if (const auto table = tableFile (folder, baseName); table.existsAsFile())
+        found.add (table);
+
+    return found;
+}
+
+juce::Array<juce::File> leftoversOf (size_t slices, SampleFileFormat format, const juce::File& folder, const juce::String& baseName)
+{
+    auto leftovers = existingKit (folder, baseName);
+    leftovers.removeValuesIn (targetsOf (slices, format, folder, baseName));
+    return leftovers;
+}
+
 juce::String refusal (const Take& take, const ExportOptions& options, SampleFileFormat format, const juce::File& folder,
                       const juce::String& baseName, bool replace)
 {
@@ -104,9 +126,14 @@ juce::String refusal (const Take& take, const ExportOptions& options, SampleFile
         return why;
 
     if (! replace)
+    {
         for (const auto& target : targetsOf (spans.size(), format, folder, baseName))
             if (target.exists())
                 return target.getFullPathName() + " exists (use --force to replace it)";
+
+        if (const auto kit = existingKit (folder, baseName); ! kit.isEmpty())
+            return kit.getFirst().getFullPathName() + " exists (use --force to replace it)";
+    }
 
     return {};
 }
@@ -147,6 +174,13 @@ Result write (const Take& take, const ExportOptions& options, SampleFileFormat f
     }
 
     result.written.add (targets.getLast());
+
+    // Only once the new kit is whole: the old one's other files would disagree with its table.
+    if (replace)
+        for (const auto& leftover : leftoversOf (spans.size(), format, folder, baseName))
+            if (! leftover.deleteFile())
+                result.error = "the old kit's " + leftover.getFileName() + " not removed from " + folder.getFullPathName();
+
     return result;
 }
 } // namespace slice_files

@@ -39,15 +39,24 @@ juce::File tableFile (const juce::File& folder, const juce::String& baseName);
     the whole take's file at or just before it ("past 9FF" where no 9xx reaches). */
 juce::String table (const Take& take, const std::vector<take_slices::Span>& spans, const ExportOptions& options);
 
+/** The files of a kit named `baseName` in `folder` that exist: its numbered slices in any
+    of the formats (they share one table) and its table. */
+juce::Array<juce::File> existingKit (const juce::File& folder, const juce::String& baseName);
+
+/** Of those, the ones a kit of `slices` slices in `format` would not write over: what
+    replacing the kit removes, so that the files and the table beside them agree. */
+juce::Array<juce::File> leftoversOf (size_t slices, SampleFileFormat format, const juce::File& folder, const juce::String& baseName);
+
 /** Why the kit cannot be written: check()'s reasons, or (without `replace`) a file of
-    the kit that exists already. Empty when it can. */
+    a kit of that name that exists already. Empty when it can. */
 juce::String refusal (const Take& take, const ExportOptions& options, SampleFileFormat format, const juce::File& folder,
                       const juce::String& baseName, bool replace);
 
-/** Writes every slice, one-shot, with the options' SAFE START and MILKY, then the table.
-    Nothing is written when check() refuses, or (without `replace`) when a file of the kit
-    exists already. Each file is written whole or not at all; a failed one stops the save
-    there and is named in the error. */
+/** Writes every slice, one-shot, with the options' SAFE START and MILKY, then the table,
+    then (with `replace`) removes the leftovers of the kit it replaced. Nothing is written
+    when check() refuses, or (without `replace`) when a file of a kit of that name exists
+    already. Each file is written whole or not at all; a failed one stops the save there
+    and is named in the error. */
 Result write (const Take& take, const ExportOptions& options, SampleFileFormat format, const juce::File& folder,
               const juce::String& baseName, bool replace);
 } // namespace slice_files

@@ -8,6 +8,10 @@ SaveCommands::SaveCommands (VexelSamplerAudioProcessor& processorToSave, StatusL
     : processor (processorToSave),
       status (statusToSet)
 {
+    askToReplace = [] (const juce::String& question, std::function<void (bool)> answer) {
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "SAVE SLICES", question, "REPLACE", "CANCEL", nullptr,
+                                            juce::ModalCallbackFunction::create ([answer] (int button) { answer (button == 1); }));
+    };
     saveIffButton.onClick = [this] { saveIff(); };
     saveRawButton.onClick = [this] { saveRaw(); };
     addAndMakeVisible (saveIffButton);
@@ -66,10 +70,38 @@ void SaveCommands::completeSliceExport (const juce::File& target)
         if (target.hasFileExtension (extensionOf (candidate)))
             format = candidate, name = target.getFileNameWithoutExtension();
 
+    const auto folder = target.getParentDirectory();
+    const auto& take = processor.getTake();
+    const auto slices = slice_files::spansToSave (take, exportOptionsFor (take, processor.getTools())).size();
+    const auto existing = slice_files::existingKit (folder, name);
+
+    // The dialog asked about the name typed, which no slice file has: the kit's own files
+    // are asked about here, all of them, since a smaller kit leaves the old one's last ones.
+    if (existing.isEmpty() || slices == 0)
+        return writeSliceKit (format, folder, name);
+
+    const auto removed = slice_files::leftoversOf (slices, format, folder, name).size();
+    const auto question = juce::String (existing.size()) + " FILES OF A KIT NAMED " + name.toUpperCase() + " ARE IN THIS FOLDER. REPLACE THE KIT? "
+                          + juce::String (existing.size() - removed) + " ARE WRITTEN OVER AND " + juce::String (removed) + " REMOVED.";
+    juce::Component::SafePointer<SaveCommands> safe (this);
+
+    askToReplace (question, [safe, format, folder, name] (bool replace) {
+        if (safe == nullptr)
+            return;
+
+        if (replace)
+            safe->writeSliceKit (format, folder, name);
+        else
+            safe->say (false, "SLICES NOT SAVED: THE KIT THERE IS KEPT");
+    });
+}
+
+void SaveCommands::writeSliceKit (Format format, const juce::File& folder, const juce::String& name)
+{
     // Each slice is a file of its own: the take is SAVED only by a file of the whole.
     const auto& take = processor.getTake();
-    const auto kit = slice_files::write (take, exportOptionsFor (take, processor.getTools()), format, target.getParentDirectory(), name, true);
-    processor.setLastExportDirectory (target.getParentDirectory());
+    const auto kit = slice_files::write (take, exportOptionsFor (take, processor.getTools()), format, folder, name, true);
+    processor.setLastExportDirectory (folder);
 
     if (kit.error.isNotEmpty())
         return say (true, status.fitFileName ("SLICES NOT SAVED: ", kit.error.toUpperCase()));

@@ -42,8 +42,14 @@ public:
     /** What happens when a save dialog completes; an empty File means it was cancelled. */
     void completeExport (Format format, const juce::File& target);
 
-    /** Writes the take's slices as the kit `target` names (folder, name, format). */
+    /** Writes the take's slices as the kit `target` names (folder, name, format). Where
+        files of a kit of that name are there already, asks first (askToReplace): yes
+        writes over them and removes the old kit's other files, no writes nothing. */
     void completeSliceExport (const juce::File& target);
+
+    /** Puts a yes-or-no question to the user and answers it, later or at once: the
+        framework's alert window unless replaced (tests answer it themselves). */
+    std::function<void (const juce::String& question, std::function<void (bool)> answer)> askToReplace;
 
     /** The first strip changed. */
     std::function<void()> onStatusChanged;
@@ -54,6 +60,7 @@ public:
 
 private:
     void launchExport (Format format);
+    void writeSliceKit (Format format, const juce::File& folder, const juce::String& name);
     void say (bool alert, const juce::String& text);
 
     VexelSamplerAudioProcessor& processor;
