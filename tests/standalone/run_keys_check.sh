@@ -58,9 +58,10 @@ xdotool keydown --window "$window" z
 line=$(probe_line)
 near "$(field wraps "$line")" 1159 0.05 || fail "Z held: $line, not the take at C2 (1159 falls a second)"
 import -window "$window" "$shots/standalone-keys-held.png"
-sleep 1.2
-line=$(probe_line)
-quiet "$line" || fail "Z held past the take's end: $line, the note started again"
+# Still held, the one-shot falls quiet once the take (about 1.5 s) has played; had the key's
+# repeats started it again, no second would be quiet. Each capture is a second long.
+quiet_now() { line=$(probe_line) && quiet "$line"; }
+wait_until "a quiet second with Z held past the take's end (the note started again)" 6 quiet_now
 xdotool keyup --window "$window" z
 
 # C is E2: period 339 against C2's 428.
