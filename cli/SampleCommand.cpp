@@ -49,7 +49,7 @@ const char* const helpText =
     "  --slices hits[:S]    ... cut on its hits, S the sensitivity 0..100 (default 50, higher finds more)\n"
     "  --slices at:T1,T2    ... cut at these times (seconds into the take), each a slice's first value\n"
     "                       beside the slices NAME_slices.txt lists each one's first value, length, 9xx and time\n"
-    "  --9xx-grid           move each slice to the nearest multiple of 256 values from START (after --snap)\n"
+    "  --9xx-grid           move each slice back to the multiple of 256 values from START at or before it (after --snap)\n"
     "  --preview FILE.wav   also write the kept take as PLAY sounds on a 48 kHz device (16-bit WAV)\n"
     "  --hear MODEL         the preview through the machine's output: off, a500, a500-led, a1200,\n"
     "                       a1200-led (default off); the 8-bit file is the same whatever it says\n"

@@ -138,21 +138,29 @@ TEST (Slices, TheGridPutsEverySliceWhereA9xxStartsAndTheTableSaysWhich)
     take.sampleRateHz = 8000.0f;
     take.playStart = 1000;
 
-    // 1000 + 128 ties to the lower step; 1000 + 70000 lies past 9FF (256 x 255 = 65280).
-    const auto points = take_slices::onGrid ({ 1000, 1128, 1129, 1000 + 767, 1000 + 0x12 * 256 + 3, 1000 + 70000 }, 1000, 80000);
-    EXPECT_EQ (points, (std::vector<int> { 1000, 1256, 1768, 1000 + 0x12 * 256, 1000 + 273 * 256 }));
+    // Each point goes back to the line at or before it, 1 or 255 values after it alike
+    // (1001 and 1255 then meet 1000 there); 1000 + 70000 lies past 9FF (256 x 255 = 65280).
+    const std::vector<int> firstValues { 1000, 1001, 1255, 1257, 1000 + 0x12 * 256 + 3, 1000 + 70000 };
+    const auto points = take_slices::onGrid (firstValues, 1000, 80000);
+    EXPECT_EQ (points, (std::vector<int> { 1000, 1256, 1000 + 0x12 * 256, 1000 + 273 * 256 }));
 
     for (const auto point : points)
         EXPECT_EQ ((point - take.playStart) % 256, 0);
+
+    // Every first value, an attack say, lies in the slice that starts on its line.
+    for (const auto first : firstValues)
+    {
+        const auto line = std::upper_bound (points.begin(), points.end(), first) - 1;
+        EXPECT_LT (first - *line, 256) << first;
+    }
 
     take.slices = points;
     const auto table = juce::StringArray::fromLines (slice_files::table (take, slice_files::spansToSave (take, {}), {}));
     EXPECT_EQ (table[0], "SLICE  FIRST  LENGTH  9XX       TIME");
     EXPECT_EQ (table[1], "01     0      256     900       0.000 s");
-    EXPECT_EQ (table[2], "02     256    512     901       0.032 s");
-    EXPECT_EQ (table[3], "03     768    3840    903       0.096 s");
-    EXPECT_EQ (table[4], "04     4608   65280   912       0.576 s");
-    EXPECT_EQ (table[5], "05     69888  9112    past 9FF  8.736 s");
+    EXPECT_EQ (table[2], "02     256    4352    901       0.032 s");
+    EXPECT_EQ (table[3], "03     4608   65280   912       0.576 s");
+    EXPECT_EQ (table[4], "04     69888  9112    past 9FF  8.736 s");
 }
 
 // A change inside START..END, with SNAP, 9XX GRID or both, places only the points it leaves
@@ -176,8 +184,8 @@ TEST (Slices, AChangeInsideLeavesThePointsOutsideWhereTheyAre)
     const Case cases[] = {
         { { false, false }, { 5050, 9999, 1000 }, { 130, 777, 1000, 5050, 9999, 15321 } },
         { { true, false }, { 5050, 9999, 1037 }, { 130, 777, 1000, 5000, 10000, 15321 } },
-        { { false, true }, { 5050, 9999, 1037 }, { 130, 777, 1000, 5096, 9960, 15321 } },
-        { { true, true }, { 5050, 9999, 1037 }, { 130, 777, 1000, 5096, 9960, 15321 } },
+        { { false, true }, { 5050, 9999, 1037 }, { 130, 777, 1000, 4840, 9960, 15321 } },
+        { { true, true }, { 5050, 9999, 1037 }, { 130, 777, 1000, 4840, 9960, 15321 } },
         // REMOVE of the shown point nearest START, with points outside nearer to it.
         { { true, true }, take_slices::withoutNearest (take_slices::inside (before, start, end), start), { 130, 777, 9960, 15321 } },
     };

@@ -44,9 +44,10 @@ std::vector<int> onGrid (const std::vector<int>& points, int start, int end)
 
     for (const auto point : points)
     {
-        // Rounded to the nearest step, a tie to the lower one.
+        // The step at or before the point: a 9xx command then starts the sample before the
+        // slice's first value, so none of its attack goes to the slice before.
         const auto offset = (int64_t) juce::jmax (0, point - start);
-        auto snapped = start + (int) ((offset + sampleOffsetStep / 2 - 1) / sampleOffsetStep * sampleOffsetStep);
+        auto snapped = start + (int) (offset / sampleOffsetStep * sampleOffsetStep);
 
         while (snapped >= end && snapped > start)
             snapped -= sampleOffsetStep;

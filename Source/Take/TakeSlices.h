@@ -31,9 +31,8 @@ std::vector<Span> spansOf (const std::vector<int>& points, int start, int end);
     as their first values; fewer where the part holds fewer values. */
 std::vector<int> even (int start, int end, int parts);
 
-/** Each point moved to the nearest multiple of sampleOffsetStep values from `start`
-    that lies before `end` (the lower one of two equally near); points that meet are kept
-    once. */
+/** Each point moved back to the multiple of sampleOffsetStep values from `start` at or
+    before it (and before `end`); points that meet are kept once. */
 std::vector<int> onGrid (const std::vector<int>& points, int start, int end);
 
 /** Each point moved to the nearest zero crossing in [start, end); points that meet are
