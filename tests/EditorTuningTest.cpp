@@ -27,7 +27,7 @@ TEST_F (EditorTest, PitchAdvisesAndRetuneMatchesTheCommandLine)
     EXPECT_TRUE (e.sampleView.facts().endsWith ("| PITCH A2 +47 CT")) << e.sampleView.facts();
     auto& row = e.sampleView.toolsStrip.sliceRow;
     row.pitchButton.onClick();
-    EXPECT_EQ (e.status.text(), "SAMPLE AT A2, OR FINETUNE -4 AT A2 (-3.4 CT LEFT)");
+    EXPECT_EQ (e.status.text(), "A-2 PLAYS A2 +47 CT: FINETUNE -4 (-3.4 CT LEFT)");
 
     row.retuneButton.onClick();
     EXPECT_EQ (e.status.text(), "RETUNED: A2 +47 CT TO A2");

@@ -518,7 +518,7 @@ TEST (VexelSample, PitchSaysTheNoteAndFinetuneAndWritesNothing)
     std::string out, err;
 
     ASSERT_EQ (run ({ "--note", "A2", "--pitch", tone.getFullPathName(), noise.getFullPathName() }, out, err), 0) << err;
-    EXPECT_EQ (out, "tone452.wav: PITCH A2 +47 CT (452.00 Hz): SAMPLE AT A2, OR FINETUNE -4 AT A2 (-3.4 CT LEFT)\nhiss.wav: NO PITCH\n");
+    EXPECT_EQ (out, "tone452.wav: PITCH A2 +47 CT (452.00 Hz): A-2 PLAYS A2 +47 CT: FINETUNE -4 (-3.4 CT LEFT)\nhiss.wav: NO PITCH\n");
     EXPECT_FALSE (folder().getChildFile ("tone452.iff").exists());
 
     // RETUNE of a take with no pitch fails for that input; nothing is written.

@@ -93,7 +93,7 @@ TEST (Pitch, TheAdviceForTonesSharpAndFlatWorkedOutByHand)
     EXPECT_EQ (advice.sampleAt, 9);
     EXPECT_EQ (advice.finetune, -2);
     EXPECT_NEAR (advice.centsLeft, 5.0, 1e-9);
-    EXPECT_EQ (take_tuning::describe (advice, 12), "SAMPLE AT A1, OR FINETUNE -2 AT C2 (+5.0 CT LEFT)");
+    EXPECT_EQ (take_tuning::describe (advice, 12), "C-2 PLAYS A2 +30 CT: FINETUNE -2 (+5.0 CT LEFT), OR SAMPLE AT A1");
     EXPECT_EQ (take_tuning::describe (PitchFinder::Result { true, 440.0 * std::pow (2.0, 30.0 / 1200.0), 1.0 }), "PITCH A2 +30 CT");
 
     // E1 (MIDI 52, 164.81 Hz) 40 cents flat, kept at B3 (35): E3 (28) is the nearest E;
@@ -104,7 +104,15 @@ TEST (Pitch, TheAdviceForTonesSharpAndFlatWorkedOutByHand)
     EXPECT_EQ (advice.sampleAt, 28);
     EXPECT_EQ (advice.finetune, 3);
     EXPECT_NEAR (advice.centsLeft, -2.5, 1e-3);
-    EXPECT_EQ (take_tuning::describe (advice, 35), "SAMPLE AT E3, OR FINETUNE +3 AT B3 (-2.5 CT LEFT)");
+    EXPECT_EQ (take_tuning::describe (advice, 35), "B-3 PLAYS E1 -40 CT: FINETUNE +3 (-2.5 CT LEFT), OR SAMPLE AT E3");
+
+    // A whole tone off and no cents: the note's name is not the pitch's, and it says so.
+    advice = take_tuning::advise (220.0, 12);
+    EXPECT_EQ (take_tuning::describe (advice, 12), "C-2 PLAYS A1 +0 CT: FINETUNE +0 (+0.0 CT LEFT), OR SAMPLE AT A1");
+
+    // Sampled at its own note: nothing else to sample at.
+    advice = take_tuning::advise (277.18 * std::pow (2.0, 10.0 / 1200.0), 13);
+    EXPECT_EQ (take_tuning::describe (advice, 13), "C#2 PLAYS C#2 +10 CT: FINETUNE -1 (-2.5 CT LEFT)");
 }
 
 TEST (Retune, A452HzToneBecomes440WithItsMarkersKeepingTheirTimes)

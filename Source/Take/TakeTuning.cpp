@@ -72,10 +72,23 @@ Advice advise (double hz, int currentNoteIndex) noexcept
     return advice;
 }
 
+juce::String trackerNameOf (int noteIndex)
+{
+    const auto name = nameOf (firstGridMidi + noteIndex);
+    return name.containsChar ('#') ? name : name.substring (0, 1) + "-" + name.substring (1);
+}
+
 juce::String describe (const Advice& advice, int currentNoteIndex)
 {
-    return "SAMPLE AT " + nameOf (firstGridMidi + advice.sampleAt) + ", OR FINETUNE " + signedText (advice.finetune, 0) + " AT "
-           + nameOf (firstGridMidi + currentNoteIndex) + " (" + signedText (advice.centsLeft, 1) + " CT LEFT)";
+    // What the tracker's note plays is said first, so the finetune is never taken to make
+    // that note's own name sound; sampling at another note is offered where the names differ.
+    auto text = trackerNameOf (currentNoteIndex) + " PLAYS " + nameOf (advice.nearestMidi) + " " + signedText (advice.cents, 0)
+                + " CT: FINETUNE " + signedText (advice.finetune, 0) + " (" + signedText (advice.centsLeft, 1) + " CT LEFT)";
+
+    if (advice.sampleAt != currentNoteIndex)
+        text << ", OR SAMPLE AT " << nameOf (firstGridMidi + advice.sampleAt);
+
+    return text;
 }
 
 juce::String retune (Take& take, double hz)

@@ -37,8 +37,12 @@ struct Advice
 
 Advice advise (double hz, int currentNoteIndex) noexcept;
 
-/** The advice as the window and vexel-sample say it: "SAMPLE AT A1, OR FINETUNE -1 AT C2
-    (+0.5 CT LEFT)". */
+/** A note of the grid (0..35) as trackers write it: "C-2", "C#2". */
+juce::String trackerNameOf (int noteIndex);
+
+/** The advice as the window and vexel-sample say it: what the tracker's note of the take
+    plays, the finetune and the cents it leaves, and the note to sample at where its name
+    differs: "C-2 PLAYS A1 +45 CT: FINETUNE -4 (-4.8 CT LEFT), OR SAMPLE AT A1". */
 juce::String describe (const Advice& advice, int currentNoteIndex);
 
 /** RETUNE: resamples the take's values (libsoxr, very high quality) so that a pitch of
