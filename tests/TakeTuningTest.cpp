@@ -64,6 +64,64 @@ TEST (Pitch, TonesAreFoundWithinFiveCentsAtEveryNote)
     }
 }
 
+// Sung, bowed and synth-lead takes: a sawtooth whose pitch swings round its note, its
+// vibrato ±30 and ±50 cents at 4 and 7 Hz, over two seconds.
+TEST (Pitch, AToneWithVibratoIsFoundAtItsCentre)
+{
+    for (const auto hz : { 110.0, 220.0, 440.0 })
+        for (const auto depth : { 30.0, 50.0 })
+            for (const auto rateOfVibrato : { 4.0, 7.0 })
+            {
+                const auto rate = (double) rateForNote (hz < 200.0 ? 12 : 24, true);
+                double phase = 0.0;
+                const auto values = take (
+                    rate,
+                    [&] (double t) {
+                        const auto f = hz * std::pow (2.0, depth * std::sin (2 * pi * rateOfVibrato * t) / 1200.0);
+                        phase += f / rate;
+                        return 0.7 * (2.0 * (phase - std::floor (phase + 0.5)));
+                    },
+                    2.0);
+                const auto found = PitchFinder::find (values, 0, (int) values.size(), rate);
+                SCOPED_TRACE (juce::String (hz) + " Hz, +-" + juce::String (depth) + " cents at " + juce::String (rateOfVibrato) + " Hz");
+                EXPECT_TRUE (found.found) << found.confidence;
+                EXPECT_NEAR (centsBetween (found.hz, hz), 0.0, 5.0);
+
+                // In tune already: RETUNE leaves its length within 0.1 %.
+                Take retuned;
+                retuned.sample = values;
+                retuned.sampleRateHz = (float) rate;
+                ASSERT_TRUE (take_tuning::retune (retuned, found.hz).isEmpty());
+                EXPECT_NEAR ((double) retuned.sample.size() / (double) values.size(), 1.0, 0.001);
+            }
+}
+
+// Short takes (a stab, a few cycles) and a fundamental far under its second partial: the
+// period the waveform repeats at is the pitch a tracker plays.
+TEST (Pitch, AShortTakeAndAWeakFundamentalHaveThePitchTheWaveRepeatsAt)
+{
+    struct Case
+    {
+        int note;
+        double hz, seconds, fundamentalDb;
+    };
+
+    for (const auto& c : { Case { 0, 110.0, 0.1, 0.0 }, Case { 12, 440.0, 0.1, 0.0 }, Case { 12, 110.0, 0.05, 0.0 },
+                           Case { 12, 110.0, 1.0, -20.0 }, Case { 24, 110.0, 1.0, -14.5 } })
+    {
+        const auto rate = (double) rateForNote (c.note, true);
+        const auto weak = std::pow (10.0, c.fundamentalDb / 20.0);
+        const auto values = take (
+            rate, [&] (double t) { return 0.6 * (weak * std::sin (2 * pi * c.hz * t) + std::sin (2 * pi * 2 * c.hz * t + 0.3)) / (1.0 + weak); },
+            c.seconds);
+        const auto found = PitchFinder::find (values, 0, (int) values.size(), rate);
+        SCOPED_TRACE (juce::String (c.hz) + " Hz for " + juce::String (c.seconds) + " s at note " + juce::String (c.note) + ", fundamental "
+                      + juce::String (c.fundamentalDb) + " dB");
+        EXPECT_TRUE (found.found) << values.size() << " values, confidence " << found.confidence;
+        EXPECT_NEAR (centsBetween (found.hz, c.hz), 0.0, 5.0);
+    }
+}
+
 TEST (Pitch, NoiseClicksAndSilenceHaveNone)
 {
     const auto rate = (double) rateForNote (12, true);

@@ -45,6 +45,7 @@ void VexelSamplerAudioProcessor::makeCurrent (Take take)
     values.assign (take.sample.begin(), take.sample.end());
     take.sample = std::move (values);
     liveTake = std::move (take);
+    ++takeGeneration;
 
     // CLEAR empties the REC counter too, but never under a recording not yet taken.
     if (liveTake.sample.empty())

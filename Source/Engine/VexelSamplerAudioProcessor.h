@@ -204,6 +204,9 @@ public:
 
     /** Counts restored states, so that an open editor can bring itself in line. */
     int getStateGeneration() const noexcept { return stateGeneration.load(); }
+    /** Counts the takes made current (a recording, a drop, an edit, a restore, UNDO): what
+        is worked out from the values needs finding again only when it moves. */
+    uint32_t getTakeGeneration() const noexcept { return takeGeneration.load(); }
 
     juce::File getLastExportDirectory() const;
     void setLastExportDirectory (const juce::File& folder);
@@ -235,6 +238,7 @@ private:
     /** The standalone app's audio device stopped under it and is being opened again. */
     std::atomic<bool> audioDeviceLost { false };
     std::atomic<int> stateGeneration { 0 };
+    std::atomic<uint32_t> takeGeneration { 0 };
     /** The edit tools' window settings; closed, the take's markers and switches change
         nothing. */
     TakeTools tools;

@@ -25,9 +25,14 @@ public:
     /** The pitch of [start, end) of values taken at `rateHz`. */
     static Result find (const std::vector<int8_t>& values, int start, int end, double rateHz);
 
-    /** Frames of this many values are analysed (at most maximumFrames of them). */
-    static constexpr int frameSize = 2048;
+    /** Frames of this many values are analysed (at most maximumFrames of them), halved
+        down to minimumFrameSize for a take shorter than a frame. */
+    static constexpr int maximumFrameSize = 2048;
+    static constexpr int minimumFrameSize = 128;
     static constexpr int maximumFrames = 24;
+    /** Where the pitch measured over many periods and the mean of the pitches of every
+        moment lie further apart than this (in cents), the pitch swings: the mean holds. */
+    static constexpr double vibratoCents = 3.0;
     /** The confidence and the share of frames that must agree for a pitch. */
     static constexpr double minimumConfidence = 0.8;
 

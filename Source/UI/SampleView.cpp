@@ -146,12 +146,13 @@ juce::String SampleView::makeFacts() const
            + (processor.getTools().open.load() ? " | " + pitchText() : juce::String());
 }
 
-// The pitch of what a save holds, found again only when the values or the part changed.
+// The pitch of what a save holds, found again only when the take or the part changed: a
+// tick reads a counter, not the values.
 juce::String SampleView::pitchText() const
 {
     const auto& take = processor.getTake();
     const auto end = processor.getTools().writtenEndOf (take);
-    const auto key = std::make_tuple (crc32Of (take.sample.data(), take.sample.size()), take.playStart, end, take.sampleRateHz);
+    const auto key = std::make_tuple (processor.getTakeGeneration(), take.playStart, end, take.sampleRateHz);
 
     if (key != pitchKey)
     {
