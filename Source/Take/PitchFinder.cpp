@@ -143,12 +143,15 @@ double localPeriods (const std::vector<int8_t>& values, int start, int end, doub
     const auto centre = (int) std::lround (periods * period);
     const auto reach = juce::jmax (2, (int) std::ceil (0.06 * centre));
     const auto window = juce::jmax (16, (int) std::lround (2.0 * period));
-    const auto hop = juce::jmax (1, (int) std::lround (period / 2.0));
+    // Every half period, or 4000 moments spread evenly over a long part.
+    const auto last = end - (window + centre + reach + 1);
+    const auto moments = juce::jmin (4000, (last - start) / juce::jmax (1, (int) std::lround (period / 2.0)) + 1);
     double sum = 0.0;
     int count = 0;
 
-    for (int from = start; from + window + centre + reach + 1 <= end; from += hop)
+    for (int k = 0; k < moments && last >= start; ++k)
     {
+        const auto from = start + (int) ((int64_t) k * (last - start) / juce::jmax (1, moments - 1));
         auto best = centre;
         auto bestDifference = differenceAt (values, from, window, centre);
 
