@@ -4,6 +4,7 @@
 
 #include "Engine/VoiceBank.h"
 #include "Engine/SamplerTables.h"
+#include "Export/SliceFiles.h"
 #include "EngineTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -452,4 +453,64 @@ TEST (Voices, StepsRenderTheSameOnEveryInstructionSet)
     }
 
     EXPECT_LT (largest, 1.0e-5f);
+}
+
+// One rule for a kit: each key of a sliced take plays exactly the values of its slice file
+// (RAW, so the file's bytes are the values), SAFE START's two zeros and the even cut
+// included, the last slice up to END, and then nothing.
+TEST (Voices, EachKeyOfAKitPlaysTheBytesOfItsSliceFile)
+{
+    auto p = testing_helpers::makeProcessor (true);
+    p->prepareToPlay (48000.0, 512);
+    std::vector<int8_t> values (400);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = (int8_t) ((int) (i * 37 % 201) - 100);
+    // 1000 values a second: 48 device samples a value, time for every step to settle.
+    testing_helpers::setSample (*p, values, 1000.0f);
+    p->setToolsOpen (true);
+    testing_helpers::changeMarkers (*p, [] (Take& t) {
+        t.safeStart = true;
+        t.end = 301; // the last slice, from 200, up to END: an even 100 values
+    });
+    ASSERT_EQ (p->changeSlices ([] (const Take&, std::vector<int>& points) { return (points = { 0, 101, 200 }), juce::String(); }, "HAND"), "");
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vexel-kit-keys");
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto kit = slice_files::write (p->getTake(), exportOptionsFor (p->getTake(), p->getTools()), SampleFileFormat::raw, folder, "KIT", true);
+    ASSERT_TRUE (kit.error.isEmpty()) << kit.error;
+    ASSERT_EQ (kit.written.size(), 4);
+
+    for (int slice = 0; slice < 3; ++slice)
+    {
+        SCOPED_TRACE ("slice " + juce::String (slice + 1));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (kit.written[slice].loadFileAsData (bytes));
+        const auto* file = static_cast<const int8_t*> (bytes.getData());
+        const auto length = (int) bytes.getSize();
+
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int done = 0; done < (length + 4) * 48 + 512; done += 512)
+        {
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (done == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, VoiceBank::firstSliceNote + slice, (juce::uint8) 127), 0);
+            p->processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+
+        // Each value read in the middle of its hold, after the steps' delay.
+        const auto valueAt = [&] (int index) { return out[(size_t) (BandLimitedSteps::latency + index * 48 + 24)]; };
+        int wrong = 0;
+        for (int i = 0; i < length; ++i)
+            wrong += std::abs (valueAt (i) - streamValue (file[i])) < 0.004f ? 0 : 1;
+
+        EXPECT_EQ (wrong, 0) << "of " << length << " values";
+        EXPECT_EQ (file[0], 0) << "SAFE START";
+        EXPECT_NEAR (valueAt (length + 1), 0.0f, 0.004f) << "nothing after the file's last value";
+    }
+
+    folder.deleteRecursively();
 }

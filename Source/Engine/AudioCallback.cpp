@@ -161,7 +161,8 @@ void SamplerEngine::processSection (juce::AudioBuffer<float>& buffer, int start,
 void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi, const BlockValues& values)
 {
     const auto& source = values.source;
-    voiceBank.setSource ({ source.values, source.start, source.size, source.loopStart, source.sliceBounds.data(), source.sliceCount, source.rateHz });
+    voiceBank.setSource ({ source.values, source.start, source.size, source.loopStart, source.valueCount, source.sliceFirsts.data(),
+                           source.sliceEnds.data(), source.sliceCount, source.slicesSafeStart, source.rateHz });
     const auto pal = rawParameter (parameters.pal) > 0.5f;
     const auto last = buffer.getNumSamples() - 1;
 

@@ -162,27 +162,30 @@ void SamplerEngine::publishPlaySource (const Take& take, PlayRange range)
     const auto next = 1 - publishedPlaySource.load();
     auto& source = playSources[next];
     const auto& sample = take.sample;
-    source.size = juce::jlimit (0, juce::jmin ((int) sample.size(), kRecordBufferSize), range.end);
+    const auto available = juce::jmin ((int) sample.size(), kRecordBufferSize);
+    const auto kitEnd = range.kit.empty() ? 0 : range.kit.back().end;
+    source.valueCount = juce::jlimit (0, available, juce::jmax (range.end, kitEnd));
+    source.size = juce::jlimit (0, source.valueCount, range.end);
     source.rateHz = take.sampleRateHz;
     source.start = juce::jlimit (0, source.size, range.start);
     source.loopStart = range.loopStart >= range.start && range.loopStart <= source.size - 2 ? range.loopStart : -1;
     auto& values = playBuffers[next];
-    values.resize ((size_t) source.size);
-    std::transform (sample.begin(), sample.begin() + source.size, values.begin(), [] (int8_t q) { return streamValue (q); });
+    values.resize ((size_t) source.valueCount);
+    std::transform (sample.begin(), sample.begin() + source.valueCount, values.begin(), [] (int8_t q) { return streamValue (q); });
     source.values = values.data();
 
-    // Only slices that lie inside what plays; the bounds ascend.
+    // Only slices that lie inside what there is; they ascend.
     source.sliceCount = 0;
+    source.slicesSafeStart = false;
 
-    for (size_t i = 0; i + 1 < range.sliceBounds.size() && source.sliceCount < maximumSlices; ++i)
+    for (const auto& slice : range.kit)
     {
-        const auto first = range.sliceBounds[i], end = range.sliceBounds[i + 1];
-
-        if (first < source.start || end > source.size || first >= end)
+        if (source.sliceCount >= maximumSlices || slice.first < source.start || slice.end > source.valueCount || slice.first >= slice.end)
             break;
 
-        source.sliceBounds[(size_t) source.sliceCount] = first;
-        source.sliceBounds[(size_t) ++source.sliceCount] = end;
+        source.sliceFirsts[(size_t) source.sliceCount] = slice.first;
+        source.sliceEnds[(size_t) source.sliceCount++] = slice.end;
+        source.slicesSafeStart = slice.safeStart;
     }
 
     if (const auto start = juce::jmax (0, range.start); range.safeStart && source.size - start >= 2)

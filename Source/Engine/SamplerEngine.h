@@ -7,6 +7,7 @@
 #include "PlayingFlag.h"
 #include "SamplerTables.h"
 #include "Take/Take.h"
+#include "Take/TakeSlices.h"
 #include "VoiceBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -53,9 +54,10 @@ public:
         int loopStart = -1;
         /** The first two values played as zeros, as a file with SAFE START has them. */
         bool safeStart = false;
-        /** The take's slices for the voices to play as a kit: where each starts, then where
-            the last ends; empty for none. */
-        std::vector<int> sliceBounds;
+        /** The take's slices for the voices to play as a kit, as their files have them;
+            empty for none. They may end past `end` (at END, where `end` is cut even from
+            START). */
+        std::vector<take_slices::KitSlice> kit;
     };
 
     /** At most this many slices reach the voices (the slice files' two digits). */
@@ -140,13 +142,19 @@ private:
         const float* values = nullptr;
         /** START; the values before it are never played. */
         int start = 0;
+        /** Where PLAY ends. */
         int size = 0;
+        /** How many values there are: up to the kit's last slice's end, which can lie one
+            past `size`. */
+        int valueCount = 0;
         float rateHz = 0.0f;
         /** Where playback goes on from when it reaches the end; -1 to stop there. */
         int loopStart = -1;
-        /** The slices' bounds (see PlayRange), `sliceCount` + 1 of them. */
-        std::array<int, maximumSlices + 1> sliceBounds {};
+        /** The kit's slices (see PlayRange): `sliceCount` first values and ends. */
+        std::array<int, maximumSlices> sliceFirsts {};
+        std::array<int, maximumSlices> sliceEnds {};
         int sliceCount = 0;
+        bool slicesSafeStart = false;
     };
 
     struct BlockValues

@@ -225,15 +225,13 @@ SamplerEngine::PlayRange VexelSamplerAudioProcessor::playRange() const
     const auto loopStart = tools.loopStartOf (liveTake);
     const auto safeStart = tools.open.load() && liveTake.safeStart && loopStart < 0;
     const auto end = tools.writtenEndOf (liveTake);
-    std::vector<int> sliceBounds;
 
-    for (const auto& span : take_slices::spansOf (liveTake.slices, liveTake.playStart, end))
-        sliceBounds.push_back (span.start);
+    // The kit as SAVE SLICES writes it (the files' END, SAFE START with the tools open).
+    const auto open = tools.open.load();
+    const auto kitEnd = open ? tools.endOf (liveTake) : (int) liveTake.sample.size();
+    auto kit = take_slices::kitOf (liveTake.slices, liveTake.playStart, kitEnd, open && liveTake.safeStart);
 
-    if (! sliceBounds.empty())
-        sliceBounds.push_back (end);
-
-    return { liveTake.playStart, end, loopStart, safeStart, std::move (sliceBounds) };
+    return { liveTake.playStart, end, loopStart, safeStart, std::move (kit) };
 }
 
 // Called with takeLock held, whenever the take, its markers or the tools change: the

@@ -43,6 +43,15 @@ float VoiceBank::valueAt (int index) const noexcept
     return source.values != nullptr && index >= 0 && index < source.end ? source.values[index] : 0.0f;
 }
 
+float VoiceBank::levelOf (const Voice& voice) const noexcept
+{
+    if (! voice.slice)
+        return valueAt (voice.index) * voice.volume;
+
+    const auto inside = source.values != nullptr && voice.index >= voice.zeroBefore && voice.index < source.valueCount;
+    return inside ? source.values[voice.index] * voice.volume : 0.0f;
+}
+
 // A voice's level changes at `time` as a band-limited step.
 void VoiceBank::moveTo (Voice& voice, float level, double time) noexcept
 {
@@ -68,7 +77,7 @@ void VoiceBank::runVoice (Voice& voice, double until) noexcept
         const auto time = voice.nextChange;
 
         // The source may have changed since the note began: never past its end.
-        const auto end = juce::jmin (voice.end, source.end);
+        const auto end = juce::jmin (voice.end, voice.slice ? source.valueCount : source.end);
 
         if (++voice.index >= end)
         {
@@ -82,7 +91,7 @@ void VoiceBank::runVoice (Voice& voice, double until) noexcept
             voice.index = voice.loopStart;
         }
 
-        moveTo (voice, valueAt (voice.index) * voice.volume, time);
+        moveTo (voice, levelOf (voice), time);
         voice.nextChange = time + voice.period;
     }
 }
@@ -120,16 +129,20 @@ void VoiceBank::noteOn (int midiNote, int velocity, bool pal, double time) noexc
         // A kit: the note picks the slice, played once at the take's own rate.
         const auto slice = midiNote - firstSliceNote;
 
-        if (slice < 0 || slice >= source.sliceCount || source.sliceBounds == nullptr || ! (source.rateHz > 0.0f))
+        if (slice < 0 || slice >= source.sliceCount || source.sliceFirsts == nullptr || source.sliceEnds == nullptr || ! (source.rateHz > 0.0f))
             return;
 
-        voice.index = source.sliceBounds[slice];
-        voice.end = source.sliceBounds[slice + 1];
+        voice.index = source.sliceFirsts[slice];
+        voice.end = source.sliceEnds[slice];
         voice.loopStart = -1;
+        voice.slice = true;
+        voice.zeroBefore = source.slicesSafeStart ? voice.index + 2 : -1;
         voice.period = deviceRate / (double) source.rateHz;
     }
     else
     {
+        voice.slice = false;
+        voice.zeroBefore = -1;
         const auto note = noteIndexForMidi (midiNote);
         const auto clock = (double) (pal ? kPalClock : kNtscClock);
         voice.index = source.start;
@@ -143,7 +156,7 @@ void VoiceBank::noteOn (int midiNote, int velocity, bool pal, double time) noexc
     voice.order = ++started;
     voice.volume = (float) volumeForVelocity (velocity) / 64.0f;
     voice.nextChange = time + voice.period;
-    moveTo (voice, valueAt (voice.index) * voice.volume, time);
+    moveTo (voice, levelOf (voice), time);
 }
 
 void VoiceBank::playFrom (int index, double period, double firstHold) noexcept
@@ -155,6 +168,8 @@ void VoiceBank::playFrom (int index, double period, double firstHold) noexcept
     voice.index = index;
     voice.end = source.end;
     voice.loopStart = source.loopStart;
+    voice.slice = false;
+    voice.zeroBefore = -1;
     voice.period = juce::jmax (1.0e-3, period);
     voice.volume = 1.0f;
     voice.nextChange = juce::jmax (0.0, firstHold);

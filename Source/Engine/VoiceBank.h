@@ -21,17 +21,21 @@ public:
 
     /** What the voices play: the take's values as the stream's floats, from `start` to one
         before `end`, then on from `loopStart` (or silence where it is -1). With slices
-        (`sliceCount` of them, bounded by `sliceBounds[i]` and `sliceBounds[i + 1]`), notes
-        play slices instead, like a drum kit: MIDI 60 the first, each note up the next, at
-        the take's own rate (`rateHz`), once. */
+        (`sliceCount` of them, from `sliceFirsts[i]` to one before `sliceEnds[i]`, their
+        first two values zeros where `slicesSafeStart`), notes play slices instead, like a
+        drum kit, exactly as their files hold them: MIDI 60 the first, each note up the
+        next, at the take's own rate (`rateHz`), once. There are `valueCount` values. */
     struct Source
     {
         const float* values = nullptr;
         int start = 0;
         int end = 0;
         int loopStart = -1;
-        const int* sliceBounds = nullptr;
+        int valueCount = 0;
+        const int* sliceFirsts = nullptr;
+        const int* sliceEnds = nullptr;
         int sliceCount = 0;
+        bool slicesSafeStart = false;
         float rateHz = 0.0f;
     };
 
@@ -86,6 +90,10 @@ private:
         /** Where the voice ends or loops: the source's, or its slice's (never looped). */
         int end = 0;
         int loopStart = -1;
+        /** A slice's voice reads up to the kit's values, and plays the values before
+            `zeroBefore` as zeros (SAFE START's in its file). */
+        bool slice = false;
+        int zeroBefore = -1;
         float volume = 0.0f;
         /** What the voice adds to the output now. */
         float level = 0.0f;
@@ -95,6 +103,7 @@ private:
     void silence (Voice& voice, double time) noexcept;
     void runVoice (Voice& voice, double until) noexcept;
     float valueAt (int index) const noexcept;
+    float levelOf (const Voice& voice) const noexcept;
 
     std::array<Voice, numVoices> voices {};
     Source source;

@@ -15,15 +15,17 @@ juce::String numbered (int number)
 
 int writtenLength (const take_slices::Span& span)
 {
-    return take_edits::writtenEnd (span.start, span.end) - span.start;
+    return take_slices::kitSliceOf (span, false).length();
 }
 
-// A slice is a one-shot of its own: no loop, and the take's SAFE START and MILKY.
+// A slice is a one-shot of its own, cut as the kit's rule cuts it: no loop, and the
+// take's SAFE START and MILKY.
 ExportOptions optionsFor (const take_slices::Span& span, const ExportOptions& options)
 {
+    const auto slice = take_slices::kitSliceOf (span, options.safeStart);
     ExportOptions sliceOptions;
-    sliceOptions.end = span.end;
-    sliceOptions.safeStart = options.safeStart;
+    sliceOptions.end = slice.end;
+    sliceOptions.safeStart = slice.safeStart;
     sliceOptions.milkyTracker = options.milkyTracker;
     return sliceOptions;
 }

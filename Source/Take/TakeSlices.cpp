@@ -24,6 +24,21 @@ std::vector<Span> spansOf (const std::vector<int>& points, int start, int end)
     return spans;
 }
 
+KitSlice kitSliceOf (const Span& span, bool safeStart) noexcept
+{
+    return { span.start, take_edits::writtenEnd (span.start, span.end), safeStart };
+}
+
+std::vector<KitSlice> kitOf (const std::vector<int>& points, int start, int end, bool safeStart)
+{
+    std::vector<KitSlice> kit;
+
+    for (const auto& span : spansOf (points, start, end))
+        kit.push_back (kitSliceOf (span, safeStart));
+
+    return kit;
+}
+
 std::vector<int> even (int start, int end, int parts)
 {
     const auto length = (int64_t) juce::jmax (0, end - start);

@@ -27,6 +27,24 @@ struct Span
 /** The slices the points cut from [start, end): points outside it are left out. */
 std::vector<Span> spansOf (const std::vector<int>& points, int start, int end);
 
+/** A slice as a kit has it, one rule for its file (SAVE SLICES, vexel-sample) and for the
+    key that plays it: from its first value, an even count of values up to the next point
+    (the last slice's up to END), opened by SAFE START's two zeros where that is on. */
+struct KitSlice
+{
+    int first = 0;
+    /** One past its last value. */
+    int end = 0;
+    bool safeStart = false;
+    int length() const noexcept { return end - first; }
+};
+
+/** The kit's slice a span cuts. */
+KitSlice kitSliceOf (const Span& span, bool safeStart) noexcept;
+
+/** The kit the points cut from [start, end), END being `end`. */
+std::vector<KitSlice> kitOf (const std::vector<int>& points, int start, int end, bool safeStart);
+
 /** `parts` equal parts of [start, end) (at most one value apart, the longer ones last),
     as their first values; fewer where the part holds fewer values. */
 std::vector<int> even (int start, int end, int parts);
