@@ -1,6 +1,8 @@
 #include "Take/TakeSlices.h"
 #include "Export/SliceFiles.h"
 #include "Take/HitFinder.h"
+#include "BreakSet.h"
+#include "Engine/SamplerTables.h"
 #include "Take/Take.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,52 @@ TEST (Hits, SensitivityFindsMoreHigherAndFewerLower)
     EXPECT_LT (counts[1], counts[2]);
     // Even the most sensitive finds bursts, not the noise between them.
     EXPECT_LE (counts[2], 9u);
+}
+
+// Over the made breaks (tests/BreakSet: kicks, snares, hats and rims at every note's rate
+// range, quiet hits, close hits, noise floors), the default finds 95 % of the hits and 95 %
+// of what it finds are hits; more sensitivity never finds fewer. `hits_table` prints it all.
+TEST (Hits, TheMadeBreaksAreFoundAtTheDefaultAndMoreSensitivityFindsMore)
+{
+    const auto set = break_set::all();
+    break_set::Score total;
+    std::vector<int> foundBySensitivity (5, 0);
+
+    for (const auto& made : set)
+    {
+        total += break_set::score (made, HitFinder::find (made.values, 0, (int) made.values.size(), made.rateHz));
+
+        for (int k = 0; k < 5; ++k)
+            foundBySensitivity[(size_t) k] += (int) HitFinder::find (made.values, 0, (int) made.values.size(), made.rateHz, 25 * k).size();
+    }
+
+    EXPECT_GE (total.precision(), 0.95) << total.falseHits << " false of " << total.found;
+    EXPECT_GE (total.recall(), 0.95) << total.missed << " missed of " << total.hits;
+
+    for (int k = 1; k < 5; ++k)
+        EXPECT_GT (foundBySensitivity[(size_t) k], foundBySensitivity[(size_t) k - 1]) << "sensitivity " << 25 * k;
+}
+
+// Three of them whole: a kick 135 ms after each snare, hits over a floor of noise at
+// -50 dBFS at B3, and hats 70 to 90 ms apart at C3: every hit, nothing else, each within 2 ms.
+TEST (Hits, AKickAfterASnareHitsOverNoiseAndFastHats)
+{
+    struct Case
+    {
+        const char* kind;
+        int note, pattern;
+    };
+
+    for (const auto& c : { Case { "kick after snare", 12, 1 }, Case { "over noise", 35, 1 }, Case { "fast hats", 24, 2 } })
+    {
+        const auto made = break_set::make (c.kind, (double) rateForNote (c.note, true), c.pattern);
+        const auto found = HitFinder::find (made.values, 0, (int) made.values.size(), made.rateHz);
+        const auto s = break_set::score (made, found);
+        SCOPED_TRACE (c.kind);
+        EXPECT_EQ (s.falseHits, 0);
+        EXPECT_EQ (s.missed, 0);
+        EXPECT_LE (s.worstMs, 2.0);
+    }
 }
 
 TEST (Hits, NoneInSilenceOrAShortPart)

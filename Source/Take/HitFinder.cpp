@@ -3,6 +3,7 @@
 #include "AubioVector.h"
 #include "TakeEdits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -13,7 +14,6 @@ namespace
 // for the rest.
 constexpr uint_t hopSize = 64;
 constexpr uint_t windowSize = 128;
-constexpr double shortestGapMs = 30.0;
 
 struct OnsetDeleter
 {
@@ -21,9 +21,9 @@ struct OnsetDeleter
 };
 
 // aubio places a hit on the hop where the spectrum changed most, up to a hop or so from
-// where the sound starts. The attack is the value around it after which the level rises
-// most over a short span, moved on to the first value of that span reaching halfway up.
-int attackNear (const std::vector<int8_t>& values, int hit, int from, int to, int span)
+// where the sound starts. The rise is where, around it, the level rises most over a short
+// span; the attack is the first value of it louder than what came before.
+int attackNear (const std::vector<int8_t>& values, int hit, int from, int to, int span, double rateHz)
 {
     from = juce::jmax (from, hit - 2 * (int) hopSize);
     to = juce::jmin (to, hit + 2 * (int) hopSize);
@@ -38,11 +38,12 @@ int attackNear (const std::vector<int8_t>& values, int hit, int from, int to, in
             best = i, bestRise = rise;
     }
 
-    const auto before = take_edits::peak (values, best - span, best);
-    const auto after = take_edits::peak (values, best, best + span);
+    // The sound starts at the first value of the rise louder than what came before it (the
+    // floor, or the tail of the hit before): 10 ms before the span the rise was seen over.
+    const auto background = take_edits::peak (values, best - span - juce::jmax (span, (int) (rateHz * 0.01)), best - span);
 
-    for (int i = best; i < best + span; ++i)
-        if (2 * std::abs ((int) values[(size_t) i]) >= before + after)
+    for (int i = juce::jmax (from, best - span); i < best + span; ++i)
+        if (std::abs ((int) values[(size_t) i]) > background)
             return i;
 
     return best;
@@ -51,10 +52,16 @@ int attackNear (const std::vector<int8_t>& values, int hit, int from, int to, in
 
 double HitFinder::thresholdFor (int sensitivity) noexcept
 {
-    return 0.3 * std::pow (2.0, (HitFinder::defaultSensitivity - juce::jlimit (0, 100, sensitivity)) / 25.0);
+    return defaultSettings().threshold * std::pow (2.0, (HitFinder::defaultSensitivity - juce::jlimit (0, 100, sensitivity)) / 25.0);
 }
 
 std::vector<int> HitFinder::find (const std::vector<int8_t>& values, int start, int end, double rateHz, int sensitivity)
+{
+    return findWith (defaultSettings(), values, start, end, rateHz, sensitivity);
+}
+
+std::vector<int> HitFinder::findWith (const Settings& settings, const std::vector<int8_t>& values, int start, int end, double rateHz,
+                                      int sensitivity)
 {
     start = juce::jlimit (0, (int) values.size(), start);
     end = juce::jlimit (start, (int) values.size(), end);
@@ -63,22 +70,31 @@ std::vector<int> HitFinder::find (const std::vector<int8_t>& values, int start, 
         return {};
 
     const auto rate = (uint_t) std::lround (rateHz);
-    std::unique_ptr<aubio_onset_t, OnsetDeleter> onset (new_aubio_onset ("hfc", windowSize, hopSize, rate));
+    std::unique_ptr<aubio_onset_t, OnsetDeleter> onset (new_aubio_onset (settings.method, windowSize, hopSize, rate));
     const auto input = makeAubioVector (hopSize);
     const auto found = makeAubioVector (1);
 
     if (onset == nullptr || input == nullptr || found == nullptr)
         return {};
 
-    aubio_onset_set_threshold (onset.get(), (smpl_t) thresholdFor (sensitivity));
-    aubio_onset_set_minioi_ms (onset.get(), (smpl_t) shortestGapMs);
-    aubio_onset_set_silence (onset.get(), (smpl_t) -60.0);
+    // Higher sensitivities lower the threshold and the gate together, so that they never
+    // find fewer hits.
+    const auto steps = (juce::jlimit (0, 100, sensitivity) - defaultSensitivity) / 25.0;
+    aubio_onset_set_threshold (onset.get(), (smpl_t) (settings.threshold * std::pow (2.0, -steps)));
+    aubio_onset_set_minioi_ms (onset.get(), (smpl_t) settings.shortestGapMs);
+    aubio_onset_set_silence (onset.get(), (smpl_t) -90.0);
 
-    std::vector<int> hits;
     // The span a rise is measured over: 2 ms, at least 4 values.
     const auto span = juce::jmax (4, (int) (rateHz * 0.002));
     const auto loudest = take_edits::peak (values, start, end);
+    // A hit's level: the loudest value of its first 20 ms, against the gate (of the take's
+    // loudest): a quiet floor's lone steps are no hits.
+    const auto gate = loudest * std::pow (10.0, (settings.gateDb - 5.0 * steps) / 20.0);
+    const auto levelSpan = juce::jmax (4, (int) (rateHz * 0.02));
+    const auto shortestGap = juce::jmax (1, (int) (rateHz * settings.shortestGapMs / 1000.0));
+    std::vector<int> candidates;
 
+    // aubio's onsets see a hit where the spectrum changes: a hat over a kick's tail.
     for (int at = start; at < end; at += (int) hopSize)
     {
         for (uint_t i = 0; i < hopSize; ++i)
@@ -99,9 +115,38 @@ std::vector<int> HitFinder::find (const std::vector<int8_t>& values, int start, 
         if (hit < start + (int) hopSize && 2 * take_edits::peak (values, start, hit + (int) hopSize) < loudest)
             continue;
 
-        const auto attack = attackNear (values, hit, hits.empty() ? start : hits.back() + span, end - span, span);
+        candidates.push_back (hit);
+    }
 
-        if (hits.empty() || attack > hits.back())
+    // A rise of the level sees a hit the spectrum hides: a kick over a snare's noisy tail.
+    // Every millisecond, the next 2 ms against the 25 to 3 ms before.
+    const auto rise = settings.riseRatio * std::pow (2.0, -0.5 * steps);
+    const auto behindFar = (int) (rateHz * 0.025), behindNear = juce::jmax (1, (int) (rateHz * 0.003));
+
+    for (int at = start + behindNear; at + span <= end; at += juce::jmax (1, (int) (rateHz * 0.001)))
+    {
+        const auto level = take_edits::peak (values, at, at + span);
+        const auto before = take_edits::peak (values, juce::jmax (start, at - behindFar), at - behindNear);
+
+        if (level >= gate && level >= rise * juce::jmax (1, before))
+        {
+            candidates.push_back (at);
+            at += shortestGap;
+        }
+    }
+
+    std::sort (candidates.begin(), candidates.end());
+    std::vector<int> hits;
+
+    for (const auto candidate : candidates)
+    {
+        const auto attack = attackNear (values, candidate, hits.empty() ? start : hits.back() + span, end - span, span, rateHz);
+
+        if (take_edits::peak (values, attack, juce::jmin (end, attack + levelSpan)) < gate)
+            continue;
+
+        // Both may see one hit: its attack once.
+        if (hits.empty() || attack >= hits.back() + shortestGap)
             hits.push_back (attack);
     }
 

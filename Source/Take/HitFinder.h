@@ -20,9 +20,30 @@ public:
     static std::vector<int> find (const std::vector<int8_t>& values, int start, int end, double rateHz,
                                   int sensitivity = defaultSensitivity);
 
-    /** aubio's peak-picking threshold for a sensitivity: 0.3 (its own default) at 50,
-        halved every 25 steps up. */
+    /** aubio's peak-picking threshold for a sensitivity: the default's at 50, halved
+        every 25 steps up. */
     static double thresholdFor (int sensitivity) noexcept;
+
+    /** How hits are found: aubio's onset method and its threshold at the default
+        sensitivity, the gate under which a hit's level (of the take's loudest) is no hit,
+        the shortest gap between two hits, and how much the level must rise where aubio
+        sees no change. Chosen by measurement on the breaks of
+        tests/BreakSet (the hits_table tool prints how each setting does). */
+    struct Settings
+    {
+        const char* method = "specflux";
+        double threshold = 0.8;
+        double gateDb = -40.0;
+        double shortestGapMs = 50.0;
+        /** How many times its level over the 25 ms before a hit's first 2 ms must be. */
+        double riseRatio = 2.8;
+    };
+
+    static Settings defaultSettings() noexcept { return {}; }
+
+    /** As find, with other settings: for measuring them. */
+    static std::vector<int> findWith (const Settings& settings, const std::vector<int8_t>& values, int start, int end, double rateHz,
+                                      int sensitivity = defaultSensitivity);
 
 private:
     HitFinder() = delete;
