@@ -448,3 +448,40 @@ TEST_F (EditorTest, KeysPlayTheRowsWhileLitAndEscapeEndsThem)
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('e')));
     EXPECT_FALSE (processor->getTools().open.load());
 }
+
+// A press beside a gain fader's groove, on what looks like the window's background, reaches
+// the window and leaves the gain alone; one on the groove sets it, and while it moves the
+// first strip says the gain ("IN -6.0 DB").
+TEST_F (EditorTest, AGainFaderMovesOnlyWhenItsGrooveIsPressedAndSaysItsGain)
+{
+    auto& e = openAndTick();
+
+    for (auto* fader : { &e.inputGainSlider, &e.outputGainSlider })
+    {
+        // The framework sends a press to the fader only where its hit test says so.
+        const auto centre = fader->getWidth() / 2;
+        const auto before = fader->value;
+
+        for (const auto beside : { 10, 20 })
+            for (const auto side : { -1, 1 })
+                EXPECT_FALSE (fader->hitTest (centre + side * (2 + beside), 30)) << beside << " pixels beside the groove";
+
+        EXPECT_EQ (fader->value, before);
+        ASSERT_TRUE (fader->hitTest (centre, 30)) << "the groove";
+        ASSERT_TRUE (fader->hitTest (centre + 8, 30)) << "the cap's edge";
+        fader->mouseDown (ui_testing::mouseEventAt (*fader, fader->getWidth() / 2, 30));
+        EXPECT_NE (fader->value, before);
+        EXPECT_TRUE (e.status.text().startsWith (fader == &e.inputGainSlider ? "IN " : "OUT ")) << e.status.text();
+        EXPECT_TRUE (e.status.text().endsWith (" DB")) << e.status.text();
+        e.timerCallback();
+        EXPECT_EQ (e.statusReadout.read(), e.status.text()) << "the first strip shows it";
+
+        fader->mouseExit (ui_testing::mouseEventAt (*fader, -30, 30));
+        EXPECT_FALSE (e.status.text().endsWith (" DB")) << "gone with the pointer";
+    }
+
+    // The fader's quarter is -32 dB (its range is -64 to +64); resting on it says so.
+    e.inputGainSlider.moveTo (1.0);
+    e.inputGainSlider.mouseEnter (ui_testing::mouseEventAt (e.inputGainSlider, 25, 100));
+    EXPECT_EQ (e.status.text(), "IN -32.0 DB");
+}

@@ -203,8 +203,43 @@ void PixelSlider::setValueFromPointer (const juce::MouseEvent& event)
         onValueChange();
 }
 
-void PixelSlider::mouseDown (const juce::MouseEvent& event) { setValueFromPointer (event); }
-void PixelSlider::mouseDrag (const juce::MouseEvent& event) { setValueFromPointer (event); }
+void PixelSlider::mouseDown (const juce::MouseEvent& event)
+{
+    setValueFromPointer (event);
+    showValue (true);
+}
+
+void PixelSlider::mouseDrag (const juce::MouseEvent& event)
+{
+    setValueFromPointer (event);
+    showValue (true);
+}
+
+void PixelSlider::mouseUp (const juce::MouseEvent& event) { showValue (hitTest (event.x, event.y)); }
+void PixelSlider::mouseEnter (const juce::MouseEvent&) { showValue (true); }
+void PixelSlider::mouseMove (const juce::MouseEvent&) { showValue (true); }
+
+void PixelSlider::mouseExit (const juce::MouseEvent& event)
+{
+    if (! event.mouseWasDraggedSinceMouseDown() || ! isMouseButtonDown())
+        showValue (false);
+}
+
+void PixelSlider::showValue (bool shown)
+{
+    if (onValueShown)
+        onValueShown (shown);
+}
+
+bool PixelSlider::hitTest (int x, int y)
+{
+    if (grabMargin < 0)
+        return true;
+
+    const auto width = (thumb.isValid() ? thumb.getWidth() : 4) + 2 * grabMargin;
+    const auto across = vertical ? 2 * x - getWidth() : 2 * y - getHeight();
+    return std::abs (across) <= width;
+}
 
 void PixelSlider::mouseDoubleClick (const juce::MouseEvent&)
 {

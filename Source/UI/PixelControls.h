@@ -81,7 +81,13 @@ public:
 
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void mouseEnter (const juce::MouseEvent& event) override;
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+    /** Outside its grab band (where one is set) the pointer reaches what lies behind. */
+    bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     /** The arrow keys move it a step, Page Up and Page Down ten, Home and End to its ends. */
@@ -99,6 +105,12 @@ public:
     std::function<int (double)> landsOn;
 
     std::function<void()> onValueChange;
+    /** The pointer came onto it, moved it or left it: whether its value is to be shown. */
+    std::function<void (bool shown)> onValueShown;
+    /** How far beside its cap (its track where it has none) a press still lands on it,
+        across the track; -1 for anywhere in its bounds. A gain fader's bounds reach well
+        past its groove and cap, onto what looks like the window's background. */
+    int grabMargin = -1;
     /** The value as a screen reader says it (a gain in dB, a marker in values and
         seconds); the plain number when empty. */
     std::function<juce::String (double)> describeValue;
@@ -114,6 +126,7 @@ public:
 
 private:
     double snap (double v) const;
+    void showValue (bool shown);
     double oneStepFrom (double from, int direction) const;
     void setValueFromPointer (const juce::MouseEvent& event);
     float proportion() const;

@@ -26,6 +26,16 @@ void StatusLine::notice (const juce::String& text)
     noticeText = text.toUpperCase();
 }
 
+void StatusLine::peek (const juce::String& text)
+{
+    peekText = text.toUpperCase();
+}
+
+void StatusLine::endPeek()
+{
+    peekText = {};
+}
+
 void StatusLine::warn (const juce::String& text, int ticks)
 {
     alertText = {};
@@ -68,6 +78,8 @@ StatusLine::Kind StatusLine::shownKind() const noexcept
         return Kind::alert;
     if (warningTicks > 0)
         return Kind::warning;
+    if (peekText.isNotEmpty())
+        return Kind::peek;
     if (noticeText.isNotEmpty())
         return Kind::notice;
     return stateKind;
@@ -79,6 +91,7 @@ const juce::String& StatusLine::text() const noexcept
     {
         case Kind::alert: return alertText;
         case Kind::warning: return warningText;
+        case Kind::peek: return peekText;
         case Kind::notice: return noticeText;
         default: return stateText;
     }

@@ -4,9 +4,9 @@
 
 /** What the window's first strip says, decided in one place.
 
-    Three layers lie over the sampler's state: an alert (something failed or cannot be
-    done), a warning (a question with a deadline, such as CLEAR's second press) and a
-    notice (what a save, an edit or UNDO did). The highest layer present is shown; with
+    Layers lie over the sampler's state: an alert (something failed or cannot be done), a
+    warning (a question with a deadline, such as CLEAR's second press), a peek (a fader's
+    value while the pointer is on it) and a notice (what a save, an edit or UNDO did). The highest layer present is shown; with
     none, the state is. The state follows the sampler on every tick underneath them; a
     warning ends after its ticks, a notice when the audio or the input goes missing, and
     a user's action (`act`) clears all three, so what was there before never outlives
@@ -26,6 +26,8 @@ public:
         noAudio,
         noInput,
         notice,
+        /** A value shown while the pointer is on its control (a fader's gain). */
+        peek,
         warning,
         alert
     };
@@ -39,6 +41,10 @@ public:
     void act (Kind kind, const juce::String& text);
 
     void notice (const juce::String& text);
+    /** Shows `text` over the notice and the state until endPeek; warnings and alerts stay
+        over it. */
+    void peek (const juce::String& text);
+    void endPeek();
     void warn (const juce::String& text, int ticks);
     void alert (const juce::String& text);
 
@@ -65,7 +71,7 @@ public:
 private:
     Kind stateKind = Kind::ready;
     juce::String stateText { "SYSTEM READY." };
-    juce::String noticeText, warningText, alertText;
+    juce::String noticeText, peekText, warningText, alertText;
     int warningTicks = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusLine)

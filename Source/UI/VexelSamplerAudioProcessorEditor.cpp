@@ -115,6 +115,16 @@ void VexelSamplerAudioProcessorEditor::configureSliders()
             auto& p = parameter (id);
             return p.getText ((float) value * scale, 32);
         };
+
+        // A press lands on the groove and the cap, 4 pixels either side; while the pointer
+        // is on a fader, or moves it, the first strip says its gain.
+        slider->grabMargin = 4;
+        slider->onValueShown = [this, slider = slider] (bool shown) {
+            if (shown)
+                status.peek ((slider == &inputGainSlider ? "IN " : "OUT ") + slider->describeValue (slider->value));
+            else
+                status.endPeek();
+        };
     }
 }
 
