@@ -485,3 +485,47 @@ TEST_F (EditorTest, AGainFaderMovesOnlyWhenItsGrooveIsPressedAndSaysItsGain)
     e.inputGainSlider.mouseEnter (ui_testing::mouseEventAt (e.inputGainSlider, 25, 100));
     EXPECT_EQ (e.status.text(), "IN -32.0 DB");
 }
+
+// With slices the keys are the kit's whatever the grid's octave (here C1): Z plays slice 1
+// (what sounds holds its values) and says so; a key past the last slice says "NO SLICE".
+TEST_F (EditorTest, WithSlicesTheKeysPlayTheKitFromZ)
+{
+    std::vector<int8_t> values (6000, 20);
+    std::fill (values.begin() + 3000, values.end(), (int8_t) 90);
+    testing_helpers::setSample (*processor, values, 8000.0f);
+    ASSERT_EQ (processor->changeSlices ([] (const Take&, std::vector<int>& points) { return (points = { 0, 3000 }), juce::String(); }, "HAND"), "");
+    testing_helpers::setParameter (*processor, kParamNoteIdx, 0.0f); // C1
+    auto& e = openAndTick();
+    e.setToolsOpen (true);
+    std::set<int> down;
+    e.noteKeys.isKeyDown = [&down] (int code) { return down.count (code) > 0; };
+    e.sampleView.toolsStrip.keysButton.onClick();
+
+    const auto playBlock = [&] {
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+        e.timerCallback();
+        return buffer.getSample (0, 400);
+    };
+
+    down = { 'Z' };
+    ASSERT_TRUE (e.keyPressed (juce::KeyPress ('z')));
+    EXPECT_NEAR (playBlock(), 20.0f / 127.0f, 0.02f) << "slice 1's values";
+    EXPECT_EQ (e.status.text(), "SLICE 01");
+
+    down = { 'S' };
+    e.keyStateChanged (false);
+    e.noteKeys.endReleased();
+    ASSERT_TRUE (e.keyPressed (juce::KeyPress ('s')));
+    playBlock();
+    EXPECT_EQ (e.status.text(), "SLICE 02");
+
+    down = { 'X' };
+    e.keyStateChanged (false);
+    e.noteKeys.endReleased();
+    ASSERT_TRUE (e.keyPressed (juce::KeyPress ('x')));
+    playBlock();
+    EXPECT_EQ (e.status.text(), "NO SLICE");
+}

@@ -388,11 +388,11 @@ TEST (Voices, StereoSidesAndTheComputersKeys)
         p->playKey (note, false);
     std::tie (left, right) = play ({});
     EXPECT_NEAR (left, 0.0f, 1e-6f);
-    const auto before = p->getEngine().lastNotePlayed() >> 6;
+    const auto before = p->getEngine().lastNotePlayed() >> 8;
     p->playKey (61, true);
     std::tie (left, right) = play ({});
     EXPECT_NEAR (left, 1.0f, 1e-3f);
-    EXPECT_EQ (p->getEngine().lastNotePlayed(), (before + 1) << 6 | 13u) << "C#2, counted as a note played";
+    EXPECT_EQ (p->getEngine().lastNotePlayed(), (before + 1) << 8 | 61u) << "C#2 (MIDI 61), counted as a note played";
     p->playKey (61, false);
     std::tie (left, right) = play ({});
     EXPECT_NEAR (left, 0.0f, 1e-6f);

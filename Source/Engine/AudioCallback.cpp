@@ -168,8 +168,9 @@ void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int
 
     const auto noteOn = [&] (int midiNote, int velocity, double at) {
         voiceBank.noteOn (midiNote, velocity, pal, at);
-        const auto count = (lastNote.load (std::memory_order_relaxed) >> 6) + 1;
-        lastNote.store (count << 6 | (uint32_t) VoiceBank::noteIndexForMidi (midiNote), std::memory_order_relaxed);
+        const auto count = (lastNote.load (std::memory_order_relaxed) >> 8) + 1;
+        const auto kit = source.sliceCount > 0 ? 128u : 0u;
+        lastNote.store (count << 8 | kit | (uint32_t) (midiNote & 127), std::memory_order_relaxed);
     };
 
     // The computer's keys play from the block's start.

@@ -100,8 +100,9 @@ public:
     int recordedCount() const noexcept { return recordedValues.load (std::memory_order_acquire); }
     int recordCapacity() const noexcept { return recordBuffer != nullptr ? recordBufferSize : 0; }
     bool isPlaying() const noexcept { return playing.load(); }
-    /** The last note a MIDI note-on played: the count of notes so far times 64, plus the
-        note grid's index (0 = C1). 0 before the first. */
+    /** The last note a note-on (MIDI or a key) asked for: the count of notes so far times
+        256, plus 128 where the take played as a kit of slices, plus the MIDI note. 0 before
+        the first. */
     uint32_t lastNotePlayed() const noexcept { return lastNote.load (std::memory_order_relaxed); }
     /** The value voice `voice` (0..3) plays, as of the last block, or -1 when it is silent. */
     int voicePosition (int voice) const noexcept { return voicePositions[(size_t) juce::jlimit (0, VoiceBank::numVoices - 1, voice)].load (std::memory_order_relaxed); }

@@ -226,12 +226,15 @@ SamplerEngine::PlayRange VexelSamplerAudioProcessor::playRange() const
     const auto safeStart = tools.open.load() && liveTake.safeStart && loopStart < 0;
     const auto end = tools.writtenEndOf (liveTake);
 
-    // The kit as SAVE SLICES writes it (the files' END, SAFE START with the tools open).
+    return { liveTake.playStart, end, loopStart, safeStart, kitOfTake() };
+}
+
+// The kit as SAVE SLICES writes it (the files' END, SAFE START with the tools open).
+std::vector<take_slices::KitSlice> VexelSamplerAudioProcessor::kitOfTake() const
+{
     const auto open = tools.open.load();
     const auto kitEnd = open ? tools.endOf (liveTake) : (int) liveTake.sample.size();
-    auto kit = take_slices::kitOf (liveTake.slices, liveTake.playStart, kitEnd, open && liveTake.safeStart);
-
-    return { liveTake.playStart, end, loopStart, safeStart, std::move (kit) };
+    return take_slices::kitOf (liveTake.slices, liveTake.playStart, kitEnd, open && liveTake.safeStart);
 }
 
 // Called with takeLock held, whenever the take, its markers or the tools change: the

@@ -202,6 +202,10 @@ public:
     void setSliceGrid (bool on) noexcept { tools.sliceGrid.store (on); }
     void setFadeLengthMs (int milliseconds) noexcept { tools.fadeLengthMs.store (milliseconds); }
 
+    /** How many slices the take plays as a kit (its slices inside START..END); 0 when
+        notes play the whole take. Message thread. */
+    int getKitSize() const { return (int) kitOfTake().size(); }
+
     /** Counts restored states, so that an open editor can bring itself in line. */
     int getStateGeneration() const noexcept { return stateGeneration.load(); }
     /** Counts the takes made current (a recording, a drop, an edit, a restore, UNDO): what
@@ -224,6 +228,7 @@ private:
     void stopWatchingLimit();
     void releaseLimitWatch();
     Take makeRecordedTake() const;
+    std::vector<take_slices::KitSlice> kitOfTake() const;
     bool replaceKeepingHistory (Take take, const juce::String& what);
     juce::String stepThroughHistory (bool forward);
     void makeCurrent (Take take);

@@ -22,7 +22,8 @@ bool VexelSamplerAudioProcessorEditor::standalone() const
     return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 }
 
-// A note played from MIDI says which, as a notice: "KEY C#2".
+// A note played from MIDI or the keys says which, as a notice: "KEY C#2", or with slices
+// "SLICE 03", and "NO SLICE" for a note past the kit's last.
 void VexelSamplerAudioProcessorEditor::followNotesPlayed (uint32_t lastNote)
 {
     // Notes played before the window opened are not news.
@@ -33,7 +34,18 @@ void VexelSamplerAudioProcessorEditor::followNotesPlayed (uint32_t lastNote)
         return;
 
     shownLastNote = lastNote;
-    status.notice ("KEY " + juce::String (noteNameFor ((int) (lastNote & 63u))));
+    const auto midiNote = (int) (lastNote & 127u);
+
+    if ((lastNote & 128u) != 0)
+    {
+        const auto slice = midiNote - VoiceBank::firstSliceNote;
+        status.notice (slice >= 0 && slice < processor.getKitSize() ? "SLICE " + juce::String (slice + 1).paddedLeft ('0', 2) : juce::String ("NO SLICE"));
+    }
+    else
+    {
+        status.notice ("KEY " + juce::String (noteNameFor (VoiceBank::noteIndexForMidi (midiNote))));
+    }
+
     repaintStrips();
 }
 

@@ -16,7 +16,9 @@ bool VexelSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         if (key.getKeyCode() == juce::KeyPress::escapeKey)
             return setKeysOn (false), true;
 
-        const auto octaveStart = 48 + 12 * (clampNoteIndex (selectedNoteIndex()) / 12);
+        // With slices the lower row's first key is the kit's first slice, whatever the
+        // grid's octave; otherwise the rows start at the selected note's octave.
+        const auto octaveStart = processor.getKitSize() > 0 ? VoiceBank::firstSliceNote : 48 + 12 * (clampNoteIndex (selectedNoteIndex()) / 12);
         return noteKeys.press (key, octaveStart) || key.getKeyCode() == juce::KeyPress::tabKey;
     }
 
