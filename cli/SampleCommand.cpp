@@ -403,7 +403,10 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
     }
 
     if (! writeSampleFile (options.format, result, output, exportOptions))
-        return (error = "cannot write " + output.getFullPathName()), false;
+    {
+        const auto why = whyNotWritten (output);
+        return (error = "cannot write " + output.getFullPathName() + (why.isEmpty() ? juce::String() : ": " + why)), false;
+    }
 
     if (slicing)
     {

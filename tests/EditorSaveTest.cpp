@@ -86,11 +86,13 @@ TEST_F (EditorSave, AFailedSaveIsShownInRedOverTheSampleViewAndKeepsTheOldFile)
         const char* why;
         juce::File target;
         int playStart;
+        const char* reason;
     };
 
     const Case cases[] = {
-        { "fewer than 2 values after the marker", existing, 4142 },
-        { "the write itself fails (a folder is in the way)", aFolder, 0 },
+        { "fewer than 2 values after the marker", existing, 4142, "" },
+        { "the write itself fails (a folder is in the way)", aFolder, 0, ": A FOLDER HAS THAT NAME" },
+        { "the folder is gone", folder.getChildFile ("gone").getChildFile ("tone.iff"), 0, ": FOLDER GONE" },
     };
 
     for (const auto& c : cases)
@@ -101,11 +103,11 @@ TEST_F (EditorSave, AFailedSaveIsShownInRedOverTheSampleViewAndKeepsTheOldFile)
         ASSERT_TRUE (e.sampleView.isShown());
 
         e.saves.completeExport (Format::iff, c.target);
-        EXPECT_EQ (e.status.text(), "SAVE FAILED: " + c.target.getFileName().toUpperCase());
+        EXPECT_EQ (e.status.text(), "SAVE FAILED: " + c.target.getFileName().toUpperCase() + c.reason);
         EXPECT_TRUE (e.status.isAlert());
         EXPECT_EQ (existing.loadFileAsString(), "an earlier sample");
         EXPECT_TRUE (aFolder.isDirectory());
-        EXPECT_EQ (processor->getLastExportDirectory(), folder) << "the folder is stored all the same";
+        EXPECT_EQ (processor->getLastExportDirectory(), c.target.getParentDirectory()) << "the folder is stored all the same";
 
         // The alert is drawn in the first strip, which the sample view otherwise leaves empty.
         const auto window = editor_snapshot::render (e, 1);

@@ -187,7 +187,7 @@ TEST_F (EditorTest, LongFileNamesAreShortenedToEndBeforeTheClockButtons)
 
         EXPECT_EQ (e.status.isAlert(), c.alert);
         EXPECT_TRUE (e.status.text().startsWith (c.prefix + "A_VERY_LONG_SAMPLE_NAME")) << e.status.text();
-        EXPECT_TRUE (e.status.text().endsWith ("....IFF")) << e.status.text();
+        EXPECT_TRUE (e.status.text().endsWith (c.alert ? "....IFF: FOLDER GONE" : "....IFF")) << e.status.text() << ": the reason keeps its room";
         EXPECT_LE (textEndX (e.status.text()), 470) << e.status.text();
     }
 

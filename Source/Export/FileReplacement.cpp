@@ -25,3 +25,29 @@ bool replaceFileContents (const juce::File& target, const void* data, size_t num
 
     return temporary.overwriteTargetFileWithTemporary();
 }
+
+juce::String whyNotWritten (const juce::File& target)
+{
+    const auto folder = target.getParentDirectory();
+
+    if (target == juce::File() || ! folder.isDirectory())
+        return "folder gone";
+
+    if (target.isDirectory())
+        return "a folder has that name";
+
+    // The framework grants root every permission, also on a read-only file system: an
+    // empty file made and removed beside the target is the test.
+    const auto probe = folder.getNonexistentChildFile (".vexel-write-test", ".tmp", false);
+
+    if (! folder.hasWriteAccess() || (target.exists() && ! target.hasWriteAccess()) || ! probe.create())
+        return "no permission";
+
+    probe.deleteFile();
+
+    // A write that failed where the folder takes files: the volume has no room left.
+    if (folder.getBytesFreeOnVolume() < 256 * 1024)
+        return "disk full";
+
+    return {};
+}

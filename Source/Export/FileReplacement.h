@@ -10,3 +10,9 @@
     replaced.
 */
 bool replaceFileContents (const juce::File& target, const void* data, size_t numBytes);
+
+/** Why a file could not be written at `target`, as far as the file system tells: "folder
+    gone", "a folder has that name", "no permission", "disk full"; empty where it tells
+    nothing (the write was refused before it began). Asked after a write failed, so that
+    the user reads a reason, not only that it failed. */
+juce::String whyNotWritten (const juce::File& target);

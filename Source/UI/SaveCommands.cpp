@@ -1,5 +1,6 @@
 #include "SaveCommands.h"
 
+#include "Export/FileReplacement.h"
 #include "Export/SliceFiles.h"
 
 #include "Engine/VexelSamplerAudioProcessor.h"
@@ -169,7 +170,10 @@ void SaveCommands::completeExport (Format format, const juce::File& target)
 
     // Nothing left to export from the marker, or the write failed: the user must know.
     if (! written)
-        return say (true, status.fitFileName ("SAVE FAILED: ", target.getFileName()));
+    {
+        const auto why = whyNotWritten (target);
+        return say (true, status.fitFileName ("SAVE FAILED: ", target.getFileName(), why.isEmpty() ? juce::String() : ": " + why.toUpperCase()));
+    }
 
     // SAVED means the whole take is in a file: a part leaves it as it was, so that CLEAR
     // still asks before throwing the rest away.

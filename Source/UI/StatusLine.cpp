@@ -57,10 +57,13 @@ bool StatusLine::tick()
     return true;
 }
 
-juce::String StatusLine::fitFileName (const juce::String& prefix, const juce::String& fileName) const
+juce::String StatusLine::fitFileName (const juce::String& prefix, const juce::String& fileName, const juce::String& suffix) const
 {
-    if (prefix.length() + fileName.length() <= widthInCharacters)
-        return prefix + fileName;
+    // A reason after the name keeps its room: the name is shortened instead.
+    const auto width = juce::jmax (prefix.length() + 4, widthInCharacters - suffix.length());
+
+    if (prefix.length() + fileName.length() <= width)
+        return prefix + fileName + suffix;
 
     const juce::String ellipsis ("...");
     auto extension = fileName.fromLastOccurrenceOf (".", true, false);
@@ -68,8 +71,8 @@ juce::String StatusLine::fitFileName (const juce::String& prefix, const juce::St
     if (extension == fileName || extension.length() > 8)
         extension = {};
 
-    const auto keep = juce::jmax (1, widthInCharacters - prefix.length() - ellipsis.length() - extension.length());
-    return prefix + fileName.substring (0, keep) + ellipsis + extension;
+    const auto keep = juce::jmax (1, width - prefix.length() - ellipsis.length() - extension.length());
+    return prefix + fileName.substring (0, keep) + ellipsis + extension + suffix;
 }
 
 StatusLine::Kind StatusLine::shownKind() const noexcept

@@ -61,7 +61,7 @@ public:
     bool warningShown() const noexcept { return warningTicks > 0 && alertText.isEmpty(); }
     /** A text naming a file that fits the strip: the name shortened (start, ellipsis,
         extension) so that the text ends within `widthInCharacters`. */
-    juce::String fitFileName (const juce::String& prefix, const juce::String& fileName) const;
+    juce::String fitFileName (const juce::String& prefix, const juce::String& fileName, const juce::String& suffix = {}) const;
     /** How many characters the strip holds before the PAL/NTSC buttons. */
     int widthInCharacters = 69;
 
