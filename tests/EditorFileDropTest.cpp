@@ -106,3 +106,31 @@ TEST_F (EditorTest, ADroppedFileIsCutAtTheChosenTrackerLimit)
     EXPECT_EQ (processor->getTake().sample.size(), (size_t) kProtrackerMaxSamples);
     EXPECT_TRUE (e.sampleView.isShown());
 }
+
+// LOAD: the menu's first item and Ctrl+O open a dialog; the file chosen is taken exactly as
+// a drop of it (the same take, value for value, one UNDO step), the take it replaces, unsaved,
+// kept with the same notice.
+TEST_F (EditorTest, ALoadedFileIsTheTakeADropOfItMakes)
+{
+    auto& e = openAndTick();
+    const auto file = makeWav ("loaded.wav", 44100, 2, 30000);
+
+    e.filesDropped ({ file.getFullPathName() }, 300, 100);
+    const auto dropped = processor->getTake().sample;
+    ASSERT_GT (dropped.size(), 1000u);
+    processor->clearSample();
+
+    testing_helpers::setSample (*processor, std::vector<int8_t> (500, 9), 8287.0f);
+    ASSERT_FALSE (processor->getTake().saved);
+    e.loadFile (file);
+    EXPECT_EQ (processor->getTake().sample, dropped);
+    EXPECT_EQ (e.status.text(), "PREVIOUS TAKE KEPT: CTRL+Z TO UNDO");
+    EXPECT_EQ (processor->getLastExportDirectory(), file.getParentDirectory()) << "the next dialog opens there";
+    EXPECT_FALSE (processor->undoTake().isEmpty());
+    EXPECT_EQ (processor->getTake().sample, std::vector<int8_t> (500, 9)) << "one UNDO brings the replaced take back";
+
+    const auto menu = e.buildMenu();
+    juce::PopupMenu::MenuItemIterator items (menu);
+    ASSERT_TRUE (items.next());
+    EXPECT_EQ (items.getItem().text, "LOAD (CTRL+O)");
+}

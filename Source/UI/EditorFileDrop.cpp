@@ -18,10 +18,37 @@ void VexelSamplerAudioProcessorEditor::filesDropped (const juce::StringArray& fi
     if (processor.getEngineState().recordingUnfinished())
         return (void) processor.takeOverPendingLimit();
 
-    if (files.size() != 1 || processor.isPlaying())
+    if (files.size() != 1)
         return;
 
-    const juce::File file (files[0]);
+    loadFile (juce::File (files[0]));
+}
+
+void VexelSamplerAudioProcessorEditor::showLoadDialog()
+{
+    auto folder = processor.getLastExportDirectory();
+
+    if (! folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    loadChooser = std::make_unique<juce::FileChooser> ("LOAD", folder, "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3;*.WAV;*.AIF;*.AIFF;*.FLAC;*.OGG;*.MP3", true, false, nullptr);
+    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    loadChooser->launchAsync (flags, [safeThis = juce::Component::SafePointer<VexelSamplerAudioProcessorEditor> (this)] (const juce::FileChooser& chooser) {
+        if (safeThis != nullptr && chooser.getResult() != juce::File())
+            safeThis->loadFile (chooser.getResult());
+    });
+}
+
+void VexelSamplerAudioProcessorEditor::loadFile (const juce::File& file)
+{
+    // As a drop: never under a recording (one the limit ended is taken over) or a playback.
+    if (processor.getEngineState().recordingUnfinished())
+        return (void) processor.takeOverPendingLimit();
+
+    if (processor.isPlaying())
+        return;
+
+    processor.setLastExportDirectory (file.getParentDirectory());
 
     if (! sampleFile (file))
         showAlert (status.fitFileName ("CANNOT READ: ", file.getFileName()));

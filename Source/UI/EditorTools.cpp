@@ -30,6 +30,10 @@ bool VexelSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     if (code == 'E' && ! mods.isAnyModifierKeyDown())
         return setToolsOpen (! processor.getTools().open.load()), true;
 
+    // Ctrl+O (Cmd+O on a Mac): LOAD.
+    if (code == 'O' && mods.isCommandDown() && ! mods.isShiftDown() && ! mods.isAltDown())
+        return showLoadDialog(), true;
+
     // The history is the processor's: a take CLEAR or RECORD replaced comes back with the
     // tools closed too.
     if (code == 'Z' && mods.isCommandDown())
@@ -81,6 +85,10 @@ juce::PopupMenu VexelSamplerAudioProcessorEditor::buildMenu()
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&menuLook);
+    menu.addItem ("LOAD (CTRL+O)", true, false, [safeThis = juce::Component::SafePointer<VexelSamplerAudioProcessorEditor> (this)] {
+        if (safeThis != nullptr)
+            safeThis->showLoadDialog();
+    });
     menu.addItem ("EDIT TOOLS (E)", true, processor.getTools().open.load(), [safeThis = juce::Component::SafePointer<VexelSamplerAudioProcessorEditor> (this)] {
         if (safeThis != nullptr)
             safeThis->setToolsOpen (! safeThis->processor.getTools().open.load());

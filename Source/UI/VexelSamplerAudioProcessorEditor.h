@@ -94,6 +94,12 @@ public:
     /** One audio file dropped on the window is sampled as if it had been recorded live. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+    /** LOAD (the menu, Ctrl+O): the platform's dialog for a file as a drop takes it, in the
+        last folder used; the file chosen is taken as a drop is (loadFile). */
+    void showLoadDialog();
+    /** A file loaded or dropped: sampled as if recorded live, with the drop's warnings. */
+    void loadFile (const juce::File& file);
+    std::unique_ptr<juce::FileChooser> loadChooser;
 
     using ExportFormat = SaveCommands::Format;
 
