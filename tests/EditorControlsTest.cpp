@@ -529,3 +529,29 @@ TEST_F (EditorTest, WithSlicesTheKeysPlayTheKitFromZ)
     playBlock();
     EXPECT_EQ (e.status.text(), "NO SLICE");
 }
+
+// X2 on a laptop's screen: a doubled window taller than the work area (1280 x 720 here) is
+// refused with what it needs; on a larger one (1920 x 1080) it doubles. A state saved at X2
+// opens at 1x on the smaller screen.
+TEST_F (EditorTest, X2IsRefusedWhereTheDoubledWindowWouldNotFit)
+{
+    auto& e = openAndTick();
+    e.workArea = [] { return juce::Rectangle<int> (0, 0, 1280, 720); };
+    e.zoomButton.onClick();
+    EXPECT_FALSE (e.isZoomed);
+    EXPECT_FALSE (processor->isZoomed());
+    EXPECT_EQ (e.status.text(), "X2 NEEDS 1200 X 762") << "the window at its tallest, the tools open";
+
+    e.workArea = [] { return juce::Rectangle<int> (0, 0, 1920, 1080); };
+    e.zoomButton.onClick();
+    EXPECT_TRUE (e.isZoomed);
+    EXPECT_TRUE (processor->isZoomed());
+
+    editor = nullptr;
+    auto& again = open();
+    again.workArea = [] { return juce::Rectangle<int> (0, 0, 1280, 720); };
+    again.timerCallback();
+    EXPECT_FALSE (again.isZoomed) << "opened at 1x";
+    EXPECT_FALSE (again.zoomButton.toggled);
+    EXPECT_TRUE (processor->isZoomed()) << "the wish stays for a larger screen";
+}

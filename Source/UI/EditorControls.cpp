@@ -52,8 +52,30 @@ void VexelSamplerAudioProcessorEditor::zoomClicked()
 {
     // A press before the first tick decides the zoom; the pending 2x must not undo it.
     zoomTransformPending = false;
+
+    // A doubled window taller than the screen would put the tools' rows out of reach.
+    if (! isZoomed && ! doubledWindowFits())
+    {
+        const auto scale = juce::jmax (1.0f, hostScale) * 2.0f;
+        showNotice ("X2 NEEDS " + juce::String (juce::roundToInt (editorWidth * scale)) + " X "
+                    + juce::String (juce::roundToInt ((expandedHeight + EditToolsStrip::stripHeight) * scale)));
+        return;
+    }
+
     showZoomed (! isZoomed);
     processor.setZoomed (isZoomed);
+}
+
+bool VexelSamplerAudioProcessorEditor::doubledWindowFits() const
+{
+    const auto area = workArea != nullptr ? workArea() : juce::Rectangle<int>();
+
+    if (area.isEmpty())
+        return true;
+
+    const auto scale = juce::jmax (1.0f, hostScale) * 2.0f;
+    constexpr auto titleBar = 32;
+    return editorWidth * scale <= (float) area.getWidth() && (expandedHeight + EditToolsStrip::stripHeight) * scale + titleBar <= (float) area.getHeight();
 }
 
 void VexelSamplerAudioProcessorEditor::showZoomed (bool zoomedOn)
@@ -117,6 +139,14 @@ void VexelSamplerAudioProcessorEditor::timerCallback()
     if (zoomTransformPending)
     {
         zoomTransformPending = false;
+
+        // Restored at X2 on a screen too small for it: opened at 1x.
+        if (isZoomed && ! doubledWindowFits())
+        {
+            isZoomed = false;
+            zoomButton.showToggled (false);
+        }
+
         applyZoomTransform();
     }
 

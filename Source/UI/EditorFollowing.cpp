@@ -81,7 +81,9 @@ void VexelSamplerAudioProcessorEditor::followGainParameter (PixelSlider& slider,
 
 void VexelSamplerAudioProcessorEditor::followZoom (bool wanted)
 {
-    if (wanted != isZoomed && ! zoomTransformPending)
+    // X2 wanted on a screen too small for it: the window stays at 1x (the state keeps the
+    // wish for a larger screen).
+    if (wanted != isZoomed && ! zoomTransformPending && ! (wanted && ! doubledWindowFits()))
         showZoomed (wanted);
 }
 

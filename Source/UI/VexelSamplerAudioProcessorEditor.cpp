@@ -159,6 +159,11 @@ void VexelSamplerAudioProcessorEditor::installButtonHandlers()
         addAndMakeVisible (*button);
 
     zoomButton.onClick = [this] { zoomClicked(); };
+    workArea = [this]() -> juce::Rectangle<int> {
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto* display = getPeer() != nullptr ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
+        return display != nullptr ? display->userArea : juce::Rectangle<int>();
+    };
     addAndMakeVisible (zoomButton);
 }
 

@@ -104,6 +104,12 @@ public:
     using ExportFormat = SaveCommands::Format;
 
     bool isZoomed = false;
+    /** The screen's work area the window lies on (the display's user area by default;
+        empty where there is no display to ask, which lets X2 be). */
+    std::function<juce::Rectangle<int>()> workArea;
+    /** Whether the doubled window, at its tallest (the sample view and the tools open),
+        fits the work area with room for a title bar. */
+    bool doubledWindowFits() const;
     PixelButton zoomButton;
     bool zoomTransformPending = false;
     PixelSlider inputGainSlider;
