@@ -347,9 +347,6 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
     if (output == input)
         return (error = "the output would replace the input (use --output or --output-dir)"), false;
 
-    if (output.exists() && ! options.force)
-        return (error = output.getFullPathName() + " exists (use --force to replace it)"), false;
-
     const auto sampler = OfflineSampler::sampleFile (input, options.settings, error, progress);
     if (sampler == nullptr)
         return false;
@@ -379,14 +376,25 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
         if (! pitch.found)
             return (error = "--retune: the take has no pitch to retune"), false;
 
+        const auto before = (int) result.sample.size();
+
         if (const auto why = take_tuning::retune (result, pitch.hz); why.isNotEmpty())
             return (error = "--retune: " + why), false;
+
+        const auto note = (int) std::lround (take_tuning::midiOf (pitch.hz));
+        report.retuned = "retuned from " + juce::String (pitch.hz, 2) + " Hz (" + take_tuning::describe (pitch).fromFirstOccurrenceOf ("PITCH ", false, false)
+                         + ") to " + take_tuning::nameOf (note) + " (" + juce::String (take_tuning::hzOf (note), 2) + " Hz): " + juce::String (before)
+                         + " -> " + juce::String (result.sample.size()) + " values";
     }
 
     ExportOptions exportOptions;
     EditOutcome outcome;
     if (const auto refused = applySampleEdits (result, options, exportOptions, outcome); refused.isNotEmpty())
         return (report.editsRefused = true), (error = refused), false;
+
+    // After the edits: a usage error in them (a slice time outside the take) is said first.
+    if (output.exists() && ! options.force)
+        return (error = output.getFullPathName() + " exists (use --force to replace it)"), false;
 
     // The kit beside the file, named after it; checked before anything is written.
     const auto slicing = options.slicing.kind != SampleOptions::Slicing::Kind::none;
@@ -556,6 +564,9 @@ int runSampleCommand (const juce::StringArray& args, std::ostream& out, std::ost
             out << ", loop from " << report.loopStart << " (" << seconds (report.loopStart) << ")" << (report.loopFromInput ? ", the input's own" : "");
 
         out << "\n";
+
+        if (report.retuned.isNotEmpty())
+            out << "  " << report.retuned << "\n";
 
         if (report.sliceFiles.size() > 1)
             out << report.sliceFiles[0].getFileName() << " .. " << report.sliceFiles[report.sliceFiles.size() - 2].getFileName() << ": "

@@ -91,6 +91,8 @@ struct ConversionReport
     bool loopFromInput = false;
     /** Why the input file's loop was not kept, or empty. */
     juce::String inputLoopDropped;
+    /** What --retune did: from which pitch to which note, and the values before and after. */
+    juce::String retuned;
     double droppedSeconds = 0.0;
     /** The slice files written (the table last); none without --slices. */
     juce::Array<juce::File> sliceFiles;

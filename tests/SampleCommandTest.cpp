@@ -508,6 +508,12 @@ TEST (VexelSample, SlicesAreTheKeptTakeCutAsAskedWithTheirTable)
     EXPECT_NE (err.find ("--slices: 0.7 s lies outside the kept take"), std::string::npos) << err;
     EXPECT_FALSE (folder().getChildFile ("late.raw").exists());
     EXPECT_FALSE (folder().getChildFile ("late_01.raw").exists());
+
+    // With the output there already, the time outside is still what is said first.
+    ASSERT_TRUE (folder().getChildFile ("late.raw").replaceWithText ("mine"));
+    EXPECT_EQ (run ({ "--format", "raw", "--trim", "0.1:0.5", "--slices", "at:0.2,0.7", "--output", folder().getChildFile ("late.raw").getFullPathName(), input.getFullPathName() }, out, err), 2);
+    EXPECT_NE (err.find ("--slices: 0.7 s lies outside the kept take"), std::string::npos) << err;
+    EXPECT_EQ (folder().getChildFile ("late.raw").loadFileAsString(), "mine");
 }
 
 TEST (VexelSample, PitchSaysTheNoteAndFinetuneAndWritesNothing)
@@ -520,6 +526,11 @@ TEST (VexelSample, PitchSaysTheNoteAndFinetuneAndWritesNothing)
     ASSERT_EQ (run ({ "--note", "A2", "--pitch", tone.getFullPathName(), noise.getFullPathName() }, out, err), 0) << err;
     EXPECT_EQ (out, "tone452.wav: PITCH A2 +47 CT (452.00 Hz): A-2 PLAYS A2 +47 CT: FINETUNE -4 (-3.4 CT LEFT)\nhiss.wav: NO PITCH\n");
     EXPECT_FALSE (folder().getChildFile ("tone452.iff").exists());
+
+    // RETUNE says what it changed.
+    ASSERT_EQ (run ({ "--note", "A2", "--retune", "--force", tone.getFullPathName() }, out, err), 0) << err;
+    EXPECT_NE (out.find ("\n  retuned from 452.00 Hz (A2 +47 CT) to A2 (440.00 Hz): 13964 -> 14345 values\n"), std::string::npos) << out;
+    folder().getChildFile ("tone452.iff").deleteFile();
 
     // RETUNE of a take with no pitch fails for that input; nothing is written.
     EXPECT_EQ (run ({ "--retune", noise.getFullPathName() }, out, err), 1);
