@@ -11,22 +11,24 @@ set(VEXEL_PCH_FRAMEWORK
 
 # vexel_precompile_headers(TARGET HEADER...): TARGET's files start with HEADER...
 function(vexel_precompile_headers target)
-    if(NOT VEXEL_PCH)
-        return()
-    endif()
-    target_precompile_headers(${target} PRIVATE ${ARGN})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-        target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+    if(VEXEL_PCH)
+        target_precompile_headers(${target} PRIVATE ${ARGN})
+        vexel_leave_pch_time_out(${target})
     endif()
 endfunction()
 
 # vexel_reuse_precompiled_headers(TARGET FROM): TARGET compiles with the same flags as FROM
 # and uses its precompiled header.
 function(vexel_reuse_precompiled_headers target from)
-    if(NOT VEXEL_PCH)
-        return()
+    if(VEXEL_PCH)
+        target_precompile_headers(${target} REUSE_FROM ${from})
+        vexel_leave_pch_time_out(${target})
     endif()
-    target_precompile_headers(${target} REUSE_FROM ${from})
+endfunction()
+
+# clang writes the header's time into a precompiled header, which would keep ccache from
+# ever using one made in another clone.
+function(vexel_leave_pch_time_out target)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
     endif()

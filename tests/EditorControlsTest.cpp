@@ -510,23 +510,20 @@ TEST_F (EditorTest, WithSlicesTheKeysPlayTheKitFromZ)
         return buffer.getSample (0, 400);
     };
 
-    down = { 'Z' };
-    ASSERT_TRUE (e.keyPressed (juce::KeyPress ('z')));
-    EXPECT_NEAR (playBlock(), 20.0f / 127.0f, 0.02f) << "slice 1's values";
+    // Each key alone: the one before it released first.
+    const auto press = [&] (char key) {
+        down = { juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key) };
+        e.keyStateChanged (false);
+        e.noteKeys.endReleased();
+        EXPECT_TRUE (e.keyPressed (juce::KeyPress (key)));
+        return playBlock();
+    };
+
+    EXPECT_NEAR (press ('z'), 20.0f / 127.0f, 0.02f) << "slice 1's values";
     EXPECT_EQ (e.status.text(), "SLICE 01");
-
-    down = { 'S' };
-    e.keyStateChanged (false);
-    e.noteKeys.endReleased();
-    ASSERT_TRUE (e.keyPressed (juce::KeyPress ('s')));
-    playBlock();
+    press ('s');
     EXPECT_EQ (e.status.text(), "SLICE 02");
-
-    down = { 'X' };
-    e.keyStateChanged (false);
-    e.noteKeys.endReleased();
-    ASSERT_TRUE (e.keyPressed (juce::KeyPress ('x')));
-    playBlock();
+    press ('x');
     EXPECT_EQ (e.status.text(), "NO SLICE");
 }
 

@@ -1,8 +1,8 @@
 #include "Take/TakeSlices.h"
-#include "Export/SliceFiles.h"
-#include "Take/HitFinder.h"
 #include "BreakSet.h"
 #include "Engine/SamplerTables.h"
+#include "Export/SliceFiles.h"
+#include "Take/HitFinder.h"
 #include "Take/Take.h"
 
 #include <gtest/gtest.h>

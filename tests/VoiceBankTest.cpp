@@ -4,8 +4,8 @@
 
 #include "Engine/VoiceBank.h"
 #include "Engine/SamplerTables.h"
-#include "Export/SliceFiles.h"
 #include "EngineTestHelpers.h"
+#include "Export/SliceFiles.h"
 
 #include <gtest/gtest.h>
 
