@@ -1,8 +1,15 @@
 # The framework's headers (and GoogleTest's for the tests) are parsed once per target and
 # precompiled, instead of once per file: they are most of what each of our files costs to
-# compile. ccache caches the precompiled header and the files that use it (its sloppiness
-# is set for that in cmake/CompilerCache.cmake; clang must leave the header's time out).
-option(VEXEL_PCH "Precompile the framework's headers" ON)
+# compile. ccache caches gcc's precompiled header and the files that use it (its sloppiness
+# is set for that in cmake/CompilerCache.cmake). clang's records the clone's absolute paths,
+# so a second clone could use none of the cached files that include it: the clang build
+# (the sanitizers') goes without.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(vexel_pch_default OFF)
+else()
+    set(vexel_pch_default ON)
+endif()
+option(VEXEL_PCH "Precompile the framework's headers" ${vexel_pch_default})
 
 set(VEXEL_PCH_FRAMEWORK
     <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +20,6 @@ set(VEXEL_PCH_FRAMEWORK
 function(vexel_precompile_headers target)
     if(VEXEL_PCH)
         target_precompile_headers(${target} PRIVATE ${ARGN})
-        vexel_leave_pch_time_out(${target})
     endif()
 endfunction()
 
@@ -22,15 +28,6 @@ endfunction()
 function(vexel_reuse_precompiled_headers target from)
     if(VEXEL_PCH)
         target_precompile_headers(${target} REUSE_FROM ${from})
-        vexel_leave_pch_time_out(${target})
-    endif()
-endfunction()
-
-# clang writes the header's time into a precompiled header, which would keep ccache from
-# ever using one made in another clone.
-function(vexel_leave_pch_time_out target)
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-        target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
     endif()
 endfunction()
 
