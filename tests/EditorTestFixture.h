@@ -24,6 +24,9 @@ protected:
     VexelSamplerAudioProcessorEditor& open()
     {
         editor = std::make_unique<VexelSamplerAudioProcessorEditor> (*processor);
+        // A screen large enough for X2 at any host scale, whatever display the machine
+        // running the tests has (under Wine, a real one); the X2 test sets smaller ones.
+        editor->workArea = [] { return juce::Rectangle<int> (0, 0, 7680, 4320); };
         return *editor;
     }
 
