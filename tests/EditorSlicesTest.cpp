@@ -95,6 +95,19 @@ TEST_F (EditorTest, ASlicesNumberPlaysItAndItsLineDragsIt)
     EXPECT_NEAR (processor->getTake().slices[1], 6000, 8000 / waveform.getWidth() + 1);
     e.sampleView.toolsStrip.undo();
     EXPECT_EQ (processor->getTake().slices, (std::vector<int> { 0, 4000 }));
+
+    // A slice at the right edge shows its number left of its line, whole, and it plays.
+    ASSERT_EQ (processor->changeSlices ([] (const Take&, std::vector<int>& points) { return (points = { 0, 7900 }), juce::String(); }, "HAND"), "");
+    e.sampleView.markersMoved();
+    const auto label = waveform.numberLabelAt (1, xOf (7900), waveform.getWidth());
+    EXPECT_LE (label.getRight(), waveform.getWidth()) << "not clipped at the edge";
+    EXPECT_LT (label.getX(), xOf (7900)) << "left of its line";
+    waveform.mouseDown (ui_testing::mouseEventAt (waveform, label.getCentreX(), label.getCentreY()));
+    processor->processBlock (buffer, midi);
+    auto furthest = -1;
+    for (int voice = 0; voice < VoiceBank::numVoices; ++voice)
+        furthest = juce::jmax (furthest, processor->getEngine().voicePosition (voice));
+    EXPECT_GE (furthest, 7900) << "a click on it plays slice 2";
 }
 
 // With SNAP and 9XX GRID on, START walked over the take with ADD at each stop, then brought

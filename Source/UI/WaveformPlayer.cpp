@@ -224,7 +224,7 @@ void WaveformPlayer::paintSliceMarkers (juce::Graphics& g, int w, int h, const V
         g.fillRect (x, 0, 1, h);
 
         if (numberFont != nullptr)
-            numberFont->drawText (g, juce::String ((int) i + 1), x + 2, 1, colour);
+            numberFont->drawText (g, juce::String ((int) i + 1), numberLabelAt ((int) i, x, w).getX() + 1, 1, colour);
     }
 }
 
@@ -276,15 +276,18 @@ int WaveformPlayer::sliceNumberAt (juce::Point<int> point) const
         return -1;
 
     for (int i = (int) sliceMarkers.size() - 1; i >= 0; --i)
-    {
-        const auto digits = juce::String (i + 1).length();
-        const juce::Rectangle<int> label (xOfValue (sliceMarkers[(size_t) i]) + 1, 0, digits * numberFont->cellWidth + 2, numberFont->cellHeight + 1);
-
-        if (label.contains (point))
+        if (numberLabelAt (i, xOfValue (sliceMarkers[(size_t) i]), getWidth()).contains (point))
             return i;
-    }
 
     return -1;
+}
+
+// A slice's number right of its line, or left of it where it would run past the right edge.
+juce::Rectangle<int> WaveformPlayer::numberLabelAt (int index, int lineX, int width) const
+{
+    const auto labelWidth = juce::String (index + 1).length() * numberFont->cellWidth + 2;
+    const auto left = lineX + 1 + labelWidth > width ? lineX - labelWidth : lineX + 1;
+    return { left, 0, labelWidth, numberFont->cellHeight + 1 };
 }
 
 int WaveformPlayer::sliceLineNear (int x) const

@@ -17,6 +17,10 @@ class VexelSamplerAudioProcessor;
 class WaveformPlayer final : public juce::Component
 {
 public:
+    /** Where slice `index`'s number is drawn (and clicked) beside its line at `lineX`: to
+        its right, or to its left where it would run past the right edge of `width`. */
+    juce::Rectangle<int> numberLabelAt (int index, int lineX, int width) const;
+
     explicit WaveformPlayer (VexelSamplerAudioProcessor& processorToShow);
     ~WaveformPlayer() override;
 
