@@ -37,9 +37,14 @@ start_jalv() {
     host=$(find_window 30 --onlyvisible --name '^VEXEL SAMPLER$') || fail "no host window"
 }
 
-# Closing the host's window (the window manager's close) ends jalv cleanly.
+# Closing the host's window (the window manager's close) ends jalv cleanly. Alt+F4 goes to
+# the window that has the focus: the host window must have it before the key is sent (under
+# load the window manager can still be handing it over, and the close went nowhere).
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 close_jalv() {
-    xdotool windowactivate --sync "$host" key --clearmodifiers alt+F4 || true
+    xdotool windowactivate "$host" 2>/dev/null || true
+    wait_until "the host window to have the focus before Alt+F4" 10 is_active "$host"
+    xdotool key --clearmodifiers alt+F4
     for _ in $(seq 1 100); do
         kill -0 "$jalv_pid" 2>/dev/null || break
         sleep 0.1

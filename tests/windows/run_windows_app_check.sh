@@ -55,8 +55,12 @@ has_colour "$shot" 100 2 $((left + 20)) $((top + 11)) 8F8C58 || fail "no artwork
 has_colour "$shot" 6 4 $((left + 2)) $((top + 28)) 6E6C3C || fail "no artwork: the title band's olive is missing"
 has_colour "$shot" 400 8 $((left + 55)) $((top + 123)) 00FF66 || fail "no green text in the status strip"
 
-# Closed as a user closes it: the window manager asks the window to close.
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+# Closed as a user closes it: the window manager asks the window to close. Alt+F4 goes to
+# the focused window, so the window must have the focus before the key is sent.
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+xdotool windowactivate "$window" 2>/dev/null || true
+wait_until "the window to have the focus before Alt+F4" 10 is_active "$window"
+xdotool key --clearmodifiers alt+F4
 for _ in $(seq 1 100); do
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
