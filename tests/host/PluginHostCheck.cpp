@@ -582,15 +582,45 @@ void checkRecordingOutlivesItsWindow (juce::AudioPluginFormat& format, const juc
         window.setContentNonOwned (editor.get(), true);
         window.addToDesktop();
         window.setVisible (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+
+        // The window shown where it stays (a window manager under load can still be
+        // placing it), for 300 ms on end; 10 s at most.
+        auto placed = editor->getScreenPosition();
+        auto placedSince = juce::Time::getMillisecondCounter();
+        const auto shown = placedSince;
+        while (juce::Time::getMillisecondCounter() - placedSince < 300 && juce::Time::getMillisecondCounter() - shown < 10000)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            if (! editor->isShowing() || editor->getScreenPosition() != placed)
+            {
+                placed = editor->getScreenPosition();
+                placedSince = juce::Time::getMillisecondCounter();
+            }
+        }
+        check (juce::Time::getMillisecondCounter() - shown < 10000, "the window did not settle on the screen within 10 s");
 
         // RECORD's middle, in the window's 1x coordinates.
         const auto record = editor->localPointToGlobal (juce::Point<int> (180, 207));
+        const auto before = takeIn (p);
         juce::ChildProcess click;
         check (click.start ("xdotool mousemove " + juce::String (record.x) + " " + juce::String (record.y) + " sleep 0.2 click 1")
                    && click.waitForProcessToFinish (5000),
                "xdotool could not click RECORD");
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+        // The click reaches the plug-in through the message loop: once blocks run, a save
+        // holds the recording's values so far instead of the take before; 10 s at most.
+        juce::AudioBuffer<float> input (2, 512);
+        juce::MidiBuffer none;
+        const auto clicked = juce::Time::getMillisecondCounter();
+        for (auto started = false; ! started && juce::Time::getMillisecondCounter() - clicked < 10000;)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (input.getWritePointer (c), 0.5f, 512);
+            p.processBlock (input, none);
+            const auto soFar = takeIn (p);
+            started = soFar.has_value() && ! soFar->sample.empty() && (! before.has_value() || soFar->sample != before->sample);
+        }
 
         window.setVisible (false);
         window.clearContentComponent();
