@@ -411,10 +411,7 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
     }
 
     if (! writeSampleFile (options.format, result, output, exportOptions))
-    {
-        const auto why = whyNotWritten (output);
-        return (error = "cannot write " + output.getFullPathName() + (why.isEmpty() ? juce::String() : ": " + why)), false;
-    }
+        return (error = "cannot write " + output.getFullPathName() + reasonNotWritten (output)), false;
 
     if (slicing)
     {

@@ -176,7 +176,7 @@ void SamplerEngine::publishPlaySource (const Take& take, PlayRange range)
 
     // Only slices that lie inside what there is; they ascend.
     source.sliceCount = 0;
-    source.slicesSafeStart = false;
+    source.slicesSafeStart = ! range.kit.empty() && range.kit.front().safeStart;
 
     for (const auto& slice : range.kit)
     {
@@ -185,7 +185,6 @@ void SamplerEngine::publishPlaySource (const Take& take, PlayRange range)
 
         source.sliceFirsts[(size_t) source.sliceCount] = slice.first;
         source.sliceEnds[(size_t) source.sliceCount++] = slice.end;
-        source.slicesSafeStart = slice.safeStart;
     }
 
     if (const auto start = juce::jmax (0, range.start); range.safeStart && source.size - start >= 2)

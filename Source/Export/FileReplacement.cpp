@@ -51,3 +51,9 @@ juce::String whyNotWritten (const juce::File& target)
 
     return {};
 }
+
+juce::String reasonNotWritten (const juce::File& target)
+{
+    const auto why = whyNotWritten (target);
+    return why.isEmpty() ? juce::String() : ": " + why;
+}

@@ -16,3 +16,6 @@ bool replaceFileContents (const juce::File& target, const void* data, size_t num
     nothing (the write was refused before it began). Asked after a write failed, so that
     the user reads a reason, not only that it failed. */
 juce::String whyNotWritten (const juce::File& target);
+
+/** The reason as it follows a message: ": disk full", or nothing where there is none. */
+juce::String reasonNotWritten (const juce::File& target);

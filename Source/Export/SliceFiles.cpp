@@ -85,13 +85,6 @@ juce::String table (const Take& take, const std::vector<take_slices::Span>& span
 
 namespace
 {
-// ": disk full", or nothing where the file system gives no reason.
-juce::String reasonOf (const juce::File& target)
-{
-    const auto why = whyNotWritten (target);
-    return why.isEmpty() ? juce::String() : ": " + why;
-}
-
 juce::Array<juce::File> targetsOf (size_t slices, SampleFileFormat format, const juce::File& folder, const juce::String& baseName)
 {
     juce::Array<juce::File> targets;
@@ -167,7 +160,7 @@ Result write (const Take& take, const ExportOptions& options, SampleFileFormat f
 
         if (! writeSampleFile (format, slice, targets[(int) i], optionsFor (spans[i], options)))
         {
-            result.error = "slice " + numbered ((int) i + 1) + " not saved to " + targets[(int) i].getFullPathName() + reasonOf (targets[(int) i]);
+            result.error = "slice " + numbered ((int) i + 1) + " not saved to " + targets[(int) i].getFullPathName() + reasonNotWritten (targets[(int) i]);
             return result;
         }
 
@@ -178,7 +171,7 @@ Result write (const Take& take, const ExportOptions& options, SampleFileFormat f
 
     if (! replaceFileContents (targets.getLast(), text.data(), text.size()))
     {
-        result.error = "the slices' table not saved to " + targets.getLast().getFullPathName() + reasonOf (targets.getLast());
+        result.error = "the slices' table not saved to " + targets.getLast().getFullPathName() + reasonNotWritten (targets.getLast());
         return result;
     }
 

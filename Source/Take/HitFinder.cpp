@@ -50,11 +50,6 @@ int attackNear (const std::vector<int8_t>& values, int hit, int from, int to, in
 }
 } // namespace
 
-double HitFinder::thresholdFor (int sensitivity) noexcept
-{
-    return defaultSettings().threshold * std::pow (2.0, (HitFinder::defaultSensitivity - juce::jlimit (0, 100, sensitivity)) / 25.0);
-}
-
 std::vector<int> HitFinder::find (const std::vector<int8_t>& values, int start, int end, double rateHz, int sensitivity)
 {
     return findWith (defaultSettings(), values, start, end, rateHz, sensitivity);

@@ -20,10 +20,6 @@ public:
     static std::vector<int> find (const std::vector<int8_t>& values, int start, int end, double rateHz,
                                   int sensitivity = defaultSensitivity);
 
-    /** aubio's peak-picking threshold for a sensitivity: the default's at 50, halved
-        every 25 steps up. */
-    static double thresholdFor (int sensitivity) noexcept;
-
     /** How hits are found: aubio's onset method and its threshold at the default
         sensitivity, the gate under which a hit's level (of the take's loudest) is no hit,
         the shortest gap between two hits, and how much the level must rise where aubio

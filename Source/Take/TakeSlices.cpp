@@ -10,16 +10,11 @@ namespace take_slices
 {
 std::vector<Span> spansOf (const std::vector<int>& points, int start, int end)
 {
-    std::vector<int> inside;
-
-    for (const auto point : tidied (points))
-        if (point >= start && point < end)
-            inside.push_back (point);
-
+    const auto shown = inside (tidied (points), start, end);
     std::vector<Span> spans;
 
-    for (size_t i = 0; i < inside.size(); ++i)
-        spans.push_back ({ inside[i], i + 1 < inside.size() ? inside[i + 1] : end });
+    for (size_t i = 0; i < shown.size(); ++i)
+        spans.push_back ({ shown[i], i + 1 < shown.size() ? shown[i + 1] : end });
 
     return spans;
 }

@@ -56,14 +56,20 @@ void VexelSamplerAudioProcessorEditor::zoomClicked()
     // A doubled window taller than the screen would put the tools' rows out of reach.
     if (! isZoomed && ! doubledWindowFits())
     {
-        const auto scale = juce::jmax (1.0f, hostScale) * 2.0f;
-        showNotice ("X2 NEEDS " + juce::String (juce::roundToInt (editorWidth * scale)) + " X "
-                    + juce::String (juce::roundToInt ((expandedHeight + EditToolsStrip::stripHeight) * scale)));
+        const auto needed = doubledWindowSize();
+        showNotice ("X2 NEEDS " + juce::String (needed.x) + " X " + juce::String (needed.y));
         return;
     }
 
     showZoomed (! isZoomed);
     processor.setZoomed (isZoomed);
+}
+
+// The window at its tallest (the sample view and the tools open), doubled at the host's scale.
+juce::Point<int> VexelSamplerAudioProcessorEditor::doubledWindowSize() const
+{
+    const auto scale = juce::jmax (1.0f, hostScale) * 2.0f;
+    return { juce::roundToInt (editorWidth * scale), juce::roundToInt ((expandedHeight + EditToolsStrip::stripHeight) * scale) };
 }
 
 bool VexelSamplerAudioProcessorEditor::doubledWindowFits() const
@@ -73,9 +79,9 @@ bool VexelSamplerAudioProcessorEditor::doubledWindowFits() const
     if (area.isEmpty())
         return true;
 
-    const auto scale = juce::jmax (1.0f, hostScale) * 2.0f;
     constexpr auto titleBar = 32;
-    return editorWidth * scale <= (float) area.getWidth() && (expandedHeight + EditToolsStrip::stripHeight) * scale + titleBar <= (float) area.getHeight();
+    const auto needed = doubledWindowSize();
+    return needed.x <= area.getWidth() && needed.y + titleBar <= area.getHeight();
 }
 
 void VexelSamplerAudioProcessorEditor::showZoomed (bool zoomedOn)

@@ -170,10 +170,7 @@ void SaveCommands::completeExport (Format format, const juce::File& target)
 
     // Nothing left to export from the marker, or the write failed: the user must know.
     if (! written)
-    {
-        const auto why = whyNotWritten (target);
-        return say (true, status.fitFileName ("SAVE FAILED: ", target.getFileName(), why.isEmpty() ? juce::String() : ": " + why.toUpperCase()));
-    }
+        return say (true, status.fitFileName ("SAVE FAILED: ", target.getFileName(), reasonNotWritten (target).toUpperCase()));
 
     // SAVED means the whole take is in a file: a part leaves it as it was, so that CLEAR
     // still asks before throwing the rest away.

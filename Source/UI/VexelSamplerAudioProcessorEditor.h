@@ -110,6 +110,7 @@ public:
     /** Whether the doubled window, at its tallest (the sample view and the tools open),
         fits the work area with room for a title bar. */
     bool doubledWindowFits() const;
+    juce::Point<int> doubledWindowSize() const;
     PixelButton zoomButton;
     bool zoomTransformPending = false;
     PixelSlider inputGainSlider;
