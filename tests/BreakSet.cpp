@@ -167,6 +167,8 @@ Score& Score::operator+= (const Score& other)
     falseHits += other.falseHits;
     missed += other.missed;
     worstMs = std::max (worstMs, other.worstMs);
+    over2Ms += other.over2Ms;
+    early += other.early;
     return *this;
 }
 
@@ -193,7 +195,10 @@ Score score (const Break& made, const std::vector<int>& found)
         }
 
         used[(size_t) best] = true;
-        result.worstMs = std::max (result.worstMs, 1000.0 * std::abs (found[(size_t) best] - hit) / made.rateHz);
+        const auto offsetMs = 1000.0 * (found[(size_t) best] - hit) / made.rateHz;
+        result.worstMs = std::max (result.worstMs, std::abs (offsetMs));
+        result.over2Ms += std::abs (offsetMs) > 2.0 ? 1 : 0;
+        result.early += offsetMs < -2.0 ? 1 : 0;
     }
 
     for (const auto wasUsed : used)

@@ -37,6 +37,8 @@ struct Score
     int hits = 0, found = 0, falseHits = 0, missed = 0;
     /** The largest distance of a found hit from its attack, in ms. */
     double worstMs = 0.0;
+    /** Found hits more than 2 ms from their attack: `early` of them before it. */
+    int over2Ms = 0, early = 0;
 
     Score& operator+= (const Score& other);
     double precision() const noexcept { return found > 0 ? (found - falseHits) / (double) found : 1.0; }

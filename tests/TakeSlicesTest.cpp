@@ -97,7 +97,7 @@ TEST (Hits, SensitivityFindsMoreHigherAndFewerLower)
 
 // Over the made breaks (tests/BreakSet: kicks, snares, hats and rims at every note's rate
 // range, quiet hits, close hits, noise floors), the default finds 95 % of the hits and 95 %
-// of what it finds are hits; more sensitivity never finds fewer. `hits_table` prints it all.
+// of what it finds are hits, 99 % of them within 2 ms; more sensitivity never finds fewer. `hits_table` prints it all.
 TEST (Hits, TheMadeBreaksAreFoundAtTheDefaultAndMoreSensitivityFindsMore)
 {
     const auto set = break_set::all();
@@ -114,6 +114,9 @@ TEST (Hits, TheMadeBreaksAreFoundAtTheDefaultAndMoreSensitivityFindsMore)
 
     EXPECT_GE (total.precision(), 0.95) << total.falseHits << " false of " << total.found;
     EXPECT_GE (total.recall(), 0.95) << total.missed << " missed of " << total.hits;
+    // Nearly every hit found starts within 2 ms of its attack; the few that do not are hats
+    // at C1, whose noise the machine's 4 kHz hardly keeps, and quiet hits over a tail.
+    EXPECT_LE (total.over2Ms, (total.found - total.falseHits) / 100) << total.over2Ms << " over 2 ms";
 
     for (int k = 1; k < 5; ++k)
         EXPECT_GT (foundBySensitivity[(size_t) k], foundBySensitivity[(size_t) k - 1]) << "sensitivity " << 25 * k;
@@ -170,7 +173,10 @@ TEST (Slices, EvenPartsCoverThePartExactlyAndDifferByAtMostOne)
         for (size_t i = 0; i < spans.size(); ++i)
         {
             if (i > 0)
+            {
                 EXPECT_EQ (spans[i].start, spans[i - 1].end);
+            }
+
             shortest = juce::jmin (shortest, spans[i].length());
             longest = juce::jmax (longest, spans[i].length());
         }

@@ -27,7 +27,8 @@ break_set::Score scoreOf (const std::vector<break_set::Break>& set, const HitFin
 
 void printRow (const char* name, const break_set::Score& s)
 {
-    std::printf ("%-18s %5d %6d %6d %7d %8.2f   %.3f  %.3f\n", name, s.hits, s.found, s.falseHits, s.missed, s.worstMs, s.precision(), s.recall());
+    std::printf ("%-18s %5d %6d %6d %7d %8.2f %5d %5d   %.3f  %.3f\n", name, s.hits, s.found, s.falseHits, s.missed, s.worstMs, s.over2Ms,
+                 s.early, s.precision(), s.recall());
 }
 } // namespace
 
@@ -75,7 +76,8 @@ int main (int argc, char** argv)
 
     std::printf ("HITS at sensitivity %d (%s, threshold %.2f, gate %.0f dB, gap %.0f ms), %d breaks\n", HitFinder::defaultSensitivity,
                  settings.method, settings.threshold, settings.gateDb, settings.shortestGapMs, (int) set.size());
-    std::printf ("%-18s %5s %6s %6s %7s %8s   %s\n", "break", "hits", "found", "false", "missed", "worst ms", "precision recall");
+    std::printf ("%-18s %5s %6s %6s %7s %8s %5s %5s   %s\n", "break", "hits", "found", "false", "missed", "worst ms", ">2 ms", "early",
+                 "precision recall");
     break_set::Score total;
 
     for (const auto& kind : break_set::kinds())

@@ -133,9 +133,18 @@ std::vector<int> HitFinder::findWith (const Settings& settings, const std::vecto
     std::sort (candidates.begin(), candidates.end());
     std::vector<int> hits;
 
+    // A hat over a kick's tail rises in its edges (the difference of neighbouring values)
+    // well before its level rises over the tail's: the earlier of the two is its attack.
+    std::vector<int8_t> edges (values.size(), 0);
+
+    for (size_t i = (size_t) start + 1; i < (size_t) end; ++i)
+        edges[i] = (int8_t) (((int) values[i] - (int) values[i - 1]) / 2);
+
     for (const auto candidate : candidates)
     {
-        const auto attack = attackNear (values, candidate, hits.empty() ? start : hits.back() + span, end - span, span, rateHz);
+        const auto from = hits.empty() ? start : hits.back() + span;
+        const auto attack = juce::jmin (attackNear (values, candidate, from, end - span, span, rateHz),
+                                        attackNear (edges, candidate, from, end - span, span, rateHz));
 
         if (take_edits::peak (values, attack, juce::jmin (end, attack + levelSpan)) < gate)
             continue;
