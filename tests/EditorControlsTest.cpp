@@ -35,6 +35,8 @@ TEST_F (EditorTest, RecordWhileMonitoringPausesMonitoringAndStopRecResumesIt)
 
     e.timerCallback();
     EXPECT_TRUE (e.transport.monitorButton.toggled);
+    EXPECT_TRUE (e.status.isLayered()) << "seen over the facts, monitoring again underneath";
+    EXPECT_TRUE (e.status.text().startsWith ("RECORDED: ")) << e.status.text();
     EXPECT_EQ (e.transport.monitorButton.text, "MONITOR OFF");
     EXPECT_EQ (e.transport.recordButton.text, "RECORD");
 }

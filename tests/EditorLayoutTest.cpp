@@ -349,3 +349,26 @@ TEST_F (EditorTest, ASizeTheEditorDidNotAskForChangesNeitherItsSizeNorItsLayout)
     e.setBoundsConstrained ({ 0, 0, 600, 311 });
     EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 600, 231));
 }
+
+// A take of odd length saves one value fewer: the facts, the strip's END and LENGTH and the
+// loop start all say what the file holds.
+TEST_F (EditorTest, TheFactsAndTheStripCountTheValuesTheSaveWrites)
+{
+    giveSample (16795);
+    processor->setRecLimit ((int) TrackerLimit::Protracker);
+    processor->changeMarkers ([] (const Take&, Take& markers) {
+        markers.loopOn = true;
+        markers.loopStart = 6215;
+    });
+    auto& e = open();
+    e.setToolsOpen (true);
+    EXPECT_TRUE (e.sampleView.facts().contains ("| 16794 samples |")) << e.sampleView.facts();
+
+    juce::StringArray texts;
+    for (const auto& item : e.sampleView.toolsStrip.offsetItems())
+        texts.add (item.text);
+    EXPECT_EQ (texts.joinIntoString (" "), "START 0 900 LOOP 6214 918 END 16794 941") << texts.joinIntoString (" ");
+
+    processor->setRecLimit ((int) TrackerLimit::Octamed);
+    EXPECT_EQ (e.sampleView.toolsStrip.offsetItems().front().text, "LENGTH 16794");
+}

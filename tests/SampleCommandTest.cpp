@@ -501,6 +501,9 @@ TEST (VexelSample, SlicesAreTheKeptTakeCutAsAskedWithTheirTable)
     EXPECT_TRUE (table[1].startsWith ("01     0      768     900")) << table[1];
     EXPECT_TRUE (table[2].startsWith ("02     768    ")) << table[2];
     EXPECT_TRUE (table[2].contains ("903")) << table[2];
+    // IN TAKE counts as --slices at: does, from the input's start: the times to give again.
+    EXPECT_TRUE (table[1].endsWith ("0.000 s    0.100 s")) << table[1];
+    EXPECT_TRUE (table[2].endsWith ("0.093 s    0.193 s")) << table[2];
 
     // A time outside the kept take is a usage error that names it; nothing is written.
     folder().getChildFile ("late.raw").deleteFile();

@@ -210,11 +210,11 @@ TEST (Slices, TheGridPutsEverySliceWhereA9xxStartsAndTheTableSaysWhich)
 
     take.slices = points;
     const auto table = juce::StringArray::fromLines (slice_files::table (take, slice_files::spansToSave (take, {}), {}));
-    EXPECT_EQ (table[0], "SLICE  FIRST  LENGTH  9XX       TIME");
-    EXPECT_EQ (table[1], "01     0      256     900       0.000 s");
-    EXPECT_EQ (table[2], "02     256    4352    901       0.032 s");
-    EXPECT_EQ (table[3], "03     4608   65280   912       0.576 s");
-    EXPECT_EQ (table[4], "04     69888  9112    past 9FF  8.736 s");
+    EXPECT_EQ (table[0], "SLICE  FIRST  LENGTH  9XX       TIME       IN TAKE");
+    EXPECT_EQ (table[1], "01     0      256     900       0.000 s    0.125 s");
+    EXPECT_EQ (table[2], "02     256    4352    901       0.032 s    0.157 s");
+    EXPECT_EQ (table[3], "03     4608   65280   912       0.576 s    0.701 s");
+    EXPECT_EQ (table[4], "04     69888  9112    past 9FF  8.736 s    8.861 s");
 }
 
 // A change inside START..END, with SNAP, 9XX GRID or both, places only the points it leaves

@@ -66,18 +66,20 @@ juce::File tableFile (const juce::File& folder, const juce::String& baseName)
 juce::String table (const Take& take, const std::vector<take_slices::Span>& spans, const ExportOptions&)
 {
     juce::String text;
-    text << "SLICE  FIRST  LENGTH  9XX       TIME\n";
+    // TIME counts from START, as the tracker plays the take; IN TAKE from the take's first
+    // value, as vexel-sample's --slices at: reads its times.
+    text << "SLICE  FIRST  LENGTH  9XX       TIME       IN TAKE\n";
 
     for (size_t i = 0; i < spans.size(); ++i)
     {
         const auto first = spans[i].start - take.playStart;
         const auto command = first / take_slices::sampleOffsetStep <= 0xff ? take_edits::sampleOffsetCommand (first)
                                                                            : juce::String ("past 9FF");
-        const auto seconds = take.sampleRateHz > 0.0f ? first / (double) take.sampleRateHz : 0.0;
+        const auto secondsOf = [&take] (int values) { return take.sampleRateHz > 0.0f ? values / (double) take.sampleRateHz : 0.0; };
 
         text << numbered ((int) i + 1).paddedRight (' ', 7) << juce::String (first).paddedRight (' ', 7)
              << juce::String (writtenLength (spans[i])).paddedRight (' ', 8) << command.paddedRight (' ', 10)
-             << juce::String (seconds, 3) << " s\n";
+             << (juce::String (secondsOf (first), 3) + " s").paddedRight (' ', 11) << juce::String (secondsOf (spans[i].start), 3) << " s\n";
     }
 
     return text;

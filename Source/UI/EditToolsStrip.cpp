@@ -347,36 +347,46 @@ void EditToolsStrip::paint (juce::Graphics& g)
 
 // With PROTRACKER chosen: START, the loop start and END as offsets from START and as the
 // 9xx command that reaches them. Otherwise the part's length.
-void EditToolsStrip::paintOffsets (juce::Graphics& g) const
+std::vector<EditToolsStrip::OffsetItem> EditToolsStrip::offsetItems() const
 {
     const auto& take = processor.getTake();
     const auto start = take.playStart;
-    const auto end = processor.getTools().endOf (take);
-    auto x = 54;
-    const auto item = [&] (const juce::String& text, juce::Colour colour) {
-        smallFont->drawText (g, text, x, 43 + SliceToolsRow::rowHeight, colour);
-        x += (text.length() + 1) * smallFont->cellWidth;
-    };
+    std::vector<OffsetItem> items;
 
     if (processor.getRecLimit() != (int) TrackerLimit::Protracker)
     {
-        item ("LENGTH " + juce::String (processor.getTools().writtenEndOf (take) - start), greenText);
-        return;
+        items.push_back ({ "LENGTH " + juce::String (processor.getTools().writtenEndOf (take) - start), greenText });
+        return items;
     }
 
     const auto marker = [&] (const char* name, int position) {
         const auto offset = position - start;
         const auto command = take_edits::sampleOffsetCommand (offset);
-        item (juce::String (name) + " " + juce::String (offset), greenText);
-        item (command, command.startsWith (">") ? alertText : greenText);
+        items.push_back ({ juce::String (name) + " " + juce::String (offset), greenText });
+        items.push_back ({ command, command.startsWith (">") ? alertText : greenText });
     };
 
+    // The loop start and END as the save writes them (an even count from START), so the
+    // strip, the facts and the file agree on an odd take.
     marker ("START", start);
     if (take.loopOn)
-        marker ("LOOP", take.loopStart);
-    marker ("END", end);
+        marker ("LOOP", processor.getTools().loopStartOf (take));
+    marker ("END", processor.getTools().writtenEndOf (take));
 
     // ProTracker-style players repeat a one-shot sample's first word after it ends.
     if (! take.safeStart && ! take.loopOn)
-        item ("SAFE START?", hintText);
+        items.push_back ({ "SAFE START?", hintText });
+
+    return items;
+}
+
+void EditToolsStrip::paintOffsets (juce::Graphics& g) const
+{
+    auto x = 54;
+
+    for (const auto& item : offsetItems())
+    {
+        smallFont->drawText (g, item.text, x, 43 + SliceToolsRow::rowHeight, item.colour);
+        x += (item.text.length() + 1) * smallFont->cellWidth;
+    }
 }

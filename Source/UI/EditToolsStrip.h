@@ -88,6 +88,16 @@ public:
     PixelButton stereoButton;
     SliceToolsRow sliceRow;
 
+    /** A text of the offsets row and its colour. */
+    struct OffsetItem
+    {
+        juce::String text;
+        juce::Colour colour;
+    };
+
+    /** What the offsets row under the tools shows, left to right. */
+    std::vector<OffsetItem> offsetItems() const;
+
 private:
     using Edit = std::function<juce::String (std::vector<int8_t>&, int, int)>;
 

@@ -42,8 +42,9 @@ void VexelSamplerAudioProcessorEditor::recordingFinished (const VexelSamplerAudi
 
     act (StatusLine::Kind::recorded, recordedStatus());
 
-    if (outcome.previousKept)
-        showNotice (previousTakeKeptText);
+    // The facts take both strips from here on: what the recording gave stays seen in the
+    // first as a notice, until the next thing the user does.
+    showNotice (outcome.previousKept ? juce::String (previousTakeKeptText) : recordedStatus());
 
     showSampleView();
 }
