@@ -6,6 +6,7 @@
 
 #include "Engine/PlaybackPreview.h"
 #include "Export/FileReplacement.h"
+#include "Export/ModuleFile.h"
 #include "Export/SliceFiles.h"
 #include "Export/WavEncoding.h"
 #include "Take/TakeTuning.h"
@@ -30,7 +31,8 @@ const char* const helpText =
     "  --clock pal|ntsc     video clock (default pal)\n"
     "  --gain DB            input gain, -64..64 dB (default 0)\n"
     "  --limit NAME         protracker, oktalyzer or octamed (default oktalyzer)\n"
-    "  --format iff|raw|wav output format (default iff); wav is 8-bit with its loop and note\n"
+    "  --format iff|raw|wav|mod output format (default iff); wav is 8-bit with its loop and note;\n"
+    "                       mod a ProTracker module that plays the take, or its --slices\n"
     "  --output FILE        output file, for one input\n"
     "  --output-dir DIR     folder for the outputs (default: beside each input)\n"
     "  --force              replace existing output files\n"
@@ -191,10 +193,15 @@ bool parseValue (const juce::String& option, const juce::String& value, SampleOp
 
     if (option == "--format")
     {
+        options.module = value.equalsIgnoreCase ("mod");
+
+        if (options.module)
+            return (options.format = SampleFileFormat::iff), true;
+
         for (const auto format : { SampleFileFormat::iff, SampleFileFormat::raw, SampleFileFormat::wav })
             if (value.equalsIgnoreCase (extensionOf (format).substring (1)))
                 return (options.format = format), true;
-        return bad ("'" + value + "' is not iff, raw or wav");
+        return bad ("'" + value + "' is not iff, raw, wav or mod");
     }
 
     if (option == "--slices")
@@ -324,7 +331,7 @@ juce::File outputFileFor (const juce::File& input, const SampleOptions& options)
     if (options.output != juce::File())
         return options.output;
 
-    const auto name = input.getFileNameWithoutExtension() + extensionOf (options.format);
+    const auto name = input.getFileNameWithoutExtension() + (options.module ? juce::String (".mod") : extensionOf (options.format));
     return (options.outputDir != juce::File() ? options.outputDir : input.getParentDirectory()).getChildFile (name);
 }
 
@@ -337,6 +344,25 @@ bool writePreview (const Take& take, int end, const SampleOptions& options)
     const auto heard = playback_preview::render (take, end, options.hear, previewRate);
     const auto wav = wav_encoding::encode16 (heard.data(), (int) heard.size(), previewRate);
     return ! wav.isEmpty() && (options.force || ! options.preview.exists()) && replaceFileContents (options.preview, wav.getData(), wav.getSize());
+}
+
+// --format mod: the module plays the take, its slices (sliced with --slices) as samples of
+// their own or, with --9xx-grid, from the whole take's 9xx offsets.
+bool writeModule (const Take& take, const ExportOptions& exportOptions, const SampleOptions& options, const juce::File& output,
+                  ConversionReport& report, juce::String& error)
+{
+    juce::String refused;
+    const auto bytes = module_file::encode (take, exportOptions, options.slicing.grid, output.getFileName(), refused);
+
+    if (bytes.empty())
+        return (report.editsRefused = true), (error = "--format mod: " + refused), false;
+
+    if (! replaceFileContents (output, bytes.data(), bytes.size()))
+        return (error = "cannot write " + output.getFullPathName() + reasonNotWritten (output)), false;
+
+    report.samples = exportOptions.end - take.playStart;
+    report.loopStart = exportOptions.loopStart < 0 ? -1 : exportOptions.loopStart - take.playStart;
+    return true;
 }
 } // namespace
 
@@ -395,6 +421,9 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
     // After the edits: a usage error in them (a slice time outside the take) is said first.
     if (output.exists() && ! options.force)
         return (error = output.getFullPathName() + " exists (use --force to replace it)"), false;
+
+    if (options.module)
+        return writeModule (result, exportOptions, options, output, report, error);
 
     // The kit beside the file, named after it; checked before anything is written.
     const auto slicing = options.slicing.kind != SampleOptions::Slicing::Kind::none;

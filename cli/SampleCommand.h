@@ -56,6 +56,9 @@ struct SampleOptions
     Action action = Action::convert;
     OfflineSampler::Settings settings;
     SampleFileFormat format = SampleFileFormat::iff;
+    /** --format mod: a ProTracker module that plays the take (and its slices) instead of
+        a sample file and a kit. */
+    bool module = false;
     bool normalise = false;
     /** --retune: RETUNE the take before the other edits. */
     bool retune = false;

@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ clang-14 libclang-rt-14-dev pkg-config libpng-dev
     juce-modules-source libjack-jackd2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsndfile1-dev sndfile-programs sox libaubio-dev libsoxr-dev
+    libsndfile1-dev sndfile-programs sox libaubio-dev libsoxr-dev libopenmpt-dev openmpt123
     lilv-utils lv2-dev sordi jalv
     jackd2 xvfb xdotool openbox imagemagick x11-utils
     g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev

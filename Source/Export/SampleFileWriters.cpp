@@ -225,6 +225,21 @@ bool writeWavFile (const Take& take, const juce::File& target, const ExportOptio
     return ! wav.isEmpty() && replaceFileContents (target, wav.getData(), wav.getSize());
 }
 
+WrittenValues writtenValuesOf (const Take& take, const ExportOptions& options)
+{
+    WrittenValues written;
+
+    if (checkExport (take, options).isNotEmpty())
+        return written;
+
+    const auto span = findExportSpan (take, options);
+    const auto values = valuesToWrite (take, span, options);
+    const auto* first = static_cast<const int8_t*> (values.getData());
+    written.values.assign (first, first + values.getSize());
+    written.loopOffset = hasLoop (span, options) ? loopOffset (span, options) : -1;
+    return written;
+}
+
 bool writeSampleFile (SampleFileFormat format, const Take& take, const juce::File& target, const ExportOptions& options)
 {
     const auto chosen = optionsForFormat (options, format);

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <vector>
+
 struct Take;
 class TakeTools;
 
@@ -67,6 +70,17 @@ bool writeRawFile (const Take& take, const juce::File& target, const ExportOptio
     IFF header gives, with a `smpl` chunk: the take's note as the MIDI unity note, the
     period, and the loop from its start to the last value written. */
 bool writeWavFile (const Take& take, const juce::File& target, const ExportOptions& options = {});
+
+/** The values a save with these options writes (SAFE START applied) and where its loop
+    starts in them, -1 for none: what every format holds of the take. No values when
+    checkExport refuses. */
+struct WrittenValues
+{
+    std::vector<int8_t> values;
+    int loopOffset = -1;
+};
+
+WrittenValues writtenValuesOf (const Take& take, const ExportOptions& options);
 
 /** The writer of the format, with the options that format takes (optionsForFormat). */
 bool writeSampleFile (SampleFileFormat format, const Take& take, const juce::File& target, const ExportOptions& options);

@@ -18,9 +18,9 @@ int writtenLength (const take_slices::Span& span)
     return take_slices::kitSliceOf (span, false).length();
 }
 
-// A slice is a one-shot of its own, cut as the kit's rule cuts it: no loop, and the
-// take's SAFE START and MILKY.
-ExportOptions optionsFor (const take_slices::Span& span, const ExportOptions& options)
+} // namespace
+
+ExportOptions optionsOf (const take_slices::Span& span, const ExportOptions& options)
 {
     const auto slice = take_slices::kitSliceOf (span, options.safeStart);
     ExportOptions sliceOptions;
@@ -29,7 +29,6 @@ ExportOptions optionsFor (const take_slices::Span& span, const ExportOptions& op
     sliceOptions.milkyTracker = options.milkyTracker;
     return sliceOptions;
 }
-} // namespace
 
 std::vector<take_slices::Span> spansToSave (const Take& take, const ExportOptions& options)
 {
@@ -160,7 +159,7 @@ Result write (const Take& take, const ExportOptions& options, SampleFileFormat f
     {
         slice.playStart = spans[i].start;
 
-        if (! writeSampleFile (format, slice, targets[(int) i], optionsFor (spans[i], options)))
+        if (! writeSampleFile (format, slice, targets[(int) i], optionsOf (spans[i], options)))
         {
             result.error = "slice " + numbered ((int) i + 1) + " not saved to " + targets[(int) i].getFullPathName() + reasonNotWritten (targets[(int) i]);
             return result;

@@ -25,6 +25,10 @@ struct Result
 /** The slices a save writes: the take's points cut from START to `options.end`. */
 std::vector<take_slices::Span> spansToSave (const Take& take, const ExportOptions& options);
 
+/** The options slice `span`'s file is written with: a one-shot cut as the kit's rule
+    cuts it, with the take's SAFE START and MILKY. Its values start at span.start. */
+ExportOptions optionsOf (const take_slices::Span& span, const ExportOptions& options);
+
 /** Why these slices cannot be saved (none, or one shorter than 2 values once cut to an
     even count), or an empty string. */
 juce::String check (const Take& take, const std::vector<take_slices::Span>& spans);
