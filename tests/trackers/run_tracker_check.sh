@@ -4,7 +4,9 @@
 # on a private Xvfb display (MilkyTracker from its command line, Schism through its Load
 # Sample browser) and save a module (XM, IT), and compare_sample.py reads the module's
 # sample back: its length, values, loop start and loop length must be what the file is
-# meant to give, read as the 8SVX format reads it. Skipped (77) where a tracker is missing.
+# meant to give, read as the 8SVX format reads it. Then each loads our modules (a kit, the
+# kit on the 9xx grid, a looped take) and saves them again, and compare_module.py reads
+# the samples and the first pattern back. Skipped (77) where a tracker is missing.
 #
 #   run_tracker_check.sh <vexel-sample> <shots folder>
 set -euo pipefail
@@ -149,6 +151,38 @@ schism_module() {
     fail "Schism Tracker saved no module for $(basename "$file")"
 }
 
+# Schism Tracker with our module: F10 opens Save Module, IT is chosen (its button at the
+# dialog's right) and the name typed into the Filename field at the bottom.
+schism_song() {
+    local file=$1 module=$2 pid tries window X Y
+    mkdir -p "$work/home-schism"
+    for tries in 1 2 3; do
+        (cd "$(dirname "$file")" && HOME=$work/home-schism exec schismtracker "$file" >"$work/schism.log" 2>&1) &
+        pid=$!
+        if window=$(find_window 30 --class schism); then
+            sleep 2
+            xdotool windowfocus "$window"
+            eval "$(xdotool getwindowgeometry --shell "$window")"
+            xdotool key F10
+            sleep 0.5
+            xdotool mousemove $((X + 588)) $((Y + 107)) click 1
+            sleep 0.5
+            xdotool mousemove $((X + 200)) $((Y + 371)) click 1
+            sleep 0.5
+            xdotool type "$(basename "$module")"
+            xdotool key Return
+            within 30 test -s "$module" || import -window root "$shots/schism-song-$tries.png" 2>/dev/null || true
+        else
+            cat "$work/schism.log"
+        fi
+        sleep 0.5
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        [ -s "$module" ] && return 0
+    done
+    fail "Schism Tracker saved no module for $(basename "$file")"
+}
+
 # check TRACKER FILE REFERENCE: the module TRACKER made of FILE against the IFF REFERENCE.
 check() {
     local tracker=$1 file=$work/$2/$2 reference=$work/$3/$3 module
@@ -177,5 +211,32 @@ check schism oneshot-milky.iff oneshot.iff
 check schism oneshot.wav oneshot.iff
 check schism loop.iff loop.iff
 check schism xfade.iff xfade.iff
+
+# Our modules loaded whole and saved back as each tracker saves (XM, IT): a kit of four
+# slices, each a sample, and the same slices on the 9xx grid, one sample played from
+# their offsets. The samples and the first pattern's notes and commands must be ours.
+write kit.mod --format mod --slices 4
+write grid.mod --format mod --slices 4 --9xx-grid
+write loop.mod --format mod --loop 0.2
+
+check_module() {
+    local tracker=$1 file=$work/$2/$2 module
+    if [ "$tracker" = milkytracker ]; then
+        mkdir -p "$work/modules"
+        module=$work/modules/$2.xm
+        milkytracker_module "$file" "$module"
+    else
+        module=$work/$2/schism.it
+        schism_song "$file" "$module"
+    fi
+    echo -n "$tracker, $2: "
+    python3 "$here/compare_module.py" "$module" "$file" || fail "$tracker read $2 wrong"
+}
+
+for tracker in milkytracker schism; do
+    for name in kit.mod grid.mod loop.mod; do
+        check_module "$tracker" "$name"
+    done
+done
 
 echo "tracker check: every file loaded as meant"
