@@ -61,8 +61,8 @@ test-stress: build tsan-build windows-all
 
 # The unit-test binaries and the fuzz targets, built once with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the run.
-SANITIZE_TARGETS = engine_tests export_tests ui_tests editor_tests cli_tests
-FUZZ_TARGETS = fuzz_state fuzz_take fuzz_writers fuzz_arguments fuzz_audio_file
+SANITIZE_TARGETS = engine_tests export_tests ui_tests editor_tests cli_tests module_render_tests
+FUZZ_TARGETS = fuzz_state fuzz_take fuzz_writers fuzz_module fuzz_arguments fuzz_audio_file
 SANITIZER_ENV = ASAN_OPTIONS="detect_leaks=1" \
 	UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 

@@ -52,10 +52,31 @@ TEST_F (EditorTest, TheWindowSlicesAsVexelSampleDoesByteForByte)
 
     EXPECT_EQ (windowKit.getChildFile ("break_slices.txt").loadFileAsString(), commandKit.getChildFile ("break_slices.txt").loadFileAsString());
 
+    // SAVE MOD and --format mod write the same module: on the grid the take played from 16
+    // offsets (the whole take, so SAVED), off it 16 samples.
+    const auto sameModule = [&] (bool grid, const char* said) {
+        SCOPED_TRACE (grid ? "on the grid" : "off the grid");
+        const auto windowModule = windowKit.getChildFile ("break.mod");
+        e.saves.completeModuleExport (windowModule);
+        EXPECT_EQ (e.status.text(), said);
+        EXPECT_EQ (processor->getTake().saved, grid);
+
+        juce::StringArray args { "--format", "mod", "--slices", "16", "--force", "--output-dir", commandKit.getFullPathName(), input.getFullPathName() };
+        if (grid)
+            args.add ("--9xx-grid");
+        ASSERT_EQ (runSampleCommand (args, out, err), 0) << err.str();
+        EXPECT_EQ (bytesOf (windowModule), bytesOf (commandKit.getChildFile ("break.mod")));
+    };
+    sameModule (true, "SAVED: BREAK.MOD");
+
     // One step of the history each: UNDO takes the grid back, then the slices.
     e.sampleView.toolsStrip.undo();
     EXPECT_EQ (processor->getTake().slices.size(), 16u);
     EXPECT_NE (processor->getTake().slices[1] % 256, 0);
+
+    row.gridButton.onClick();
+    ASSERT_FALSE (processor->getTools().sliceGrid.load());
+    sameModule (false, "SAVED 16 SLICES: BREAK.MOD");
     e.sampleView.toolsStrip.undo();
     EXPECT_TRUE (processor->getTake().slices.empty());
 }

@@ -336,7 +336,7 @@ TEST (VexelSample, OptionsOutOfRangeAreUsageErrors)
         { "--note", "99999999999", "--note: unknown note '99999999999'" },
         { "--clock", "secam", "--clock: 'secam'" },
         { "--limit", "fasttracker", "--limit: 'fasttracker'" },
-        { "--format", "aiff", "--format: 'aiff' is not iff, raw or wav" },
+        { "--format", "aiff", "--format: 'aiff' is not iff, raw, wav or mod" },
         { "--loop-crossfade", "0", "--loop-crossfade: '0' is not a length" },
         { "--bogus", "x.wav", "--bogus: unknown option" },
         { "--trim", "1:0.5", "--trim: START 1 is not before END 0.5" },
@@ -517,6 +517,28 @@ TEST (VexelSample, SlicesAreTheKeptTakeCutAsAskedWithTheirTable)
     EXPECT_EQ (run ({ "--format", "raw", "--trim", "0.1:0.5", "--slices", "at:0.2,0.7", "--output", folder().getChildFile ("late.raw").getFullPathName(), input.getFullPathName() }, out, err), 2);
     EXPECT_NE (err.find ("--slices: 0.7 s lies outside the kept take"), std::string::npos) << err;
     EXPECT_EQ (folder().getChildFile ("late.raw").loadFileAsString(), "mine");
+}
+
+// --format mod writes NAME.mod and nothing beside it; what a module cannot hold is a
+// usage error that says why, and nothing is written.
+TEST (VexelSample, AModuleIsOneFileAndWhatItCannotHoldIsSaid)
+{
+    const auto input = writeWav ("drums.wav", 44100, 1, 44100, [] (int, long frame) { return busy (0, frame, 44100.0); });
+    const auto output = folder().getChildFile ("drums.mod");
+    output.deleteFile();
+    std::string out, err;
+
+    EXPECT_EQ (run ({ "--format", "mod", "--slices", "32", input.getFullPathName() }, out, err), 2);
+    EXPECT_NE (err.find ("--format mod: 32 slices, more than the 31 samples a module holds (with 9XX GRID they play from one)"), std::string::npos) << err;
+    EXPECT_FALSE (output.exists());
+
+    ASSERT_EQ (run ({ "--format", "mod", "--slices", "32", "--9xx-grid", input.getFullPathName() }, out, err), 0) << err;
+    EXPECT_NE (out.find ("drums.mod: C2, 8287 Hz"), std::string::npos) << out;
+    juce::MemoryBlock module;
+    ASSERT_TRUE (output.loadFileAsData (module));
+    EXPECT_EQ (juce::String (static_cast<const char*> (module.getData()) + 1080, 4), "M.K.");
+    EXPECT_FALSE (folder().getChildFile ("drums_01.iff").exists());
+    EXPECT_FALSE (folder().getChildFile ("drums_slices.txt").exists());
 }
 
 TEST (VexelSample, PitchSaysTheNoteAndFinetuneAndWritesNothing)

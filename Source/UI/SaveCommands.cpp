@@ -1,6 +1,7 @@
 #include "SaveCommands.h"
 
 #include "Export/FileReplacement.h"
+#include "Export/ModuleFile.h"
 #include "Export/SliceFiles.h"
 
 #include "Engine/VexelSamplerAudioProcessor.h"
@@ -108,6 +109,48 @@ void SaveCommands::writeSliceKit (Format format, const juce::File& folder, const
         return say (true, status.fitFileName ("SLICES NOT SAVED: ", kit.error.toUpperCase()));
 
     say (false, status.fitFileName ("SAVED " + juce::String (kit.written.size() - 1) + " SLICES: ", name + "_01" + extensionOf (format)));
+}
+
+void SaveCommands::saveModule()
+{
+    if (processor.getTake().sample.empty())
+        return;
+
+    const auto suggested = suggestedExportFile().withFileExtension (".mod");
+    exportChooser = std::make_unique<juce::FileChooser> ("Salva MOD", suggested, "*.mod", true, false, nullptr);
+    const auto dialogFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                             | juce::FileBrowserComponent::warnAboutOverwriting;
+    exportChooser->launchAsync (dialogFlags, [this] (const juce::FileChooser& chooser) { completeModuleExport (chooser.getResult()); });
+}
+
+void SaveCommands::completeModuleExport (const juce::File& target)
+{
+    if (target.getFullPathName().isEmpty())
+        return;
+
+    const auto& take = processor.getTake();
+    const auto options = exportOptionsFor (take, processor.getTools());
+    const auto grid = processor.getTools().sliceGrid.load();
+    juce::String refused;
+    const auto bytes = module_file::encode (take, options, grid, target.getFileName(), refused);
+
+    if (bytes.empty())
+        return say (true, "CANNOT SAVE: " + refused);
+
+    const auto written = replaceFileContents (target, bytes.data(), bytes.size());
+    processor.setLastExportDirectory (target.getParentDirectory());
+
+    if (! written)
+        return say (true, status.fitFileName ("SAVE FAILED: ", target.getFileName(), reasonNotWritten (target).toUpperCase()));
+
+    const auto slices = grid ? 0 : slice_files::spansToSave (take, options).size();
+    const auto whole = module_file::holdsWholeTake (take, options, grid);
+
+    if (whole)
+        processor.markSaved();
+
+    const auto prefix = slices > 0 ? "SAVED " + juce::String (slices) + " SLICES: " : juce::String (whole ? "SAVED: " : "SAVED PART: ");
+    say (false, status.fitFileName (prefix, target.getFileName()));
 }
 
 juce::File SaveCommands::suggestedExportFile (Format format) const

@@ -11,7 +11,7 @@
 
 class VexelSamplerAudioProcessor;
 
-/** SAVE IFF, SAVE RAW and the edit tools' SAVE WAV: a save dialog in the remembered folder, the writer with the
+/** SAVE IFF, SAVE RAW, the edit tools' SAVE WAV, SAVE SLICES and SAVE MOD: a save dialog in the remembered folder, the writer with the
     options the window chose, the folder stored for next time and the outcome in the first
     strip. A save marks the take SAVED only when the file holds all of it.
 */
@@ -34,6 +34,9 @@ public:
     /** SAVE SLICES: a dialog for the kit's folder and name; the name's extension (.wav,
         .raw, else IFF) picks the files' format. */
     void saveSlices();
+    /** SAVE MOD: a save dialog for a module that plays the take (its slices, or on the 9xx
+        grid the take from their offsets), named "SMPL_C2.mod" by default. */
+    void saveModule();
 
     /** Where a save dialog opens: the remembered folder, else the desktop, and the
         default name of the take's note (with ".wav" for a WAV). */
@@ -46,6 +49,11 @@ public:
         files of a kit of that name are there already, asks first (askToReplace): yes
         writes over them and removes the old kit's other files, no writes nothing. */
     void completeSliceExport (const juce::File& target);
+
+    /** Writes the module `target` names, as vexel-sample --format mod writes it. What a
+        module cannot hold is said and nothing is written; SAVED only when its sample 1 is
+        the whole take. */
+    void completeModuleExport (const juce::File& target);
 
     /** Puts a yes-or-no question to the user and answers it, later or at once: the
         framework's alert window unless replaced (tests answer it themselves). */

@@ -39,15 +39,15 @@ SliceToolsRow::SliceToolsRow (VexelSamplerAudioProcessor& processorToEdit) : pro
 
 SliceToolsRow::~SliceToolsRow() = default;
 
-std::array<PixelButton*, 11> SliceToolsRow::buttons()
+std::array<PixelButton*, 12> SliceToolsRow::buttons()
 {
-    return { &hitsButton, &sensitivityButton, &evenButton, &partsButton, &addButton, &removeButton, &clearButton, &gridButton, &saveButton, &pitchButton, &retuneButton };
+    return { &hitsButton, &sensitivityButton, &evenButton, &partsButton, &addButton, &removeButton, &clearButton, &gridButton, &saveButton, &saveModButton, &pitchButton, &retuneButton };
 }
 
 void SliceToolsRow::setup (PixelFont& small)
 {
     smallFont = &small;
-    const std::pair<PixelButton*, juce::String> edits[] = { { &hitsButton, "HITS" }, { &sensitivityButton, sensitivityLabel() }, { &evenButton, "EVEN" }, { &partsButton, partsLabel() }, { &addButton, "ADD" }, { &removeButton, "REMOVE" }, { &clearButton, "NO SLICES" }, { &saveButton, "SAVE SLICES" }, { &pitchButton, "PITCH" }, { &retuneButton, "RETUNE" } };
+    const std::pair<PixelButton*, juce::String> edits[] = { { &hitsButton, "HITS" }, { &sensitivityButton, sensitivityLabel() }, { &evenButton, "EVEN" }, { &partsButton, partsLabel() }, { &addButton, "ADD" }, { &removeButton, "REMOVE" }, { &clearButton, "NONE" }, { &saveButton, "SAVE SLICES" }, { &saveModButton, "SAVE MOD" }, { &pitchButton, "PITCH" }, { &retuneButton, "RETUNE" } };
 
     for (const auto& [button, label] : edits)
         button->setup (&small, label, standardOffText, saveOn);
@@ -117,12 +117,16 @@ void SliceToolsRow::installHandlers()
         if (onSaveSlices != nullptr)
             onSaveSlices();
     };
+    saveModButton.onClick = [this] {
+        if (onSaveModule != nullptr)
+            onSaveModule();
+    };
     pitchButton.onClick = [this] { sayPitch(); };
     retuneButton.onClick = [this] { retune(); };
 }
 
 // A change edits the slices shown (inside START..END), placed by SNAP and 9XX GRID; those
-// the take keeps outside stay as they are. NO SLICES (wholeTake) removes them all.
+// the take keeps outside stay as they are. NONE (wholeTake) removes them all.
 void SliceToolsRow::change (const std::function<juce::String (const Take&, std::vector<int>&)>& edit, const juce::String& what,
                             const juce::String& report, bool wholeTake)
 {

@@ -44,6 +44,8 @@ public:
     std::function<void()> onSlicesChanged;
     /** SAVE SLICES was pressed: the window's save, which knows the dialog. */
     std::function<void()> onSaveSlices;
+    /** SAVE MOD: the take and its slices as a module that plays them. */
+    std::function<void()> onSaveModule;
     /** RETUNE changed the values: the sample view follows. */
     std::function<void()> onTakeEdited;
 
@@ -59,6 +61,7 @@ public:
     PixelButton clearButton;
     PixelButton gridButton;
     PixelButton saveButton;
+    PixelButton saveModButton;
     PixelButton pitchButton;
     PixelButton retuneButton;
 
@@ -66,7 +69,7 @@ public:
     int parts = 8;
 
 private:
-    std::array<PixelButton*, 11> buttons();
+    std::array<PixelButton*, 12> buttons();
     void installHandlers();
     /** Sets the slices through the processor (one undo step) and says what it did: `edit`
         changes the slices inside START..END (all of them with wholeTake). */

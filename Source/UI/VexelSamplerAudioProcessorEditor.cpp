@@ -61,6 +61,7 @@ VexelSamplerAudioProcessorEditor::VexelSamplerAudioProcessorEditor (VexelSampler
     tools.sliceRow.onReport = [this] (const juce::String& text) { showNotice (text); };
     tools.sliceRow.onSlicesChanged = [this] { sampleView.markersMoved(); };
     tools.sliceRow.onSaveSlices = [this] { saves.saveSlices(); };
+    tools.sliceRow.onSaveModule = [this] { saves.saveModule(); };
     tools.sliceRow.onTakeEdited = [this] { takeEdited(); };
     noteKeys.play = [this] (int midiNote, bool down) { processor.playKey (midiNote, down); };
     sampleView.onFactsChanged = [this] { repaintStrips(); };

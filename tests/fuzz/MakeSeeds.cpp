@@ -158,6 +158,7 @@ int main (int argc, char** argv)
     writeStates (corpus.getChildFile ("fuzz_state"));
     writeTakeParts (corpus.getChildFile ("fuzz_take"));
     writeWriterInputs (corpus.getChildFile ("fuzz_writers"));
+    writeWriterInputs (corpus.getChildFile ("fuzz_module"));
     writeArguments (corpus.getChildFile ("fuzz_arguments"));
     writeAudioFiles (corpus.getChildFile ("fuzz_audio_file"));
     return 0;
