@@ -4,8 +4,8 @@
 # on a private Xvfb display (MilkyTracker from its command line, Schism through its Load
 # Sample browser) and save a module (XM, IT), and compare_sample.py reads the module's
 # sample back: its length, values, loop start and loop length must be what the file is
-# meant to give, read as the 8SVX format reads it. Then each loads our modules (a kit, the
-# kit on the 9xx grid, a looped take) and saves them again, and compare_module.py reads
+# meant to give, read as the 8SVX format reads it. Then each loads our modules (a kit, and
+# a looped take played from the kit's 9xx offsets) and saves them again, and compare_module.py reads
 # the samples and the first pattern back. Skipped (77) where a tracker is missing.
 #
 #   run_tracker_check.sh <vexel-sample> <shots folder>
@@ -213,11 +213,10 @@ check schism loop.iff loop.iff
 check schism xfade.iff xfade.iff
 
 # Our modules loaded whole and saved back as each tracker saves (XM, IT): a kit of four
-# slices, each a sample, and the same slices on the 9xx grid, one sample played from
-# their offsets. The samples and the first pattern's notes and commands must be ours.
+# slices, each a sample, and the same slices on the 9xx grid, one looped sample played
+# from their offsets. The samples and the first pattern's notes and commands must be ours.
 write kit.mod --format mod --slices 4
-write grid.mod --format mod --slices 4 --9xx-grid
-write loop.mod --format mod --loop 0.2
+write grid.mod --format mod --slices 4 --9xx-grid --loop 0.2
 
 check_module() {
     local tracker=$1 file=$work/$2/$2 module
@@ -234,7 +233,7 @@ check_module() {
 }
 
 for tracker in milkytracker schism; do
-    for name in kit.mod grid.mod loop.mod; do
+    for name in kit.mod grid.mod; do
         check_module "$tracker" "$name"
     done
 done
