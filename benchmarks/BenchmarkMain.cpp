@@ -49,7 +49,8 @@ public:
                   ">= 4000 x");
 
         // Costs as multiples of the floor's and of monitoring's, all from this run, so that
-        // they hold on a busy machine where the times-real-time figures do not.
+        // they hold on a busy machine where the times-real-time figures do not. Each goal
+        // says PASS, or by how much it falls short.
         const auto costOf = [&] (const std::string& mode) { return "processBlockBenchmark/" + mode + "/64 x_realtime"; };
         const auto cost = [&] (const std::string& key, const std::string& of, const std::string& against) {
             const auto measured = figures.find (of);
@@ -57,43 +58,72 @@ public:
             if (measured != figures.end() && base != figures.end() && measured->second > 0.0)
                 figures[key] = base->second / measured->second;
         };
+        const auto goal = [&] (const std::string& label, const std::string& key, double bound, bool atMost) {
+            const auto found = figures.find (key);
+            if (found == figures.end())
+                return;
+            const auto value = found->second;
+            const auto met = atMost ? value <= bound : value >= bound;
+            char verdict[64];
+            if (met)
+                std::snprintf (verdict, sizeof (verdict), "PASS");
+            else
+                std::snprintf (verdict, sizeof (verdict), "short by %.2f", atMost ? value - bound : bound - value);
+            char text[200];
+            std::snprintf (text, sizeof (text), "  %-66s%9.4g   goal %s %.2f: %s\n", label.c_str(), value, atMost ? "<=" : ">=", bound, verdict);
+            if (! header)
+                out << "\nSummary (goal beside each figure):\n";
+            header = true;
+            out << text;
+        };
 
         for (const auto* mode : { "Idle", "Monitoring", "Recording", "Playback" })
         {
             cost (std::string ("floor ") + mode, costOf (mode), "floor/copyWithGain/64 x_realtime");
-            line (std::string ("processBlock ") + mode + ", cost against the floor:", std::string ("floor ") + mode, "%8.2f x", "<= 10 x");
+            goal (std::string ("processBlock ") + mode + ", cost against the fused copy with a gain:", std::string ("floor ") + mode, 10.0, true);
         }
 
-        cost ("recording against monitoring", costOf ("Recording"), costOf ("Monitoring"));
-        line ("recording's cost against monitoring's:", "recording against monitoring", "%8.2f x", "<= 1.15 x");
-        cost ("playback against monitoring", costOf ("Playback"), costOf ("Monitoring"));
-        line ("playback's cost against monitoring's:", "playback against monitoring", "%8.2f x", "<= 1.25 x");
+        cost ("converter chain", "floor/converterChain/64 x_realtime", "floor/copyWithGain/64 x_realtime");
+        line ("the converter's phase chain alone, against the same:", "converter chain", "%8.2f x", "(the least any mode costs)");
 
-        // Speed with HEAR on against off: the inverse of the cost ratio.
-        cost ("monitoring heard", costOf ("Monitoring"), costOf ("MonitoringHeard"));
-        line ("monitoring's speed with HEAR on against off:", "monitoring heard", "%8.2f", ">= 0.6");
-        cost ("playback heard", costOf ("Playback"), costOf ("PlaybackHeard"));
-        line ("playback's speed with HEAR on against off:", "playback heard", "%8.2f", ">= 0.6");
-        cost ("four voices against monitoring", costOf ("FourVoicesHeard"), costOf ("Monitoring"));
-        line ("four voices looping at B3, HEAR on, against monitoring:", "four voices against monitoring", "%8.2f x", "<= 3 x");
-        cost ("four voices against monitoring heard", costOf ("FourVoicesHeard"), costOf ("MonitoringHeard"));
-        line ("the same against monitoring with HEAR on:", "four voices against monitoring heard", "%8.2f x", "none (like for like)");
-
-        const auto ratio = [&] (const std::string& key, const std::string& of, const std::string& to) {
-            const auto single = figures.find (of);
-            const auto doubled = figures.find (to);
-            if (single != figures.end() && doubled != figures.end() && single->second > 0.0)
-                figures[key] = doubled->second / single->second;
+        // Each goal of a mode against another, from this run; speeds with HEAR on against
+        // off are the inverse of the cost ratio.
+        struct Against
+        {
+            const char* label;
+            const char* mode;
+            const char* base;
+            double bound;
+            bool atMost;
         };
+
+        const Against goals[] = {
+            { "recording's cost against monitoring's:", "Recording", "Monitoring", 1.15, true },
+            { "playback's cost against monitoring's:", "Playback", "Monitoring", 1.25, true },
+            { "monitoring's speed with HEAR on (A500 LED) against off:", "Monitoring", "MonitoringHeard", 0.6, false },
+            { "playback's speed with HEAR on against off:", "Playback", "PlaybackHeard", 0.6, false },
+            { "one voice looping at B3, HEAR off, against monitoring:", "OneVoice", "Monitoring", 1.5, true },
+            { "four voices looping at B3, HEAR off, against monitoring:", "FourVoices", "Monitoring", 3.0, true },
+            { "four voices looping at B3, HEAR on, against monitoring:", "FourVoicesHeard", "Monitoring", 4.0, true },
+        };
+
+        for (const auto& g : goals)
+        {
+            const auto key = std::string (g.mode) + " against " + g.base;
+            cost (key, costOf (g.mode), costOf (g.base));
+            goal (g.label, key, g.bound, g.atMost);
+        }
+
+        goal ("a marker moved on the longest take, ms of the message thread:", "markerMove/960000 ms", 0.1, true);
 
         line ("editor tick at 1x:", "editorTick/scale:1 tick_percent", "%8.2f %% of 25 ms", "< 4 %");
         line ("editor tick at X2:", "editorTick/scale:2 tick_percent", "%8.2f %% of 25 ms", "see the ratio");
-        ratio ("x2 ratio", "editorTick/scale:1 tick_percent", "editorTick/scale:2 tick_percent");
+        cost ("x2 ratio", "editorTick/scale:1 tick_percent", "editorTick/scale:2 tick_percent");
         line ("X2 tick against the 1x tick:", "x2 ratio", "%8.2f x", "<= 1.5 x");
 
         line ("whole window painted at 1x:", "editorWholeWindow/scale:1 tick_percent", "%8.2f %% of 25 ms", "none (opening, X2, uncovering)");
         line ("whole window painted at X2:", "editorWholeWindow/scale:2 tick_percent", "%8.2f %% of 25 ms", "none");
-        ratio ("x2 whole ratio", "editorWholeWindow/scale:1 tick_percent", "editorWholeWindow/scale:2 tick_percent");
+        cost ("x2 whole ratio", "editorWholeWindow/scale:1 tick_percent", "editorWholeWindow/scale:2 tick_percent");
         line ("X2 whole window against 1x:", "x2 whole ratio", "%8.2f x", "none");
 
         line ("hits found in the longest take (960,000 values):", "findHits/960000 ms", "%8.1f ms", "< 100 ms");

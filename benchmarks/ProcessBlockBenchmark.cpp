@@ -16,8 +16,13 @@ enum class Mode
     playback,
     monitoringHeard,
     playbackHeard,
+    oneVoice,
+    fourVoices,
     fourVoicesHeard
 };
+
+// Notes at B3 (MIDI 83) looping over the take, played in by a first block, HEAR as given.
+void playVoices (VexelSamplerAudioProcessor& p, int voices, int hear);
 
 void enterMode (VexelSamplerAudioProcessor& p, Mode mode)
 {
@@ -37,24 +42,9 @@ void enterMode (VexelSamplerAudioProcessor& p, Mode mode)
             p.setHear (HearModel::a500Led);
             enterMode (p, Mode::playback);
             break;
-        case Mode::fourVoicesHeard:
-        {
-            // Four notes at B3 (MIDI 83) looping over the take, played in by a first block.
-            enterMode (p, Mode::playback);
-            p.stopPlayback();
-            p.setHear (HearModel::a500Led);
-            p.setToolsOpen (true);
-            p.changeMarkers ([] (const Take&, Take& markers) {
-                markers.loopOn = true;
-                markers.loopStart = 1000;
-            });
-            juce::AudioBuffer<float> first (2, 64);
-            juce::MidiBuffer notes;
-            for (int voice = 0; voice < 4; ++voice)
-                notes.addEvent (juce::MidiMessage::noteOn (1, 83, (juce::uint8) 127), voice);
-            p.processBlock (first, notes);
-        }
-        break;
+        case Mode::oneVoice: playVoices (p, 1, HearModel::off); break;
+        case Mode::fourVoices: playVoices (p, 4, HearModel::off); break;
+        case Mode::fourVoicesHeard: playVoices (p, 4, HearModel::a500Led); break;
         case Mode::playback:
         {
             Take take;
@@ -67,6 +57,23 @@ void enterMode (VexelSamplerAudioProcessor& p, Mode mode)
         }
         break;
     }
+}
+
+void playVoices (VexelSamplerAudioProcessor& p, int voices, int hear)
+{
+    enterMode (p, Mode::playback);
+    p.stopPlayback();
+    p.setHear (hear);
+    p.setToolsOpen (true);
+    p.changeMarkers ([] (const Take&, Take& markers) {
+        markers.loopOn = true;
+        markers.loopStart = 1000;
+    });
+    juce::AudioBuffer<float> first (2, 64);
+    juce::MidiBuffer notes;
+    for (int voice = 0; voice < voices; ++voice)
+        notes.addEvent (juce::MidiMessage::noteOn (1, 83, (juce::uint8) 127), voice);
+    p.processBlock (first, notes);
 }
 
 // Reports how many times faster than real time processBlock runs ("x_realtime").
@@ -116,7 +123,8 @@ void processBlockBenchmark (benchmark::State& state, Mode mode)
 }
 
 // The floor the modes are measured against, in the same run: the least a stereo effect
-// does, a copy of the input with a gain, in the same blocks and with the same copy in.
+// does, the input copied out with a gain, both channels in one loop that the compiler
+// vectorises.
 void floorBenchmark (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
@@ -130,11 +138,51 @@ void floorBenchmark (benchmark::State& state)
 
     for (auto _ : state)
     {
-        buffer.makeCopyOf (input, true);
         benchmark::DoNotOptimize (gain);
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gain, blockSize);
+        const auto* __restrict in0 = input.getReadPointer (0);
+        const auto* __restrict in1 = input.getReadPointer (1);
+        auto* __restrict out0 = buffer.getWritePointer (0);
+        auto* __restrict out1 = buffer.getWritePointer (1);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            out0[i] = in0[i] * gain;
+            out1[i] = in1[i] * gain;
+        }
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    const auto audioSeconds = (double) state.iterations() * blockSize / deviceRate;
+    state.counters["x_realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+}
+// What the converter's running phase alone costs a section: each sample's phase is the
+// last one's plus the step, one double addition (and a subtraction at a tick) after
+// another, as the stream's ticks fall where those roundings put them. No mode can be
+// cheaper than this chain while its output stays what it is.
+void converterChainBenchmark (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    const auto step = 8287.1377 / deviceRate;
+    std::vector<float> in ((size_t) blockSize), out ((size_t) blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        in[(size_t) i] = 0.8f * std::sin ((float) i * 0.07f);
+    auto phase = 0.0;
+    auto held = 0.0f;
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            phase += step;
+            if (phase >= 1.0)
+            {
+                phase -= 1.0;
+                held = in[(size_t) i];
+            }
+            out[(size_t) i] = held;
+        }
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
     }
 
     const auto audioSeconds = (double) state.iterations() * blockSize / deviceRate;
@@ -142,6 +190,7 @@ void floorBenchmark (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (converterChainBenchmark)->Name ("floor/converterChain")->Arg (64);
 BENCHMARK (floorBenchmark)->Name ("floor/copyWithGain")->Arg (64);
 BENCHMARK_CAPTURE (processBlockBenchmark, Idle, Mode::idle)->Arg (64)->Arg (512);
 BENCHMARK_CAPTURE (processBlockBenchmark, Monitoring, Mode::monitoring)->Arg (64)->Arg (512);
@@ -150,4 +199,6 @@ BENCHMARK_CAPTURE (processBlockBenchmark, Playback, Mode::playback)->Arg (64)->A
 // HEAR on its costliest model (A500 with the LED filter).
 BENCHMARK_CAPTURE (processBlockBenchmark, MonitoringHeard, Mode::monitoringHeard)->Arg (64);
 BENCHMARK_CAPTURE (processBlockBenchmark, PlaybackHeard, Mode::playbackHeard)->Arg (64);
+BENCHMARK_CAPTURE (processBlockBenchmark, OneVoice, Mode::oneVoice)->Arg (64);
+BENCHMARK_CAPTURE (processBlockBenchmark, FourVoices, Mode::fourVoices)->Arg (64);
 BENCHMARK_CAPTURE (processBlockBenchmark, FourVoicesHeard, Mode::fourVoicesHeard)->Arg (64);

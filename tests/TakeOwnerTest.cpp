@@ -299,3 +299,35 @@ TEST (TakeOwner, SlicesAreUndoneKeptInTheStateAndAnOlderStateHasNone)
     EXPECT_EQ (p->redoTake(), "EVEN");
     EXPECT_EQ (p->getTake().slices, (std::vector<int> { 260, 300, 700 }));
 }
+
+// A marker, a switch or the tools hand over what they make of the values, never the values:
+// the play source reads the same copy of them, and PLAY plays the new markers from it. A
+// new take's values are copied once.
+TEST (TakeOwner, AMarkerMoveHandsOverNoValues)
+{
+    auto processor = makeProcessor();
+    processor->prepareToPlay (44100.0, 512);
+    processor->setTake (makeTake (kRecordBufferSize, 12, 0));
+    processor->setToolsOpen (true);
+    const auto* values = processor->getEngine().publishedValues();
+    ASSERT_NE (values, nullptr);
+
+    processor->changeMarkers ([] (const Take&, Take& markers) {
+        markers.playStart = 1000;
+        markers.loopOn = false;
+        markers.safeStart = true;
+        markers.slices = { 1000, 5000 };
+    });
+    processor->setToolsOpen (false);
+    processor->setToolsOpen (true);
+    processor->startPlayback();
+    EXPECT_EQ (processor->getEngine().publishedValues(), values);
+
+    // SAFE START's zeros are the play source's: the copy keeps the take's own values.
+    EXPECT_EQ (values[1000], streamValue (processor->getTake().sample[1000]));
+    EXPECT_NE (values[1000], 0.0f);
+
+    processor->setTake (makeTake (1000, 12, 7));
+    EXPECT_NE (processor->getEngine().publishedValues(), values);
+    EXPECT_EQ (processor->getEngine().publishedValues()[10], streamValue (processor->getTake().sample[10]));
+}

@@ -25,12 +25,16 @@ void SamplerEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiB
         return;
     }
 
-    // Marks the block as in flight for the message thread's waits.
+    // Marks the block as in flight for the message thread's waits. The start is a full
+    // barrier, so that the hand-overs this block then reads are ordered after it; the end,
+    // written by this thread alone, needs only to release what the block read.
     struct InFlight
     {
-        explicit InFlight (std::atomic<uint32_t>& c) : counter (c) { counter.fetch_add (1); }
-        ~InFlight() { counter.fetch_add (1); }
+        explicit InFlight (std::atomic<uint32_t>& c) : counter (c),
+                                                       started (c.fetch_add (1) + 1) {}
+        ~InFlight() { counter.store (started + 1, std::memory_order_release); }
         std::atomic<uint32_t>& counter;
+        const uint32_t started;
     } inFlight (blockCounter);
 
     // A block longer than promised is handled as several blocks of the prepared size.
@@ -63,7 +67,7 @@ SamplerEngine::BlockValues SamplerEngine::computeBlockValues()
     values.standalone = standalone;
     // Read before the reset requests are applied: a start seen here has its request there.
     values.playToken = playToken.load (std::memory_order_acquire);
-    values.source = playSources[publishedPlaySource.load()];
+    values.source = &takePlaySource();
     values.hear = hearChoice.load (std::memory_order_relaxed);
     return values;
 }
@@ -160,9 +164,10 @@ void SamplerEngine::processSection (juce::AudioBuffer<float>& buffer, int start,
 // land in the section that holds their sample; one past the block's end, in its last.
 void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi, const BlockValues& values)
 {
-    const auto& source = values.source;
+    const auto& source = *values.source;
     voiceBank.setSource ({ source.values, source.start, source.size, source.loopStart, source.valueCount, source.sliceFirsts.data(),
-                           source.sliceEnds.data(), source.sliceCount, source.slicesSafeStart, source.rateHz });
+                           source.sliceEnds.data(), source.sliceCount, source.slicesSafeStart, source.rateHz, source.zeroFrom,
+                           source.zeroTo });
     const auto pal = rawParameter (parameters.pal) > 0.5f;
     const auto last = buffer.getNumSamples() - 1;
 
@@ -249,6 +254,16 @@ void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, 
         if (values.standalone && played < numSamples)
             buffer.clear (start + played, numSamples - played);
 
+        return;
+    }
+
+    // Monitoring heard converts and renders its staircase in one pass.
+    if (live && heard && values.blockMode == (int) EngineMode::Monitoring)
+    {
+        stopMachineStaircases (false, true);
+        convertAsSteps (numSamples, values);
+        feedScope (numSamples);
+        machineOwned = numSamples;
         return;
     }
 
@@ -370,7 +385,7 @@ int samplesBeforeTheLastValue (int64_t at, int64_t step, int size, int remaining
 // were played before the take's end.
 int SamplerEngine::convertAndPlay (int numSamples, const BlockValues& values)
 {
-    const auto& source = values.source;
+    const auto& source = *values.source;
     const auto playStep = toFixed ((double) source.rateHz / hostSampleRate);
     const auto size = source.size;
     const auto loopStart = source.loopStart;
@@ -382,16 +397,28 @@ int SamplerEngine::convertAndPlay (int numSamples, const BlockValues& values)
     auto at = playPhase >= 0.0 ? toFixed (playPhase) : -1;
     int i = 0;
 
+    // SAFE START's two values play as zeros: the samples that read them (the first few)
+    // go one at a time, the rest as before.
+    const auto zeroFrom = source.zeroFrom, zeroTo = source.zeroTo;
+    const auto valueAt = [&] (int pos) { return pos >= zeroFrom && pos < zeroTo ? 0.0f : data[pos]; };
+
     // One sample: the converter for the scope, and the take between pos and next.
-    const auto playOne = [&] (int pos, int next) {
+    const auto playOne = [&] (int pos, int next, auto read) {
         c.next (mixed[i]);
         held[i] = c.held;
         const auto frac = (float) (at & 0xffffffff) * (float) (1.0 / fixedOne);
-        const auto a = data[pos];
-        played[i] = a + (data[next] - a) * frac;
+        const auto a = read (pos);
+        played[i] = a + (read (next) - a) * frac;
         at += playStep;
         ++i;
     };
+    const auto readTake = [data] (int pos) { return data[pos]; };
+
+    while (i < numSamples && at >= 0 && (at >> 32) < zeroTo && (at >> 32) + 1 < size)
+    {
+        const auto pos = (int) (at >> 32);
+        playOne (pos, pos + 1, valueAt);
+    }
 
     while (i < numSamples)
     {
@@ -403,7 +430,7 @@ int SamplerEngine::convertAndPlay (int numSamples, const BlockValues& values)
         while (i < run)
         {
             const auto pos = (int) (at >> 32);
-            playOne (pos, pos + 1);
+            playOne (pos, pos + 1, readTake);
         }
 
         if (i == numSamples)
@@ -425,7 +452,7 @@ int SamplerEngine::convertAndPlay (int numSamples, const BlockValues& values)
             pos = at >> 32;
         }
 
-        playOne ((int) pos, pos + 1 < size ? (int) pos + 1 : (loopStart >= 0 ? loopStart : size - 1));
+        playOne ((int) pos, pos + 1 < size ? (int) pos + 1 : (loopStart >= 0 ? loopStart : size - 1), valueAt);
     }
 
     if (i < numSamples)

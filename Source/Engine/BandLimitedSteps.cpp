@@ -151,13 +151,33 @@ void BandLimitedSteps::renderAdding (float* out, int numSamples) noexcept
 {
     numSamples = juce::jlimit (0, (int) stride - kernelLength - 1, numSamples);
 
-    for (size_t l = 0; l < shapeLanes; ++l)
-        juce::FloatVectorOperations::add (out, shapes.data() + l * stride, numSamples);
+    // The lanes in one pass; the level as a running sum taken eight samples at a time, so
+    // that the chains of additions of the eight-sample runs overlap (a single running sum
+    // is one addition's latency a sample).
+    const auto* lane0 = shapes.data();
+    const auto* lane1 = lane0 + stride;
+    const auto* lane2 = lane1 + stride;
+    const auto* lane3 = lane2 + stride;
+    static_assert (shapeLanes == 4, "the lanes are summed in one pass");
+    const auto* changes = levelChanges.data();
+    constexpr int run = 8;
+    double sums[run];
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int from = 0; from < numSamples; from += run)
     {
-        level += (double) levelChanges[(size_t) i];
-        out[i] += (float) level;
+        const auto count = juce::jmin (run, numSamples - from);
+        auto sum = 0.0;
+
+        for (int k = 0; k < count; ++k)
+            sums[k] = (sum += (double) changes[from + k]);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto i = from + k;
+            out[i] += (lane0[i] + lane1[i]) + (lane2[i] + lane3[i]) + (float) (level + sums[k]);
+        }
+
+        level += sum;
     }
 
     // What lies beyond the section moves to the front for the next one.

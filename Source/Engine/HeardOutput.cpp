@@ -5,11 +5,11 @@
 
 #include "SamplerEngine.h"
 
+#include "SectionConverter.h"
+
 #include <algorithm>
 
-// The converter's ticks again, from the phase the section began with: each change of the
-// held value is a step at the tick that took it, between two device samples.
-void SamplerEngine::heldAsSteps (double phaseBefore, float levelBefore, int numSamples, double step)
+void SamplerEngine::startMonitorSteps (float levelBefore) noexcept
 {
     if (! monitorStepsRunning)
     {
@@ -17,6 +17,53 @@ void SamplerEngine::heldAsSteps (double phaseBefore, float levelBefore, int numS
         monitorLevel = levelBefore;
         monitorStepsRunning = true;
     }
+}
+
+// Where the converter's tick that took the value at sample i lies: the phase it has left
+// over, in samples, before i.
+namespace
+{
+double tickTime (int i, double phaseAfter, double step) noexcept
+{
+    return (double) i - (step > 0.0 ? juce::jmin (0.999, phaseAfter / step) : 0.0);
+}
+} // namespace
+
+// Monitoring heard: the converter's loop, each change of the held value added as a step at
+// the tick that took it, in the same pass (the phase's chain of additions once).
+void SamplerEngine::convertAsSteps (int numSamples, const BlockValues& values)
+{
+    startMonitorSteps (heldSample);
+    auto c = beginConversion (values);
+    const auto* mixed = mixedBuffer.data();
+    auto* out = blockBuffer.data();
+    auto level = monitorLevel;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        c.next (mixed[i]);
+        out[i] = c.held;
+
+        // The value changes only at a tick, which left the phase past it.
+        if (c.held != level)
+        {
+            monitorSteps.addStep (tickTime (i, c.phase, c.step), c.held - level);
+            level = c.held;
+        }
+    }
+
+    monitorLevel = level;
+    endConversion (c, numSamples);
+    std::fill (machineBuffer.begin(), machineBuffer.begin() + numSamples, 0.0f);
+    monitorSteps.renderAdding (machineBuffer.data(), numSamples);
+}
+
+// The converter's ticks again, from the phase the section began with (a recording's
+// section, converted as it records): each change of the held value is a step at the tick
+// that took it, between two device samples.
+void SamplerEngine::heldAsSteps (double phaseBefore, float levelBefore, int numSamples, double step)
+{
+    startMonitorSteps (levelBefore);
 
     const auto* held = blockBuffer.data();
     auto phase = phaseBefore;
@@ -33,7 +80,7 @@ void SamplerEngine::heldAsSteps (double phaseBefore, float levelBefore, int numS
             if (phase >= 1.0)
                 phase -= (double) (int64_t) phase;
 
-            time -= step > 0.0 ? juce::jmin (0.999, phase / step) : 0.0;
+            time = tickTime (i, phase, step);
         }
 
         if (held[i] != monitorLevel)
@@ -51,8 +98,11 @@ void SamplerEngine::heldAsSteps (double phaseBefore, float levelBefore, int numS
 // when it starts or when HEAR comes on during it.
 void SamplerEngine::playAsVoice (double phaseBefore, int numSamples, const BlockValues& values)
 {
-    const auto& source = values.source;
-    playVoice.setSource ({ source.values, source.start, source.size, source.loopStart });
+    const auto& source = *values.source;
+    VoiceBank::Source played { source.values, source.start, source.size, source.loopStart };
+    played.zeroFrom = source.zeroFrom;
+    played.zeroTo = source.zeroTo;
+    playVoice.setSource (played);
 
     if (playVoiceToken != values.playToken && source.rateHz > 0.0f && phaseBefore >= 0.0)
     {

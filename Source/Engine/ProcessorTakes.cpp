@@ -52,7 +52,7 @@ void VexelSamplerAudioProcessor::makeCurrent (Take take)
         engine.forgetRecordedCount();
 
     encodeTake();
-    publishTakeForVoices();
+    publishTakeForVoices (true);
 }
 
 void VexelSamplerAudioProcessor::changeMarkers (const std::function<void (const Take& current, Take& markers)>& change)

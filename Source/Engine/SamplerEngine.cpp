@@ -155,24 +155,36 @@ void SamplerEngine::copyRecording (Take& take) const
         take.sample.clear();
 }
 
-// The take is copied into the play buffer the audio thread is not reading, which is then
-// handed over; once no block reads the other one, it is free for the next copy.
-void SamplerEngine::publishPlaySource (const Take& take, PlayRange range)
+// The values go to the buffer no play source points to; once the block in flight is done,
+// no block reads the other, which the next take's values may then take.
+void SamplerEngine::publishValues (const Take& take)
 {
-    const auto next = 1 - publishedPlaySource.load();
-    auto& source = playSources[next];
-    const auto& sample = take.sample;
-    const auto available = juce::jmin ((int) sample.size(), kRecordBufferSize);
+    valuesBuffer = valuesPublished ? 1 - valuesBuffer : valuesBuffer;
+    auto& values = playBuffers[valuesBuffer];
+    const auto count = juce::jmin (take.sample.size(), (size_t) kRecordBufferSize);
+    values.resize (count);
+    std::transform (take.sample.begin(), take.sample.begin() + (std::ptrdiff_t) count, values.begin(), [] (int8_t q) { return streamValue (q); });
+    valuesRateHz = take.sampleRateHz;
+    valuesPublished = true;
+}
+
+// A marker's move hands over only what the markers make of the values: a small source,
+// swapped in without a wait. New values are copied first, and waited for after.
+void SamplerEngine::publishPlaySource (const Take& take, PlayRange range, bool valuesChanged)
+{
+    if (valuesChanged || ! valuesPublished)
+        publishValues (take);
+
+    const auto& values = playBuffers[valuesBuffer];
+    auto& source = playSources[(size_t) writerSlot];
+    const auto available = (int) values.size();
     const auto kitEnd = range.kit.empty() ? 0 : range.kit.back().end;
+    source.values = values.data();
     source.valueCount = juce::jlimit (0, available, juce::jmax (range.end, kitEnd));
     source.size = juce::jlimit (0, source.valueCount, range.end);
-    source.rateHz = take.sampleRateHz;
+    source.rateHz = valuesRateHz;
     source.start = juce::jlimit (0, source.size, range.start);
     source.loopStart = range.loopStart >= range.start && range.loopStart <= source.size - 2 ? range.loopStart : -1;
-    auto& values = playBuffers[next];
-    values.resize ((size_t) source.valueCount);
-    std::transform (sample.begin(), sample.begin() + source.valueCount, values.begin(), [] (int8_t q) { return streamValue (q); });
-    source.values = values.data();
 
     // Only slices that lie inside what there is; they ascend.
     source.sliceCount = 0;
@@ -187,16 +199,29 @@ void SamplerEngine::publishPlaySource (const Take& take, PlayRange range)
         source.sliceEnds[(size_t) source.sliceCount++] = slice.end;
     }
 
-    if (const auto start = juce::jmax (0, range.start); range.safeStart && source.size - start >= 2)
-        values[(size_t) start] = values[(size_t) start + 1] = 0.0f;
+    const auto start = juce::jmax (0, range.start);
+    const auto zeros = range.safeStart && source.size - start >= 2;
+    source.zeroFrom = zeros ? start : 0;
+    source.zeroTo = zeros ? start + 2 : 0;
 
-    publishedPlaySource.store (next);
-    waitForBlockInFlight();
+    writerSlot = publishedSlot.exchange (writerSlot | newSlot, std::memory_order_acq_rel) & slotMask;
+
+    if (valuesChanged)
+        waitForBlockInFlight();
+}
+
+// The audio thread's side of the hand-over, at a section's start.
+const SamplerEngine::PlaySource& SamplerEngine::takePlaySource() noexcept
+{
+    if ((publishedSlot.load (std::memory_order_relaxed) & newSlot) != 0)
+        readerSlot = publishedSlot.exchange (readerSlot, std::memory_order_acq_rel) & slotMask;
+
+    return playSources[(size_t) readerSlot];
 }
 
 void SamplerEngine::startPlayback (const Take& take, PlayRange range)
 {
-    publishPlaySource (take, range);
+    publishPlaySource (take, range, false);
 
     // A negative marker would read before the take; the audio thread only checks the end.
     const auto start = juce::jmax (0, range.start);

@@ -85,7 +85,10 @@ public:
     void startPlayback (const Take& take, PlayRange range);
     /** Hands the take over to the audio thread, for the voices MIDI notes play: the range
         PLAY would play. Playback goes on with it too. */
-    void publishTake (const Take& take, PlayRange range) { publishPlaySource (take, range); }
+    void publishTake (const Take& take, PlayRange range, bool valuesChanged) { publishPlaySource (take, range, valuesChanged); }
+    /** The values the play source the audio thread plays next reads: moves only when the
+        take's values were handed over again. */
+    const float* publishedValues() const noexcept { return playSources[(size_t) (publishedSlot.load() & slotMask)].values; }
     void stopPlayback();
     /** A restored "monitor" switch: applied now, or at a running recording's end. */
     void applyRestoredMonitorSwitch (bool on);
@@ -136,11 +139,15 @@ public:
     void setRecLimit (int trackerLimit) noexcept;
 
 private:
-    /** A take as the audio thread plays it: a copy made when playback starts. */
+    /** A take as the audio thread plays it: its values (a copy, made only when they
+        change) and what the markers make of them (handed over on every change). */
     struct PlaySource
     {
         /** The take's values as the stream's floats, so that reading one is one load. */
         const float* values = nullptr;
+        /** SAFE START's two values, played as zeros: from `zeroFrom` to one before `zeroTo`. */
+        int zeroFrom = 0;
+        int zeroTo = 0;
         /** START; the values before it are never played. */
         int start = 0;
         /** Where PLAY ends. */
@@ -168,7 +175,8 @@ private:
         uint32_t generation;
         bool standalone;
         uint32_t playToken;
-        PlaySource source;
+        /** The play source as of the section's start; the message thread writes another. */
+        const PlaySource* source;
         /** HEAR's choice for the section. */
         int hear;
     };
@@ -213,6 +221,8 @@ private:
     void writeOutput (juce::AudioBuffer<float>& buffer, int start, const float* values, int numSamples, float outGain);
     // HEAR renders the machine's output (HeardOutput.cpp).
     void heldAsSteps (double phaseBefore, float levelBefore, int numSamples, double step);
+    void convertAsSteps (int numSamples, const BlockValues& values);
+    void startMonitorSteps (float levelBefore) noexcept;
     void playAsVoice (double phaseBefore, int numSamples, const BlockValues& values);
     void stopMachineStaircases (bool monitor, bool play) noexcept;
     void mixVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values);
@@ -222,7 +232,9 @@ private:
 
     void requestReset (int requests);
     void waitForBlockInFlight() const;
-    void publishPlaySource (const Take& take, PlayRange range);
+    void publishPlaySource (const Take& take, PlayRange range, bool valuesChanged);
+    void publishValues (const Take& take);
+    const PlaySource& takePlaySource() noexcept;
     float rawParameter (const std::atomic<float>* parameter) const noexcept;
 
     const Parameters parameters;
@@ -268,9 +280,19 @@ private:
     PlayingFlag playing { playToken };
     std::atomic<int> playedTo { 0 };
     double playPhase = 0.0;
+    // The values in two buffers: the message thread copies a take's into the one no play
+    // source points to, then waits for the block in flight, so that the other is free for
+    // the next take. The play sources in three slots, handed over without a wait: the
+    // message thread fills its slot and swaps it with the published one (marked new), the
+    // audio thread swaps that with its own at a section's start.
     std::vector<float> playBuffers[2];
-    PlaySource playSources[2];
-    std::atomic<int> publishedPlaySource { 0 };
+    int valuesBuffer = 0;
+    float valuesRateHz = 0.0f;
+    bool valuesPublished = false;
+    static constexpr int slotMask = 3, newSlot = 4;
+    PlaySource playSources[3];
+    std::atomic<int> publishedSlot { 1 };
+    int writerSlot = 2, readerSlot = 0;
     std::atomic<int> requestedPlayStart { 0 };
 
     // The voices MIDI notes play, the audio thread's, and the section's two sides they

@@ -238,10 +238,10 @@ std::vector<take_slices::KitSlice> VexelSamplerAudioProcessor::kitOfTake() const
 }
 
 // Called with takeLock held, whenever the take, its markers or the tools change: the
-// voices play what PLAY would.
-void VexelSamplerAudioProcessor::publishTakeForVoices()
+// voices play what PLAY would. The values are handed over again only when they changed.
+void VexelSamplerAudioProcessor::publishTakeForVoices (bool valuesChanged)
 {
-    engine.publishTake (liveTake, playRange());
+    engine.publishTake (liveTake, playRange(), valuesChanged);
 }
 
 void VexelSamplerAudioProcessor::stopPlayback()

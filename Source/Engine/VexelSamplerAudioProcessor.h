@@ -217,7 +217,7 @@ public:
 
 private:
     SamplerEngine::PlayRange playRange() const;
-    void publishTakeForVoices();
+    void publishTakeForVoices (bool valuesChanged = false);
     std::optional<bool> endRecordingIntoTake();
     bool writePartialRecording (juce::XmlElement& xml, juce::MemoryBlock& destData);
     void restoreTake (Take take, bool markersOnly);

@@ -40,7 +40,8 @@ int VoiceBank::volumeForVelocity (int velocity) noexcept
 
 float VoiceBank::valueAt (int index) const noexcept
 {
-    return source.values != nullptr && index >= 0 && index < source.end ? source.values[index] : 0.0f;
+    const auto zero = index >= source.zeroFrom && index < source.zeroTo;
+    return source.values != nullptr && index >= 0 && index < source.end && ! zero ? source.values[index] : 0.0f;
 }
 
 float VoiceBank::levelOf (const Voice& voice) const noexcept
@@ -193,8 +194,13 @@ void VoiceBank::allNotesOff (double time) noexcept
 void VoiceBank::renderAdding (float* left, float* right, int numSamples) noexcept
 {
     advanceTo ((double) numSamples);
-    steps[0].renderAdding (left, numSamples);
-    steps[1].renderAdding (right, numSamples);
+
+    // A side with no voice sounding and nothing pending would add nothing.
+    if (! steps[0].isQuiet())
+        steps[0].renderAdding (left, numSamples);
+
+    if (! steps[1].isQuiet())
+        steps[1].renderAdding (right, numSamples);
 
     for (auto& voice : voices)
         voice.nextChange -= numSamples;

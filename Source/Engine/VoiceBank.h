@@ -24,7 +24,8 @@ public:
         (`sliceCount` of them, from `sliceFirsts[i]` to one before `sliceEnds[i]`, their
         first two values zeros where `slicesSafeStart`), notes play slices instead, like a
         drum kit, exactly as their files hold them: MIDI 60 the first, each note up the
-        next, at the take's own rate (`rateHz`), once. There are `valueCount` values. */
+        next, at the take's own rate (`rateHz`), once. There are `valueCount` values.
+        The values are the take's as they are; SAFE START's zeros are the source's. */
     struct Source
     {
         const float* values = nullptr;
@@ -37,6 +38,10 @@ public:
         int sliceCount = 0;
         bool slicesSafeStart = false;
         float rateHz = 0.0f;
+        /** The values from `zeroFrom` to one before `zeroTo` play as zeros: SAFE START's
+            two, as the take's file has them. */
+        int zeroFrom = 0;
+        int zeroTo = 0;
     };
 
     /** The MIDI note that plays the first slice (C2). */
