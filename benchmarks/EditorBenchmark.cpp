@@ -1,7 +1,7 @@
 #include "EditorSnapshot.h"
 #include "WindowStandIn.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 #include "UI/VexelSamplerAudioProcessorEditor.h"
 
 #include <benchmark/benchmark.h>

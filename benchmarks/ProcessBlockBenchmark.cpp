@@ -1,4 +1,4 @@
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "Engine/SamplerTables.h"
+#include "Machine/SamplerTables.h"
 #include "Take/HitFinder.h"
 #include "Take/PitchFinder.h"
 #include "Take/TakeTuning.h"

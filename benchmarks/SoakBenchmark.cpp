@@ -3,7 +3,7 @@
 // process's resident memory after the first cycle, once the undo history is full (every
 // buffer allocated) and after the last: from the second figure on it must stay flat.
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 #include "Take/TakeEdits.h"
 
 #include <benchmark/benchmark.h>

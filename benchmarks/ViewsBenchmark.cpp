@@ -1,5 +1,5 @@
-#include "Engine/VexelSamplerAudioProcessor.h"
 #include "EngineTestHelpers.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 #include "UI/PixelFont.h"
 #include "UI/VexelScope.h"
 #include "UI/WaveformPlayer.h"

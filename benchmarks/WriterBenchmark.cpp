@@ -1,5 +1,5 @@
-#include "Engine/VexelSamplerAudioProcessor.h"
-#include "Export/SampleFileWriters.h"
+#include "Files/SampleFileWriters.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 

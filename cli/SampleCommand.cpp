@@ -4,11 +4,11 @@
 
 #include "SampleEdits.h"
 
-#include "Engine/PlaybackPreview.h"
-#include "Export/FileReplacement.h"
-#include "Export/ModuleFile.h"
-#include "Export/SliceFiles.h"
-#include "Export/WavEncoding.h"
+#include "Files/FileReplacement.h"
+#include "Files/ModuleFile.h"
+#include "Files/SliceFiles.h"
+#include "Files/WavEncoding.h"
+#include "Plugin/PlaybackPreview.h"
 #include "Take/TakeTuning.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Engine/OfflineSampler.h"
-#include "Export/SampleFileWriters.h"
+#include "Files/SampleFileWriters.h"
+#include "Plugin/OfflineSampler.h"
 
 #include <functional>
 #include <ostream>

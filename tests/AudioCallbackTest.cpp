@@ -1,5 +1,5 @@
 #include "EngineTestHelpers.h"
-#include "Export/SampleFileWriters.h"
+#include "Files/SampleFileWriters.h"
 
 #include <gtest/gtest.h>
 

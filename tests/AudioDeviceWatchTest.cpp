@@ -2,7 +2,7 @@
 // away and come back: a device that stops by itself is said lost and opened again with
 // its settings once it can be; a device the user closed is left closed.
 
-#include "Engine/AudioDeviceWatch.h"
+#include "Plugin/AudioDeviceWatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "BreakSet.h"
 
-#include "Engine/SamplerTables.h"
+#include "Machine/SamplerTables.h"
 
 #include <cmath>
 #include <random>

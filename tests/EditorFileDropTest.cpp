@@ -1,7 +1,7 @@
 #include "EditorTestFixture.h"
 #include "TestAudioFiles.h"
 
-#include "Engine/OfflineSampler.h"
+#include "Plugin/OfflineSampler.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "SideBySideHelpers.h"
 #include "TestAudioFiles.h"
 
-#include "Export/SampleFileWriters.h"
+#include "Files/SampleFileWriters.h"
 
 namespace
 {

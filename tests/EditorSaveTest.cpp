@@ -1,6 +1,6 @@
 #include "EditorTestFixture.h"
 
-#include "Export/ExportSettings.h"
+#include "Plugin/ExportSettings.h"
 
 #include <sndfile.h>
 

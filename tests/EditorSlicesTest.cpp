@@ -2,7 +2,7 @@
 #include "TestAudioFiles.h"
 #include "UiTestHelpers.h"
 
-#include "Export/SliceFiles.h"
+#include "Files/SliceFiles.h"
 #include "SampleCommand.h"
 
 #include <sstream>

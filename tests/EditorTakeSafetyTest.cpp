@@ -3,7 +3,7 @@
 #include "EditorTestFixture.h"
 #include "TestAudioFiles.h"
 
-#include "Export/ExportSettings.h"
+#include "Plugin/ExportSettings.h"
 
 #include <functional>
 

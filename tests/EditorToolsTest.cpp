@@ -2,7 +2,7 @@
 #include "SideBySideHelpers.h"
 #include "TestAudioFiles.h"
 
-#include "Export/SampleFileWriters.h"
+#include "Files/SampleFileWriters.h"
 #include "Take/TakeEdits.h"
 
 namespace

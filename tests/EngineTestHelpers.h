@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 
 #include <memory>
 #include <vector>

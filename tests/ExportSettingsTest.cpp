@@ -1,4 +1,4 @@
-#include "Export/ExportSettings.h"
+#include "Plugin/ExportSettings.h"
 #include "EngineTestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The module writer's bytes, worked out by hand for a small kit, and what it refuses.
 
-#include "Export/ModuleFile.h"
+#include "Files/ModuleFile.h"
 #include "Take/Take.h"
 
 #include <gtest/gtest.h>

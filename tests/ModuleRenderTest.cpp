@@ -4,9 +4,9 @@
 // PLAY is silent.
 
 #include "Engine/HearModel.h"
-#include "Engine/PlaybackPreview.h"
-#include "Engine/SamplerTables.h"
-#include "Export/ModuleFile.h"
+#include "Files/ModuleFile.h"
+#include "Machine/SamplerTables.h"
+#include "Plugin/PlaybackPreview.h"
 #include "Take/Take.h"
 #include "Take/TakeSlices.h"
 

@@ -6,7 +6,7 @@
 #include "SampleCommand.h"
 
 #include "EngineTestHelpers.h"
-#include "Export/SampleFileWriters.h"
+#include "Files/SampleFileWriters.h"
 #include "TestAudioFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Engine/SamplerTables.h"
+#include "Machine/SamplerTables.h"
 
 #include <gtest/gtest.h>
 

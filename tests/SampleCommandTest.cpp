@@ -2,7 +2,7 @@
 #include "SampleEdits.h"
 
 #include "EngineTestHelpers.h"
-#include "Export/SampleFileWriters.h"
+#include "Files/SampleFileWriters.h"
 #include "TestAudioFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Export/SampleFileWriters.h"
-#include "Engine/AudioFileInput.h"
+#include "Files/SampleFileWriters.h"
 #include "EngineTestHelpers.h"
+#include "Files/AudioFileInput.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -1,6 +1,6 @@
 #include "Take/TakeEdits.h"
 #include "EngineTestHelpers.h"
-#include "Export/SampleFileWriters.h"
+#include "Files/SampleFileWriters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Take/TakeSlices.h"
 #include "BreakSet.h"
-#include "Engine/SamplerTables.h"
-#include "Export/SliceFiles.h"
+#include "Files/SliceFiles.h"
+#include "Machine/SamplerTables.h"
 #include "Take/HitFinder.h"
 #include "Take/Take.h"
 

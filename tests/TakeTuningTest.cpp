@@ -1,5 +1,5 @@
 #include "Take/TakeTuning.h"
-#include "Engine/SamplerTables.h"
+#include "Machine/SamplerTables.h"
 #include "Take/PitchFinder.h"
 
 #include <gtest/gtest.h>

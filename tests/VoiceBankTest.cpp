@@ -3,9 +3,9 @@
 // engine drives them.
 
 #include "Engine/VoiceBank.h"
-#include "Engine/SamplerTables.h"
 #include "EngineTestHelpers.h"
-#include "Export/SliceFiles.h"
+#include "Files/SliceFiles.h"
+#include "Machine/SamplerTables.h"
 
 #include <gtest/gtest.h>
 

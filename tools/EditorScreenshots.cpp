@@ -3,7 +3,7 @@
 
 #include "EditorSnapshot.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 #include "UI/PixelFont.h"
 #include "UI/VexelSamplerAudioProcessorEditor.h"
 

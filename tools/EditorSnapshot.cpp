@@ -1,6 +1,6 @@
 #include "EditorSnapshot.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 
 #include <cmath>
 

@@ -4,8 +4,9 @@
 #include "EngineTypes.h"
 #include "HearModel.h"
 #include "KeyNoteQueue.h"
+#include "Machine/Quantiser.h"
+#include "Machine/SamplerTables.h"
 #include "PlayingFlag.h"
-#include "SamplerTables.h"
 #include "Take/Take.h"
 #include "Take/TakeSlices.h"
 #include "VoiceBank.h"
@@ -339,19 +340,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerEngine)
 };
-
-/** The float the stream carries for an 8-bit value. */
-inline float streamValue (int q) noexcept
-{
-    return (float) q / 127.0f;
-}
-
-/** Quantises an input value to the sampler's signed 8-bit range -127..127, ties to even.
-    Inline: the audio thread calls it for every input sample. */
-inline int quantiseTo8Bit (float x) noexcept
-{
-    if (std::isnan (x))
-        return 0;
-
-    return juce::roundToInt (juce::jlimit (-1.0f, 1.0f, x) * 127.0f);
-}

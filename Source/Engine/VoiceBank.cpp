@@ -1,6 +1,6 @@
 #include "VoiceBank.h"
 
-#include "SamplerTables.h"
+#include "Machine/SamplerTables.h"
 
 void VoiceBank::prepare (double rate, int maximumSamples)
 {

@@ -1,6 +1,6 @@
 #include "TakeChunk.h"
 
-#include "Engine/SamplerTables.h"
+#include "Machine/SamplerTables.h"
 
 #include <array>
 #include <cmath>

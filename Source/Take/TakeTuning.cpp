@@ -3,7 +3,8 @@
 #include "TakeEdits.h"
 #include "TakeSlices.h"
 
-#include "Engine/SamplerEngine.h"
+#include "Machine/Quantiser.h"
+#include "Machine/SamplerTables.h"
 
 #include <soxr.h>
 

@@ -3,7 +3,7 @@
 
 #include "PixelPalette.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 #include "Take/TakeEdits.h"
 
 #include <BinaryData.h>

@@ -5,7 +5,7 @@
 
 #include "PixelDoubler.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 
 #include "VexelSamplerAudioProcessorEditor.h"
 
-#include "Engine/OfflineSampler.h"
+#include "Plugin/OfflineSampler.h"
 
 bool VexelSamplerAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {

@@ -4,7 +4,7 @@
 
 #include "VexelSamplerAudioProcessorEditor.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 
 namespace
 {

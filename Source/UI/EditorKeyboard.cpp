@@ -5,7 +5,7 @@
 
 #include "HostKeyboard.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 
 #include <algorithm>
 

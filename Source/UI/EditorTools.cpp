@@ -3,7 +3,7 @@
 
 #include "VexelSamplerAudioProcessorEditor.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 
 bool VexelSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {

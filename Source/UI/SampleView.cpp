@@ -1,6 +1,6 @@
 #include "SampleView.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 #include "Take/TakeChunk.h"
 #include "Take/TakeSlices.h"
 #include "Take/TakeTuning.h"

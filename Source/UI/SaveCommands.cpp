@@ -1,10 +1,10 @@
 #include "SaveCommands.h"
 
-#include "Export/FileReplacement.h"
-#include "Export/ModuleFile.h"
-#include "Export/SliceFiles.h"
+#include "Files/FileReplacement.h"
+#include "Files/ModuleFile.h"
+#include "Files/SliceFiles.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 
 SaveCommands::SaveCommands (VexelSamplerAudioProcessor& processorToSave, StatusLine& statusToSet)
     : processor (processorToSave),

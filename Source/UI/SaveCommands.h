@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Export/SampleFileWriters.h"
+#include "Files/SampleFileWriters.h"
 #include "PixelControls.h"
 #include "StatusLine.h"
 

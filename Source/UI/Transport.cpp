@@ -1,6 +1,6 @@
 #include "Transport.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 
 Transport::Transport (VexelSamplerAudioProcessor& processorToControl, StatusLine& statusToSet)
     : processor (processorToControl),

@@ -2,7 +2,7 @@
 
 #include "PixelPalette.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 
 #include <BinaryData.h>
 

@@ -11,7 +11,7 @@
 #include "Transport.h"
 #include "VexelScope.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

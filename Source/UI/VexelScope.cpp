@@ -2,7 +2,7 @@
 
 #include "TextReadout.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 
 #include <array>
 

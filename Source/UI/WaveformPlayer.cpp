@@ -6,7 +6,7 @@
 #include "SampleView.h"
 #include "TextReadout.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 #include "Take/TakeEdits.h"
 
 #include <cmath>

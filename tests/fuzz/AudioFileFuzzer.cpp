@@ -4,8 +4,8 @@
 
 #include "FuzzSupport.h"
 
-#include "Engine/AudioFileInput.h"
-#include "Engine/OfflineSampler.h"
+#include "Files/AudioFileInput.h"
+#include "Plugin/OfflineSampler.h"
 #include "Take/TakeChunk.h"
 
 #include <cmath>

@@ -5,9 +5,9 @@
 
 #include "FuzzSupport.h"
 
-#include "Engine/SamplerTables.h"
-#include "Export/ModuleFile.h"
-#include "Export/SliceFiles.h"
+#include "Files/ModuleFile.h"
+#include "Files/SliceFiles.h"
+#include "Machine/SamplerTables.h"
 #include "Take/Take.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 
 namespace
 {

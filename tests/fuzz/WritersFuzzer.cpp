@@ -4,8 +4,8 @@
 
 #include "FuzzSupport.h"
 
-#include "Engine/AudioFileInput.h"
-#include "Export/SampleFileWriters.h"
+#include "Files/AudioFileInput.h"
+#include "Files/SampleFileWriters.h"
 #include "Take/TakeChunk.h"
 
 #include <cmath>

@@ -16,7 +16,7 @@
 // by 32 over 8 values (a note plays it at its rate / 8 falls a second): the raw bytes (as a
 // VST3 host keeps them) and JUCE's base64 text of them (as the LV2 wrapper's state string).
 
-#include "Engine/VexelSamplerAudioProcessor.h"
+#include "Plugin/VexelSamplerAudioProcessor.h"
 
 #include <iostream>
 

@@ -1,7 +1,5 @@
 #include "SamplerTables.h"
 
-#include "EngineTypes.h"
-
 #include <algorithm>
 
 float rateForNote (int noteIndex, bool pal) noexcept

@@ -1,7 +1,7 @@
 #include "SampleFileWriters.h"
 
-#include "Engine/SamplerTables.h"
 #include "FileReplacement.h"
+#include "Machine/SamplerTables.h"
 #include "Take/TakeEdits.h"
 #include "Take/TakeTools.h"
 #include "WavEncoding.h"

@@ -1,6 +1,6 @@
 #include "OfflineSampler.h"
 
-#include "AudioFileInput.h"
+#include "Files/AudioFileInput.h"
 
 #include <cmath>
 

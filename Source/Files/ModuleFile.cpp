@@ -1,7 +1,7 @@
 #include "ModuleFile.h"
 
-#include "Engine/SamplerTables.h"
 #include "FileReplacement.h"
+#include "Machine/SamplerTables.h"
 #include "SliceFiles.h"
 #include "Take/Take.h"
 #include "Take/TakeEdits.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "EngineState.h"
-#include "EngineTypes.h"
-#include "HearModel.h"
+#include "Engine/EngineState.h"
+#include "Engine/EngineTypes.h"
+#include "Engine/HearModel.h"
+#include "Engine/SamplerEngine.h"
+#include "Machine/SamplerTables.h"
 #include "ParameterTree.h"
-#include "SamplerEngine.h"
-#include "SamplerTables.h"
 #include "Take/TakeChunk.h"
 #include "Take/TakeHistory.h"
 #include "Take/TakeTools.h"

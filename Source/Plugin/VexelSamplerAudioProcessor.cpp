@@ -3,7 +3,7 @@
 #include "LimitWatch.h"
 
 #include "AudioDeviceWatch.h"
-#include "Export/ExportSettings.h"
+#include "ExportSettings.h"
 #include "Take/TakeSlices.h"
 #include "TerminateSignalWatcher.h"
 #include "UI/VexelSamplerAudioProcessorEditor.h"

@@ -8,6 +8,14 @@
 
 constexpr int kNumNotes = 36;
 
+/** Which tracker program's length limit bounds a recording. Persisted as "recLimit". */
+enum class TrackerLimit : int
+{
+    Protracker = 0,
+    Oktalyzer = 1,
+    Octamed = 2
+};
+
 constexpr std::array<int32_t, kNumNotes> kPeriodTable {
     856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
     428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
