@@ -159,13 +159,20 @@ std::optional<EngineState::Word> EngineState::next (Word from, Event event) noex
     return std::nullopt;
 }
 
-std::optional<EngineState::Word> EngineState::apply (Event event) noexcept
+// One compare-and-swap loop for every transition: the word as it is, the transition the
+// table allows from it (for a recording's event, only while that recording is the one in
+// the word), swapped in unless another thread changed the word first.
+std::optional<EngineState::Word> EngineState::applyWhile (Event event, std::optional<uint32_t> generation) noexcept
 {
     auto bits = word.load (std::memory_order_acquire);
 
     for (;;)
     {
         const auto from = Word::unpack (bits);
+
+        if (generation && from.generation != *generation)
+            return std::nullopt;
+
         const auto to = next (from, event);
 
         if (! to)
@@ -176,23 +183,12 @@ std::optional<EngineState::Word> EngineState::apply (Event event) noexcept
     }
 }
 
+std::optional<EngineState::Word> EngineState::apply (Event event) noexcept
+{
+    return applyWhile (event, std::nullopt);
+}
+
 std::optional<EngineState::Word> EngineState::applyToRecording (Event event, uint32_t generation) noexcept
 {
-    auto bits = word.load (std::memory_order_acquire);
-
-    for (;;)
-    {
-        const auto from = Word::unpack (bits);
-
-        if (from.generation != generation)
-            return std::nullopt;
-
-        const auto to = next (from, event);
-
-        if (! to)
-            return std::nullopt;
-
-        if (word.compare_exchange_weak (bits, to->pack(), std::memory_order_acq_rel, std::memory_order_acquire))
-            return from;
-    }
+    return applyWhile (event, generation);
 }

@@ -73,6 +73,8 @@ public:
     std::optional<Word> applyToRecording (Event event, uint32_t generation) noexcept;
 
 private:
+    std::optional<Word> applyWhile (Event event, std::optional<uint32_t> generation) noexcept;
+
     std::atomic<uint32_t> word { 0 };
 
     // Tests replay a race by putting the word where the racing thread would leave it.

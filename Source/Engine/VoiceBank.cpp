@@ -177,18 +177,23 @@ void VoiceBank::playFrom (int index, double period, double firstHold) noexcept
     moveTo (voice, voice.active ? valueAt (index) : 0.0f, 0.0);
 }
 
-void VoiceBank::noteOff (int midiNote, double time) noexcept
+// Every voice playing `midiNote`, or every voice for -1, silenced at `time`.
+void VoiceBank::silenceNote (int midiNote, double time) noexcept
 {
     for (auto& voice : voices)
-        if (voice.active && voice.midiNote == midiNote)
+        if (voice.active && (midiNote < 0 || voice.midiNote == midiNote))
             silence (voice, time);
+}
+
+void VoiceBank::noteOff (int midiNote, double time) noexcept
+{
+    if (midiNote >= 0)
+        silenceNote (midiNote, time);
 }
 
 void VoiceBank::allNotesOff (double time) noexcept
 {
-    for (auto& voice : voices)
-        if (voice.active)
-            silence (voice, time);
+    silenceNote (-1, time);
 }
 
 void VoiceBank::renderAdding (float* left, float* right, int numSamples) noexcept

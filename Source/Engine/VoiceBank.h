@@ -105,6 +105,7 @@ private:
     };
 
     void moveTo (Voice& voice, float level, double time) noexcept;
+    void silenceNote (int midiNote, double time) noexcept;
     void silence (Voice& voice, double time) noexcept;
     void runVoice (Voice& voice, double until) noexcept;
     float valueAt (int index) const noexcept;

@@ -64,6 +64,13 @@ void VexelSamplerAudioProcessor::changeMarkers (const std::function<void (const 
     const juce::ScopedLock lock (takeLock);
     auto markers = getMarkers();
     change (liveTake, markers);
+    takeMarkersFrom (markers);
+}
+
+// Called with takeLock held: the one way markers and switches reach the current take,
+// brought inside its values and handed to the audio thread.
+void VexelSamplerAudioProcessor::takeMarkersFrom (const Take& markers)
+{
     liveTake.copyMarkersFrom (markers);
     liveTake.clampMarkers();
     publishTakeForVoices();
@@ -277,51 +284,41 @@ void VexelSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
     else
         xml->removeAttribute (voicesAttribute);
 
-    // The markers, the header and the values all come from one take.
+    // The markers, the header and the values all come from one take, chosen once: a
+    // recording in progress (or one the limit ended, not yet the take) is the newest, its
+    // values so far stable up to the published count, which is reset only under this lock;
+    // then a take restored and not yet made current; then the current take, whose values
+    // are encoded already. A recording of fewer than two values would empty the take: the
+    // state keeps the one there is.
     const juce::ScopedLock lock (takeLock);
 
-    if (writePartialRecording (*xml, destData))
-        return;
+    if (const auto recorded = unfinishedRecording(); ! recorded.sample.empty())
+        return writeTakeState (*xml, destData, recorded, nullptr);
 
-    tools.writeTo (*xml, pendingTake != nullptr ? *pendingTake : liveTake);
-    copyXmlToBinary (*xml, destData);
-    writeTakeState (destData);
+    if (pendingTake != nullptr && ! pendingMarkersOnly)
+        return writeTakeState (*xml, destData, *pendingTake, nullptr);
+
+    writeTakeState (*xml, destData, pendingTake != nullptr ? *pendingTake : liveTake, &takeChunk);
 }
 
-// Called with takeLock held. A recording in progress, or one the limit ended that is not
-// the take yet, is the newest take: its values so far are the state's take, and the
-// recording goes on. They are stable up to the published count, and the count is reset
-// only under the lock held here.
-bool VexelSamplerAudioProcessor::writePartialRecording (juce::XmlElement& xml, juce::MemoryBlock& destData)
+Take VexelSamplerAudioProcessor::unfinishedRecording() const
 {
-    if (! engine.state().recordingUnfinished())
-        return false;
+    return engine.state().recordingUnfinished() ? makeRecordedTake() : Take {};
+}
 
-    const auto recorded = makeRecordedTake();
-
-    // Fewer than two values would empty the take: the state keeps the one there is.
-    if (recorded.sample.empty())
-        return false;
-
-    tools.writeTo (xml, recorded);
+// Called with takeLock held: the markers and switches of `take`, then its values and
+// header, encoded here, or (`encoded`) the current take's as they were encoded.
+void VexelSamplerAudioProcessor::writeTakeState (juce::XmlElement& xml, juce::MemoryBlock& destData, const Take& take, const TakeChunk* encoded)
+{
+    tools.writeTo (xml, take);
     copyXmlToBinary (xml, destData);
+
+    if (encoded != nullptr)
+        return encoded->appendTo (destData, liveTake.playStart, liveTake.zoom, liveTake.saved);
+
     TakeChunk chunk;
-    chunk.setTake (recorded.sample.data(), (int) recorded.sample.size(), recorded.sampleNoteIndex, recorded.sampleRateHz,
-                   recorded.samplePal);
-    chunk.appendTo (destData, recorded.playStart, recorded.zoom, recorded.saved);
-    return true;
-}
-
-// Called with takeLock held. A take restored and not yet made current is the newest.
-void VexelSamplerAudioProcessor::writeTakeState (juce::MemoryBlock& destData)
-{
-    if (pendingTake == nullptr || pendingMarkersOnly)
-        return takeChunk.appendTo (destData, liveTake.playStart, liveTake.zoom, liveTake.saved);
-
-    TakeChunk pending;
-    const auto& take = *pendingTake;
-    pending.setTake (take.sample.data(), (int) take.sample.size(), take.sampleNoteIndex, take.sampleRateHz, take.samplePal);
-    pending.appendTo (destData, take.playStart, take.zoom, take.saved);
+    chunk.setTake (take.sample.data(), (int) take.sample.size(), take.sampleNoteIndex, take.sampleRateHz, take.samplePal);
+    chunk.appendTo (destData, take.playStart, take.zoom, take.saved);
 }
 
 namespace
@@ -503,9 +500,7 @@ void VexelSamplerAudioProcessor::applyPendingRestore()
     {
         take.playStart = liveTake.playStart;
         take.zoom = liveTake.zoom;
-        liveTake.copyMarkersFrom (take);
-        liveTake.clampMarkers();
-        publishTakeForVoices();
+        takeMarkersFrom (take);
     }
     else
     {

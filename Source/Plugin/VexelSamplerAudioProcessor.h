@@ -219,7 +219,6 @@ private:
     SamplerEngine::PlayRange playRange() const;
     void publishTakeForVoices (bool valuesChanged = false);
     std::optional<bool> endRecordingIntoTake();
-    bool writePartialRecording (juce::XmlElement& xml, juce::MemoryBlock& destData);
     void restoreTake (Take take, bool markersOnly);
     void applyPendingRestore();
     void handOverRestoredTake();
@@ -232,7 +231,10 @@ private:
     bool replaceKeepingHistory (Take take, const juce::String& what);
     juce::String stepThroughHistory (bool forward);
     void makeCurrent (Take take);
-    void writeTakeState (juce::MemoryBlock& destData);
+    void takeMarkersFrom (const Take& markers);
+    void writeTakeState (juce::XmlElement& xml, juce::MemoryBlock& destData, const Take& take, const TakeChunk* encoded);
+    /** The recording so far, while one is unfinished; no values otherwise. */
+    Take unfinishedRecording() const;
     void encodeTake();
 
     ParameterTree apvts;

@@ -137,9 +137,7 @@ void WaveformPlayer::paintToolMarkers (juce::Graphics& g, int w, int h, const Vi
     if (n <= 0)
         return;
 
-    const auto xOf = [&] (int position) {
-        return (int) std::floor ((float) w * (((float) position / (float) n - window.start) / window.visible));
-    };
+    const auto xOf = [&] (int position) { return xIn (window, w, position); };
 
     if (offsetTicks && (float) w * 256.0f / ((float) n * window.visible) >= minimumTickSpacing)
     {
@@ -256,11 +254,15 @@ std::unique_ptr<juce::AccessibilityHandler> WaveformPlayer::createAccessibilityH
     });
 }
 
+int WaveformPlayer::xIn (const VisibleWindow& window, int width, int position) noexcept
+{
+    const auto n = (float) juce::jmax (1, window.recordingSize);
+    return (int) std::floor ((float) width * (((float) position / n - window.start) / window.visible));
+}
+
 int WaveformPlayer::xOfValue (int position) const
 {
-    const auto window = findVisibleWindow();
-    const auto n = (float) juce::jmax (1, window.recordingSize);
-    return (int) std::floor ((float) getWidth() * (((float) position / n - window.start) / window.visible));
+    return xIn (findVisibleWindow(), getWidth(), position);
 }
 
 int WaveformPlayer::valueAtX (int x) const

@@ -81,6 +81,8 @@ private:
 
     /** Where a value is drawn, and the value drawn at x. */
     int xOfValue (int position) const;
+    /** Where value `position` of the take lies in `window`, drawn `width` pixels wide. */
+    static int xIn (const VisibleWindow& window, int width, int position) noexcept;
     int valueAtX (int x) const;
     /** The slice whose number or (within 2 pixels) line is at the point, or -1. */
     int sliceNumberAt (juce::Point<int> point) const;
