@@ -77,6 +77,9 @@ struct SampleOptions
 /** Reads the command line; false with one line naming the option and what is wrong. */
 bool parseSampleOptions (const juce::StringArray& args, SampleOptions& options, juce::String& error);
 
+/** The lower-case name --limit takes for a TrackerLimit: "protracker". */
+juce::String trackerLimitName (int limit);
+
 /** The file an input is written to: --output, else in --output-dir, else beside it. */
 juce::File outputFileFor (const juce::File& input, const SampleOptions& options);
 

@@ -232,6 +232,8 @@ private:
     juce::String stepThroughHistory (bool forward);
     void makeCurrent (Take take);
     void takeMarkersFrom (const Take& markers);
+    /** Whether the caller runs on the message thread (or there is none yet). */
+    static bool onMessageThread();
     void writeTakeState (juce::XmlElement& xml, juce::MemoryBlock& destData, const Take& take, const TakeChunk* encoded);
     /** The recording so far, while one is unfinished; no values otherwise. */
     Take unfinishedRecording() const;
