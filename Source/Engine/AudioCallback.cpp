@@ -110,47 +110,6 @@ void SamplerEngine::resetConverter()
     heldSample = 0.0f;
 }
 
-namespace
-{
-// What a MIDI event asks of the voices, read from its bytes: a message object made from
-// the event would be allocated when the event is longer than the object holds inline (a
-// system exclusive message).
-struct VoiceEvent
-{
-    enum class Kind
-    {
-        none,
-        noteOn,
-        noteOff,
-        allOff
-    };
-
-    Kind kind = Kind::none;
-    int note = 0;
-    int velocity = 0;
-};
-
-VoiceEvent voiceEventOf (const juce::uint8* data, int size) noexcept
-{
-    if (size < 3)
-        return {};
-
-    const auto type = data[0] & 0xf0;
-    const int first = data[1] & 0x7f, second = data[2] & 0x7f;
-
-    // A note on at velocity 0 is a note off; controllers 120 and 123 are all sound off and
-    // all notes off.
-    if (type == 0x90 && second > 0)
-        return { VoiceEvent::Kind::noteOn, first, second };
-    if (type == 0x80 || type == 0x90)
-        return { VoiceEvent::Kind::noteOff, first, 0 };
-    if (type == 0xb0 && (first == 120 || first == 123))
-        return { VoiceEvent::Kind::allOff, 0, 0 };
-
-    return {};
-}
-} // namespace
-
 void SamplerEngine::processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi)
 {
     const auto values = computeBlockValues();
@@ -160,88 +119,32 @@ void SamplerEngine::processSection (juce::AudioBuffer<float>& buffer, int start,
     mixVoices (buffer, start, numSamples, values);
 }
 
-// The voices play on top of whatever the mode puts out. Events from the host's block
-// land in the section that holds their sample; one past the block's end, in its last.
-void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi, const BlockValues& values)
-{
-    const auto& source = *values.source;
-    voiceBank.setSource ({ source.values, source.start, source.size, source.loopStart, source.valueCount, source.sliceFirsts.data(),
-                           source.sliceEnds.data(), source.sliceCount, source.slicesSafeStart, source.rateHz, source.zeroFrom,
-                           source.zeroTo });
-    const auto pal = rawParameter (parameters.pal) > 0.5f;
-    const auto last = buffer.getNumSamples() - 1;
-
-    const auto noteOn = [&] (int midiNote, int velocity, double at) {
-        voiceBank.noteOn (midiNote, velocity, pal, at);
-        const auto count = (lastNote.load (std::memory_order_relaxed) >> 8) + 1;
-        const auto kit = source.sliceCount > 0 ? 128u : 0u;
-        lastNote.store (count << 8 | kit | (uint32_t) (midiNote & 127), std::memory_order_relaxed);
-    };
-
-    // The computer's keys play from the block's start.
-    if (start == 0)
-        keyNotes.popAll ([&] (const KeyNoteQueue::Event& key) {
-            if (key.down)
-                noteOn (key.midiNote, 127, 0.0);
-            else
-                voiceBank.noteOff (key.midiNote, 0.0);
-        });
-
-    for (const auto metadata : midi)
-    {
-        const auto at = juce::jlimit (0, last, metadata.samplePosition) - start;
-
-        if (at < 0 || at >= numSamples)
-            continue;
-
-        const auto event = voiceEventOf (metadata.data, metadata.numBytes);
-        voiceBank.advanceTo ((double) at);
-
-        if (event.kind == VoiceEvent::Kind::noteOn)
-            noteOn (event.note, event.velocity, (double) at);
-        else if (event.kind == VoiceEvent::Kind::noteOff)
-            voiceBank.noteOff (event.note, (double) at);
-        else if (event.kind == VoiceEvent::Kind::allOff)
-            voiceBank.allNotesOff ((double) at);
-    }
-
-    // Silent voices cost nothing.
-    voicesSounding = ! voiceBank.isQuiet();
-
-    if (voicesSounding)
-    {
-        auto* left = voiceBuffer.data();
-        auto* right = voiceRightBuffer.data();
-        std::fill (left, left + numSamples, 0.0f);
-        std::fill (right, right + numSamples, 0.0f);
-        voiceBank.renderAdding (left, right, numSamples);
-    }
-
-    for (int voice = 0; voice < VoiceBank::numVoices; ++voice)
-        voicePositions[(size_t) voice].store (voiceBank.positionOf (voice), std::memory_order_relaxed);
-}
-
 void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values)
 {
     const auto* in0 = buffer.getReadPointer (0, start);
     const auto* in1 = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1, start) : in0;
     const auto live = values.blockMode == (int) EngineMode::Monitoring || values.blockMode == (int) EngineMode::Recording;
-    const auto heard = values.hear != HearModel::off;
+    const auto hearing = values.hear != HearModel::off;
     trackSilence (mixInput (in0, in1, numSamples, values.inGain), numSamples);
-    machineOwned = 0;
+    heard.setOwned (0);
 
     if (! live && (values.playToken & 1u) != 0)
     {
         const auto phaseBefore = playPhase;
         const auto played = convertAndPlay (numSamples, values);
         feedScope (numSamples);
-        stopMachineStaircases (true, ! heard);
+        heard.stopStaircases (true, ! hearing);
 
         // Heard, the machine's staircase plays out its last value in the standalone app.
-        if (heard)
+        if (hearing)
         {
-            playAsVoice (phaseBefore, numSamples, values);
-            machineOwned = values.standalone ? numSamples : played;
+            const auto& source = *values.source;
+            VoiceBank::Source take { source.values, source.start, source.size, source.loopStart };
+            take.rateHz = source.rateHz;
+            take.zeroFrom = source.zeroFrom;
+            take.zeroTo = source.zeroTo;
+            heard.playAsVoice (take, phaseBefore, values.playToken, voiceRightBuffer.data(), numSamples);
+            heard.setOwned (values.standalone ? numSamples : played);
             return;
         }
 
@@ -249,7 +152,7 @@ void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, 
 
         // After the end: silence when standalone, the untouched input in a host.
         if (played < numSamples)
-            hearModel.silence();
+            heard.silence();
 
         if (values.standalone && played < numSamples)
             buffer.clear (start + played, numSamples - played);
@@ -258,12 +161,12 @@ void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, 
     }
 
     // Monitoring heard converts and renders its staircase in one pass.
-    if (live && heard && values.blockMode == (int) EngineMode::Monitoring)
+    if (live && hearing && values.blockMode == (int) EngineMode::Monitoring)
     {
-        stopMachineStaircases (false, true);
+        heard.stopStaircases (false, true);
         convertAsSteps (numSamples, values);
         feedScope (numSamples);
-        machineOwned = numSamples;
+        heard.setOwned (numSamples);
         return;
     }
 
@@ -271,17 +174,17 @@ void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, 
     const auto levelBefore = heldSample;
     convertInput (numSamples, values);
     feedScope (numSamples);
-    stopMachineStaircases (! (live && heard), true);
+    heard.stopStaircases (! (live && hearing), true);
 
-    if (live && heard)
+    if (live && hearing)
     {
-        heldAsSteps (phaseBefore, levelBefore, numSamples, values.step);
-        machineOwned = numSamples;
+        heard.heldAsSteps (blockBuffer.data(), phaseBefore, levelBefore, numSamples, values.step);
+        heard.setOwned (numSamples);
     }
     else if (live)
         writeOutput (buffer, start, blockBuffer.data(), numSamples, values.outGain);
-    else if (! heard)
-        hearModel.silence();
+    else if (! hearing)
+        heard.silence();
 
     if (! live && values.standalone)
         buffer.clear (start, numSamples);
@@ -349,6 +252,33 @@ void SamplerEngine::convertFrom (SectionConverter& converter, int from, int numS
     converter = c;
 }
 
+// Monitoring heard: the converter's loop, each change of the held value handed to HEAR as
+// a step at the tick that took it, in the same pass (the phase's chain of additions once).
+void SamplerEngine::convertAsSteps (int numSamples, const BlockValues& values)
+{
+    heard.beginMonitorSteps (heldSample);
+    auto c = beginConversion (values);
+    const auto* mixed = mixedBuffer.data();
+    auto* out = blockBuffer.data();
+    auto level = heard.monitorLevel();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        c.next (mixed[i]);
+        out[i] = c.held;
+
+        // The value changes only at a tick, which left the phase past it.
+        if (c.held != level)
+        {
+            heard.monitorStepTo (HeardOutput::tickTime (i, c.phase, c.step), c.held);
+            level = c.held;
+        }
+    }
+
+    endConversion (c, numSamples);
+    heard.endMonitorSteps (numSamples);
+}
+
 void SamplerEngine::trackSilence (bool signalSeen, int numSamples)
 {
     silentSamples = signalSeen ? 0 : silentSamples + numSamples;
@@ -383,7 +313,7 @@ void SamplerEngine::writeOutput (juce::AudioBuffer<float>& buffer,
 {
     // With HEAR off the values go out as they are; a model chosen next starts from the last.
     if (numSamples > 0)
-        hearModel.heardWithoutModel (values[numSamples - 1] * outGain);
+        heard.heardWithoutModel (values[numSamples - 1] * outGain);
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         juce::FloatVectorOperations::copyWithMultiply (buffer.getWritePointer (channel, start), values, outGain, numSamples);

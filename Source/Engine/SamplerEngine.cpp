@@ -251,13 +251,7 @@ void SamplerEngine::prepare (double sampleRate, int maximumExpectedSamplesPerBlo
     voiceBuffer.assign (blockBuffer.size(), 0.0f);
     voiceRightBuffer.assign (blockBuffer.size(), 0.0f);
     voiceBank.prepare (hostSampleRate, (int) blockBuffer.size());
-    machineBuffer.assign (blockBuffer.size(), 0.0f);
-    monitorSteps.prepare ((int) blockBuffer.size());
-    playVoice.prepare (hostSampleRate, (int) blockBuffer.size());
-    monitorStepsRunning = false;
-    playVoiceToken = 0;
-    hearModel.prepare (hostSampleRate);
-    hearModelRight.prepare (hostSampleRate);
+    heard.prepare (hostSampleRate, (int) blockBuffer.size());
 
     // A device restart must not lose a recording in progress, nor one that ended at the
     // tracker limit and has not been taken yet: the buffer and its count survive.

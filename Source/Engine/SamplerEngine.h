@@ -3,6 +3,7 @@
 #include "EngineState.h"
 #include "EngineTypes.h"
 #include "HearModel.h"
+#include "HeardOutput.h"
 #include "KeyNoteQueue.h"
 #include "Machine/Quantiser.h"
 #include "Machine/SamplerTables.h"
@@ -220,14 +221,9 @@ private:
     void trackSilence (bool signalSeen, int numSamples);
     void feedScope (int numSamples);
     void writeOutput (juce::AudioBuffer<float>& buffer, int start, const float* values, int numSamples, float outGain);
-    // HEAR renders the machine's output (HeardOutput.cpp).
-    void heldAsSteps (double phaseBefore, float levelBefore, int numSamples, double step);
+    // Monitoring heard, converted and rendered in one pass; the voices over the mode's output.
     void convertAsSteps (int numSamples, const BlockValues& values);
-    void startMonitorSteps (float levelBefore) noexcept;
-    void playAsVoice (double phaseBefore, int numSamples, const BlockValues& values);
-    void stopMachineStaircases (bool monitor, bool play) noexcept;
     void mixVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values);
-    void writeHeard (juce::AudioBuffer<float>& buffer, int channel, int start, const float* heard, int owned, int numSamples, bool addBeyond);
     void endPlayback (uint32_t token);
     void resetConverter();
 
@@ -252,7 +248,6 @@ private:
     bool deviceUsable = false;
     int64_t silentSamples = 0;
     GainFromDecibels inGainFromDecibels, outGainFromDecibels;
-    HearModel hearModel;
     std::vector<float> blockBuffer;
     /** What a playback wrote in the current section, the size of blockBuffer. */
     std::vector<float> playedBuffer;
@@ -305,20 +300,8 @@ private:
     KeyNoteQueue keyNotes;
     std::atomic<bool> voicesStereo { false };
 
-    // With HEAR on, what the mode puts out as the machine makes it: monitoring's held
-    // values and PLAY (as one voice) rendered as band-limited staircases into
-    // machineBuffer, of which the mode owns the first machineOwned samples; the right
-    // side's filters when the voices play on two sides.
-    BandLimitedSteps monitorSteps;
-    float monitorLevel = 0.0f;
-    bool monitorStepsRunning = false;
-    VoiceBank playVoice;
-    uint32_t playVoiceToken = 0;
-    std::vector<float> machineBuffer;
-    int machineOwned = 0;
-    /** Samples the filters still carry the voices' sound for (a second after the last). */
-    int voicesTail = 0;
-    HearModel hearModelRight;
+    // With HEAR on, what the mode puts out as the machine makes it.
+    HeardOutput heard;
     std::atomic<uint32_t> lastNote { 0 };
     std::array<std::atomic<int>, VoiceBank::numVoices> voicePositions { { { -1 }, { -1 }, { -1 }, { -1 } } };
 

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "BandLimitedSteps.h"
+#include "HearModel.h"
+#include "VoiceBank.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+/** HEAR: what is heard rendered as the machine makes it. Monitoring's held values and PLAY
+    become band-limited staircases (each value held for its period, every step at its exact
+    time) in the machine's buffer, of which the mode owns the first `owned` samples; the
+    voices are added, and the machine's output filters shape the sum (a side each when the
+    voices play on two sides). Audio thread only; prepare allocates, nothing else does.
+*/
+class HeardOutput final
+{
+public:
+    HeardOutput() = default;
+
+    void prepare (double deviceRate, int maximumSamples);
+
+    // Monitoring's staircase, built while the converter runs: each change of the held
+    // value at the time of the tick that took it.
+    void beginMonitorSteps (float levelBefore) noexcept;
+    float monitorLevel() const noexcept { return level; }
+    void monitorStepTo (double time, float newLevel) noexcept;
+    /** Renders the section's staircase into the machine's buffer. */
+    void endMonitorSteps (int numSamples) noexcept;
+
+    /** Where the converter's tick that took the value at sample i lies: the phase it has
+        left over, in samples, before i. */
+    static double tickTime (int i, double phaseAfter, double step) noexcept
+    {
+        return (double) i - (step > 0.0 ? juce::jmin (0.999, phaseAfter / step) : 0.0);
+    }
+
+    /** The converter's ticks again, from the phase the section began with (a recording's
+        section, converted as it records). */
+    void heldAsSteps (const float* held, double phaseBefore, float levelBefore, int numSamples, double step) noexcept;
+
+    /** PLAY as one voice at the take's rate, started where playback stands when it starts
+        (a new `playToken`) or when HEAR comes on during it. `scratch` takes the right side. */
+    void playAsVoice (const VoiceBank::Source& source, double phaseBefore, uint32_t playToken, float* scratch, int numSamples) noexcept;
+
+    /** The staircases that stop: monitoring's, PLAY's, or both. */
+    void stopStaircases (bool monitor, bool play) noexcept;
+
+    /** How many samples of the section the mode's staircase owns. */
+    void setOwned (int samples) noexcept { owned = samples; }
+
+    /** The voices (`left`, `right`; sounding or not) and the mode's staircase through the
+        model chosen, into `buffer` from `start`: replacing what the mode owns, adding
+        beyond it while the voices' sound is still in the filters. `left` and `right` may
+        be changed. */
+    void mix (juce::AudioBuffer<float>& buffer, int start, int numSamples, float* left, float* right, bool voicesSounding, bool sides,
+              float outGain, int hear) noexcept;
+
+    /** With HEAR off, the value that last went out: a model chosen next starts there. */
+    void heardWithoutModel (float value) noexcept { model.heardWithoutModel (value); }
+    /** With HEAR off and nothing going out: the filters rest. */
+    void silence() noexcept { model.silence(); }
+    /** HEAR off: nothing of the voices waits in the filters. */
+    void forgetVoices() noexcept { voicesTail = 0; }
+
+private:
+    static void write (juce::AudioBuffer<float>& buffer, int channel, int start, const float* heard, int owned, int numSamples, bool addBeyond);
+
+    double deviceRate = 44100.0;
+    BandLimitedSteps monitorSteps;
+    float level = 0.0f;
+    bool monitorRunning = false;
+    VoiceBank playVoice;
+    uint32_t playVoiceToken = 0;
+    std::vector<float> machine;
+    int owned = 0;
+    /** Samples the filters still carry the voices' sound for (a second after the last). */
+    int voicesTail = 0;
+    HearModel model, modelRight;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeardOutput)
+};
+
+inline void HeardOutput::monitorStepTo (double time, float newLevel) noexcept
+{
+    monitorSteps.addStep (time, newLevel - level);
+    level = newLevel;
+}
