@@ -67,7 +67,7 @@ SamplerEngine::BlockValues SamplerEngine::computeBlockValues()
     values.standalone = standalone;
     // Read before the reset requests are applied: a start seen here has its request there.
     values.playToken = playToken.load (std::memory_order_acquire);
-    values.source = &takePlaySource();
+    values.source = &playSources.take();
     values.hear = hearChoice.load (std::memory_order_relaxed);
     return values;
 }
@@ -101,7 +101,7 @@ void SamplerEngine::applyResetRequests (int blockMode)
         recordPhase = 0.0;
 
     if ((taken & restartPlaybackRequest) != 0)
-        playPhase = (double) requestedPlayStart.load (std::memory_order_relaxed);
+        player.moveTo ((double) requestedPlayStart.load (std::memory_order_relaxed));
 }
 
 void SamplerEngine::resetConverter()
@@ -130,7 +130,7 @@ void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, 
 
     if (! live && (values.playToken & 1u) != 0)
     {
-        const auto phaseBefore = playPhase;
+        const auto phaseBefore = player.position();
         const auto played = convertAndPlay (numSamples, values);
         feedScope (numSamples);
         heard.stopStaircases (true, ! hearing);
@@ -148,7 +148,7 @@ void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, 
             return;
         }
 
-        writeOutput (buffer, start, playedBuffer.data(), played, values.outGain);
+        writeOutput (buffer, start, player.played(), played, values.outGain);
 
         // After the end: silence when standalone, the untouched input in a host.
         if (played < numSamples)
@@ -209,7 +209,7 @@ bool SamplerEngine::mixInput (const float* in0, const float* in1, int numSamples
     return seen != 0;
 }
 
-SamplerEngine::SectionConverter SamplerEngine::beginConversion (const BlockValues& values) const
+SectionConverter SamplerEngine::beginConversion (const BlockValues& values) const
 {
     return { inputPhase, heldSample, values.step };
 }

@@ -1,129 +1,26 @@
-// The audio thread's side of PLAY: the take read at its own rate, interpolated, beside
-// the converter that goes on feeding the scope. Nothing here allocates, locks or waits.
+// The audio thread's side of PLAY: the player beside the converter, the end of a playback
+// and where it stands for the views. Nothing here allocates, locks or waits.
 
 #include "SamplerEngine.h"
 
-#include "SectionConverter.h"
-
-#include <cmath>
-
-namespace
-{
-// Playback's position runs in 32.32 fixed point within a section: an integer addition in
-// place of a double one, and the whole and fractional parts as a shift and a mask. The
-// take is far shorter than 2^31 values, and the step's rounding (under 2^-32 of a value a
-// sample) is far below what a float carries of the fraction.
-constexpr double fixedOne = 4294967296.0;
-
-int64_t toFixed (double position) noexcept
-{
-    return (int64_t) std::llround (position * fixedOne);
-}
-
-// How many samples from `at` on certainly read inside the take with a following value,
-// so that they need neither the end, the loop nor the last value's neighbour.
-int samplesBeforeTheLastValue (int64_t at, int64_t step, int size, int remaining) noexcept
-{
-    if (size < 2 || step <= 0 || at < 0)
-        return 0;
-
-    const auto lastWithNeighbour = (int64_t) (size - 1) * ((int64_t) 1 << 32);
-
-    if (at >= lastWithNeighbour)
-        return 0;
-
-    // Samples j = 0 .. n - 1 read at + j * step, all of them below the last value.
-    const auto n = (lastWithNeighbour - 1 - at) / step + 1;
-    return n >= remaining ? remaining : (int) n;
-}
-} // namespace
-
-// The input goes on to the scope while a take plays: both run in one loop, so that the
-// playback's chain of phase additions overlaps the converter's. Returns how many samples
-// were played before the take's end.
+// The input goes on to the scope while a take plays. Returns how many samples were played
+// before the take's end.
 int SamplerEngine::convertAndPlay (int numSamples, const BlockValues& values)
 {
     const auto& source = *values.source;
-    const auto playStep = toFixed ((double) source.rateHz / hostSampleRate);
-    const auto size = source.size;
-    const auto loopStart = source.loopStart;
-    const auto* data = source.values;
     auto c = beginConversion (values);
-    const auto* mixed = mixedBuffer.data();
-    auto* held = blockBuffer.data();
-    auto* played = playedBuffer.data();
-    auto at = playPhase >= 0.0 ? toFixed (playPhase) : -1;
-    int i = 0;
+    const auto played = player.play (source, (double) source.rateHz / hostSampleRate, c, mixedBuffer.data(), blockBuffer.data(), numSamples);
 
-    // SAFE START's two values play as zeros: the samples that read them (the first few)
-    // go one at a time, the rest as before.
-    const auto zeroFrom = source.zeroFrom, zeroTo = source.zeroTo;
-    const auto valueAt = [&] (int pos) { return pos >= zeroFrom && pos < zeroTo ? 0.0f : data[pos]; };
-
-    // One sample: the converter for the scope, and the take between pos and next.
-    const auto playOne = [&] (int pos, int next, auto read) {
-        c.next (mixed[i]);
-        held[i] = c.held;
-        const auto frac = (float) (at & 0xffffffff) * (float) (1.0 / fixedOne);
-        const auto a = read (pos);
-        played[i] = a + (read (next) - a) * frac;
-        at += playStep;
-        ++i;
-    };
-    const auto readTake = [data] (int pos) { return data[pos]; };
-
-    while (i < numSamples && at >= 0 && (at >> 32) < zeroTo && (at >> 32) + 1 < size)
-    {
-        const auto pos = (int) (at >> 32);
-        playOne (pos, pos + 1, valueAt);
-    }
-
-    while (i < numSamples)
-    {
-        // Most of a take: every read has its neighbour, nothing to check per sample.
-        const auto run = i + samplesBeforeTheLastValue (at, playStep, size, numSamples - i);
-
-        // Unrolled: the loop is short of issue slots rather than of latency.
-#pragma GCC unroll 4
-        while (i < run)
-        {
-            const auto pos = (int) (at >> 32);
-            playOne (pos, pos + 1, readTake);
-        }
-
-        if (i == numSamples)
-            break;
-
-        if (at < 0)
-            break;
-
-        auto pos = (int64_t) (at >> 32);
-
-        if (pos >= size)
-        {
-            // A loop goes on from its start, as far past it as the end was overshot.
-            if (loopStart < 0)
-                break;
-
-            const auto loopLength = (int64_t) (size - loopStart) << 32;
-            at -= ((at - ((int64_t) size << 32)) / loopLength + 1) * loopLength;
-            pos = at >> 32;
-        }
-
-        playOne ((int) pos, pos + 1 < size ? (int) pos + 1 : (loopStart >= 0 ? loopStart : size - 1), valueAt);
-    }
-
-    if (i < numSamples)
+    if (played < numSamples)
     {
         endPlayback (values.playToken);
-        convertFrom (c, i, numSamples);
+        convertFrom (c, played, numSamples);
     }
 
     // The position is published once a section; the editor reads it at most once a tick.
-    playPhase = (double) at / fixedOne;
-    playedTo.store ((int) (at >> 32), std::memory_order_relaxed);
+    playedTo.store ((int) std::floor (player.position()), std::memory_order_relaxed);
     endConversion (c, numSamples);
-    return i;
+    return played;
 }
 
 // Ends the playback this block was playing, unless the message thread has started or

@@ -155,73 +155,17 @@ void SamplerEngine::copyRecording (Take& take) const
         take.sample.clear();
 }
 
-// The values go to the buffer no play source points to; once the block in flight is done,
-// no block reads the other, which the next take's values may then take.
-void SamplerEngine::publishValues (const Take& take)
+// A new take's values are copied into the buffer no source points to; the next copy may
+// reuse the other once the block in flight is done.
+void SamplerEngine::publishTake (const Take& take, const PlayRange& range, bool valuesChanged)
 {
-    valuesBuffer = valuesPublished ? 1 - valuesBuffer : valuesBuffer;
-    auto& values = playBuffers[valuesBuffer];
-    const auto count = juce::jmin (take.sample.size(), (size_t) kRecordBufferSize);
-    values.resize (count);
-    std::transform (take.sample.begin(), take.sample.begin() + (std::ptrdiff_t) count, values.begin(), [] (int8_t q) { return streamValue (q); });
-    valuesRateHz = take.sampleRateHz;
-    valuesPublished = true;
-}
-
-// A marker's move hands over only what the markers make of the values: a small source,
-// swapped in without a wait. New values are copied first, and waited for after.
-void SamplerEngine::publishPlaySource (const Take& take, PlayRange range, bool valuesChanged)
-{
-    if (valuesChanged || ! valuesPublished)
-        publishValues (take);
-
-    const auto& values = playBuffers[valuesBuffer];
-    auto& source = playSources[(size_t) writerSlot];
-    const auto available = (int) values.size();
-    const auto kitEnd = range.kit.empty() ? 0 : range.kit.back().end;
-    source.values = values.data();
-    source.valueCount = juce::jlimit (0, available, juce::jmax (range.end, kitEnd));
-    source.size = juce::jlimit (0, source.valueCount, range.end);
-    source.rateHz = valuesRateHz;
-    source.start = juce::jlimit (0, source.size, range.start);
-    source.loopStart = range.loopStart >= range.start && range.loopStart <= source.size - 2 ? range.loopStart : -1;
-
-    // Only slices that lie inside what there is; they ascend.
-    source.sliceCount = 0;
-    source.slicesSafeStart = ! range.kit.empty() && range.kit.front().safeStart;
-
-    for (const auto& slice : range.kit)
-    {
-        if (source.sliceCount >= maximumSlices || slice.first < source.start || slice.end > source.valueCount || slice.first >= slice.end)
-            break;
-
-        source.sliceFirsts[(size_t) source.sliceCount] = slice.first;
-        source.sliceEnds[(size_t) source.sliceCount++] = slice.end;
-    }
-
-    const auto start = juce::jmax (0, range.start);
-    const auto zeros = range.safeStart && source.size - start >= 2;
-    source.zeroFrom = zeros ? start : 0;
-    source.zeroTo = zeros ? start + 2 : 0;
-
-    writerSlot = publishedSlot.exchange (writerSlot | newSlot, std::memory_order_acq_rel) & slotMask;
-
-    if (valuesChanged)
+    if (playSources.publish (take, range, valuesChanged))
         waitForBlockInFlight();
-}
-
-// The audio thread's side of the hand-over, at a section's start.
-const SamplerEngine::PlaySource& SamplerEngine::takePlaySource() noexcept
-{
-    if ((publishedSlot.load (std::memory_order_relaxed) & newSlot) != 0)
-        readerSlot = publishedSlot.exchange (readerSlot, std::memory_order_acq_rel) & slotMask;
-
-    return playSources[(size_t) readerSlot];
 }
 
 void SamplerEngine::startPlayback (const Take& take, PlayRange range)
 {
-    publishPlaySource (take, range, false);
+    publishTake (take, range, false);
 
     // A negative marker would read before the take; the audio thread only checks the end.
     const auto start = juce::jmax (0, range.start);
@@ -246,7 +190,7 @@ void SamplerEngine::prepare (double sampleRate, int maximumExpectedSamplesPerBlo
     deviceUsable = sampleRate > 0.0 && std::isfinite (sampleRate);
     hostSampleRate = deviceUsable ? sampleRate : 44100.0;
     blockBuffer.assign ((size_t) juce::jlimit (1, 1 << 20, maximumExpectedSamplesPerBlock) * 2, 0.0f);
-    playedBuffer.assign (blockBuffer.size(), 0.0f);
+    player.prepare ((int) blockBuffer.size());
     mixedBuffer.assign (blockBuffer.size(), 0.0f);
     voiceBuffer.assign (blockBuffer.size(), 0.0f);
     voiceRightBuffer.assign (blockBuffer.size(), 0.0f);

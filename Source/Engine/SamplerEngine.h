@@ -7,9 +7,12 @@
 #include "KeyNoteQueue.h"
 #include "Machine/Quantiser.h"
 #include "Machine/SamplerTables.h"
+#include "PlaySources.h"
 #include "PlayingFlag.h"
+#include "SectionConverter.h"
 #include "Take/Take.h"
 #include "Take/TakeSlices.h"
+#include "TakePlayer.h"
 #include "VoiceBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -22,17 +25,19 @@
 #include <vector>
 
 /** The sampler's engine: what it does (the state word and its transitions) and the audio
-    thread's work on it: the converter to the 8-bit stream, the recorder, the player, the
-    scope's feed and HEAR. The processor is the framework's adapter around it.
+    thread's work on it. It converts the input to the 8-bit stream and records it itself,
+    and composes the rest, one class a job: PlaySources hands the take over, TakePlayer
+    plays it, VoiceBank plays MIDI's and the keys' notes, HeardOutput renders what HEAR
+    hears. The processor is the framework's adapter around it.
 
     The message thread drives it through the operations; the audio thread runs process.
-    No lock is shared between them. Every value both sides touch is atomic; the converter
-    and playback phases belong to the audio thread, and the message thread only asks for
-    them to be reset at the start of the next block. Playback reads its own copy of the
-    take, handed over when PLAY is pressed. The message thread waits only for a block that
-    is being processed at that moment, and only where it must read what that block writes.
-    (The operations are in SamplerEngine.cpp, the audio thread's side in AudioCallback.cpp
-    and RecordingCallback.cpp.)
+    No lock is shared between them. Every value both sides touch is atomic or handed over
+    lock-free; the converter and playback phases belong to the audio thread, and the
+    message thread only asks for them to be reset at the start of the next block. The
+    message thread waits only for a block that is being processed at that moment, and
+    only where it must: a recording's end, and a take's new values. (The operations are in
+    SamplerEngine.cpp, the audio thread's side in AudioCallback.cpp, PlaybackCallback.cpp,
+    RecordingCallback.cpp and VoicesCallback.cpp.)
 */
 class SamplerEngine final
 {
@@ -47,23 +52,11 @@ public:
     };
 
     /** What a playback plays: exactly what a save writes. */
-    struct PlayRange
-    {
-        int start = 0;
-        /** One past the last value, START to END cut to an even count. */
-        int end = 0;
-        /** Where playback goes on from at the end; -1 to stop there. */
-        int loopStart = -1;
-        /** The first two values played as zeros, as a file with SAFE START has them. */
-        bool safeStart = false;
-        /** The take's slices for the voices to play as a kit, as their files have them;
-            empty for none. They may end past `end` (at END, where `end` is cut even from
-            START). */
-        std::vector<take_slices::KitSlice> kit;
-    };
+    using PlayRange = PlaySources::Range;
+    using PlaySource = PlaySources::Source;
 
     /** At most this many slices reach the voices (the slice files' two digits). */
-    static constexpr int maximumSlices = 99;
+    static constexpr int maximumSlices = PlaySources::maximumSlices;
 
     SamplerEngine (Parameters parametersToRead, bool standaloneApp);
     ~SamplerEngine();
@@ -87,10 +80,10 @@ public:
     void startPlayback (const Take& take, PlayRange range);
     /** Hands the take over to the audio thread, for the voices MIDI notes play: the range
         PLAY would play. Playback goes on with it too. */
-    void publishTake (const Take& take, PlayRange range, bool valuesChanged) { publishPlaySource (take, range, valuesChanged); }
+    void publishTake (const Take& take, const PlayRange& range, bool valuesChanged);
     /** The values the play source the audio thread plays next reads: moves only when the
         take's values were handed over again. */
-    const float* publishedValues() const noexcept { return playSources[(size_t) (publishedSlot.load() & slotMask)].values; }
+    const float* publishedValues() const noexcept { return playSources.publishedValues(); }
     void stopPlayback();
     /** A restored "monitor" switch: applied now, or at a running recording's end. */
     void applyRestoredMonitorSwitch (bool on);
@@ -141,32 +134,6 @@ public:
     void setRecLimit (int trackerLimit) noexcept;
 
 private:
-    /** A take as the audio thread plays it: its values (a copy, made only when they
-        change) and what the markers make of them (handed over on every change). */
-    struct PlaySource
-    {
-        /** The take's values as the stream's floats, so that reading one is one load. */
-        const float* values = nullptr;
-        /** SAFE START's two values, played as zeros: from `zeroFrom` to one before `zeroTo`. */
-        int zeroFrom = 0;
-        int zeroTo = 0;
-        /** START; the values before it are never played. */
-        int start = 0;
-        /** Where PLAY ends. */
-        int size = 0;
-        /** How many values there are: up to the kit's last slice's end, which can lie one
-            past `size`. */
-        int valueCount = 0;
-        float rateHz = 0.0f;
-        /** Where playback goes on from when it reaches the end; -1 to stop there. */
-        int loopStart = -1;
-        /** The kit's slices (see PlayRange): `sliceCount` first values and ends. */
-        std::array<int, maximumSlices> sliceFirsts {};
-        std::array<int, maximumSlices> sliceEnds {};
-        int sliceCount = 0;
-        bool slicesSafeStart = false;
-    };
-
     struct BlockValues
     {
         float inGain;
@@ -209,7 +176,6 @@ private:
     void processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi);
     void produceOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values);
     void playVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi, const BlockValues& values);
-    struct SectionConverter;
     SectionConverter beginConversion (const BlockValues& values) const;
     void endConversion (const SectionConverter& converter, int numSamples);
     bool mixInput (const float* in0, const float* in1, int numSamples, float inGain);
@@ -229,9 +195,6 @@ private:
 
     void requestReset (int requests);
     void waitForBlockInFlight() const;
-    void publishPlaySource (const Take& take, PlayRange range, bool valuesChanged);
-    void publishValues (const Take& take);
-    const PlaySource& takePlaySource() noexcept;
     float rawParameter (const std::atomic<float>* parameter) const noexcept;
 
     const Parameters parameters;
@@ -249,8 +212,6 @@ private:
     int64_t silentSamples = 0;
     GainFromDecibels inGainFromDecibels, outGainFromDecibels;
     std::vector<float> blockBuffer;
-    /** What a playback wrote in the current section, the size of blockBuffer. */
-    std::vector<float> playedBuffer;
     /** The section's input as the converter reads it (both channels mixed, the input
         gain applied), the size of blockBuffer. */
     std::vector<float> mixedBuffer;
@@ -275,20 +236,8 @@ private:
     std::atomic<uint32_t> playToken { 0 };
     PlayingFlag playing { playToken };
     std::atomic<int> playedTo { 0 };
-    double playPhase = 0.0;
-    // The values in two buffers: the message thread copies a take's into the one no play
-    // source points to, then waits for the block in flight, so that the other is free for
-    // the next take. The play sources in three slots, handed over without a wait: the
-    // message thread fills its slot and swaps it with the published one (marked new), the
-    // audio thread swaps that with its own at a section's start.
-    std::vector<float> playBuffers[2];
-    int valuesBuffer = 0;
-    float valuesRateHz = 0.0f;
-    bool valuesPublished = false;
-    static constexpr int slotMask = 3, newSlot = 4;
-    PlaySource playSources[3];
-    std::atomic<int> publishedSlot { 1 };
-    int writerSlot = 2, readerSlot = 0;
+    TakePlayer player;
+    PlaySources playSources;
     std::atomic<int> requestedPlayStart { 0 };
 
     // The voices MIDI notes play, the audio thread's, and the section's two sides they

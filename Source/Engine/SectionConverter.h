@@ -1,8 +1,10 @@
 #pragma once
 
-// The converter's parts that the audio callback's files share.
+// The converter's parts that the audio callback's files and the player share.
 
-#include "SamplerEngine.h"
+#include "Machine/Quantiser.h"
+
+#include <cstdint>
 
 namespace audio_callback
 {
@@ -26,7 +28,7 @@ inline const ValueTable valueOf;
 // The converter's running state, held in locals (this struct, kept in registers) for a
 // whole loop: the compiler cannot keep members in registers across the stores into the
 // buffers. Loaded from the engine and stored back once a loop.
-struct SamplerEngine::SectionConverter
+struct SectionConverter
 {
     // Advances the held stream by one input sample, the mixed value x.
     void next (float x) noexcept
