@@ -106,13 +106,14 @@ milkytracker_module() {
     fail "MilkyTracker saved no module for $(basename "$file")"
 }
 
-# Schism Tracker, started in the file's folder: past its start-up box, F3 and Enter open
-# Load Sample there ("/", "..", then the file); F10 saves the module as IT.
-schism_module() {
-    local file=$1 module=$2 pid tries window
+# Schism Tracker, started in the file's folder with OPEN (the folder, or the module itself)
+# on its command line; SAVE, a function given the window, its try and the module's name,
+# then saves. Each start waits for the window; a start that shows none is tried again.
+schism_save() {
+    local file=$1 module=$2 open=$3 save=$4 pid tries window
     mkdir -p "$work/home-schism"
     for tries in 1 2 3; do
-        (cd "$(dirname "$file")" && HOME=$work/home-schism exec schismtracker "$(dirname "$file")" >"$work/schism.log" 2>&1) &
+        (cd "$(dirname "$file")" && HOME=$work/home-schism exec schismtracker "$open" >"$work/schism.log" 2>&1) &
         pid=$!
         if ! window=$(find_window 30 --class schism); then
             # CI once saw no window within 30 s: say what Schism and the display said, and
@@ -132,17 +133,8 @@ schism_module() {
         fi
         sleep 2
         xdotool windowfocus "$window"
-        for keys in Return F3 Return Down Down Return F10; do
-            xdotool key "$keys"
-            sleep 0.5
-            [ -n "${TRACKER_DEBUG:-}" ] && import -window root "$shots/schism-$tries-$keys.png"
-        done
-        xdotool type "$(basename "$module")"
-        xdotool key Return
-        for _ in $(seq 1 30); do
-            [ -s "$module" ] && break
-            sleep 0.1
-        done
+        "$save" "$window" "$tries" "$(basename "$module")"
+        within 30 test -s "$module" || import -window root "$shots/schism-save-$tries.png" 2>/dev/null || true
         sleep 0.5
         kill -KILL "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
@@ -151,52 +143,56 @@ schism_module() {
     fail "Schism Tracker saved no module for $(basename "$file")"
 }
 
-# Schism Tracker with our module: F10 opens Save Module, IT is chosen (its button at the
-# dialog's right) and the name typed into the Filename field at the bottom.
-schism_song() {
-    local file=$1 module=$2 pid tries window X Y
-    mkdir -p "$work/home-schism"
-    for tries in 1 2 3; do
-        (cd "$(dirname "$file")" && HOME=$work/home-schism exec schismtracker "$file" >"$work/schism.log" 2>&1) &
-        pid=$!
-        if window=$(find_window 30 --class schism); then
-            sleep 2
-            xdotool windowfocus "$window"
-            eval "$(xdotool getwindowgeometry --shell "$window")"
-            xdotool key F10
-            sleep 0.5
-            xdotool mousemove $((X + 588)) $((Y + 107)) click 1
-            sleep 0.5
-            xdotool mousemove $((X + 200)) $((Y + 371)) click 1
-            sleep 0.5
-            xdotool type "$(basename "$module")"
-            xdotool key Return
-            within 30 test -s "$module" || import -window root "$shots/schism-song-$tries.png" 2>/dev/null || true
-        else
-            cat "$work/schism.log"
-        fi
+# Past its start-up box, F3 and Enter open Load Sample in the folder ("/", "..", then the
+# file); F10 saves the module as IT.
+schism_load_sample_and_save() {
+    local keys
+    for keys in Return F3 Return Down Down Return F10; do
+        xdotool key "$keys"
         sleep 0.5
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-        [ -s "$module" ] && return 0
+        [ -n "${TRACKER_DEBUG:-}" ] && import -window root "$shots/schism-$2-$keys.png"
     done
-    fail "Schism Tracker saved no module for $(basename "$file")"
+    xdotool type "$3"
+    xdotool key Return
 }
 
-# check TRACKER FILE REFERENCE: the module TRACKER made of FILE against the IFF REFERENCE.
+# With our module loaded: F10 opens Save Module, IT is chosen (its button at the dialog's
+# right) and the name typed into the Filename field at the bottom.
+schism_save_as_it() {
+    local X Y
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool key F10
+    sleep 0.5
+    xdotool mousemove $((X + 588)) $((Y + 107)) click 1
+    sleep 0.5
+    xdotool mousemove $((X + 200)) $((Y + 371)) click 1
+    sleep 0.5
+    xdotool type "$3"
+    xdotool key Return
+}
+
+# check TRACKER FILE [REFERENCE]: the module TRACKER made of FILE, against the IFF
+# REFERENCE for a sample file, against FILE itself for one of our modules.
 check() {
-    local tracker=$1 file=$work/$2/$2 reference=$work/$3/$3 module
+    local tracker=$1 file=$work/$2/$2 reference=${3:+$work/$3/$3} module
     if [ "$tracker" = milkytracker ]; then
         # Beside the files, the XM would be listed in Schism's browser.
         mkdir -p "$work/modules"
         module=$work/modules/$2.xm
         milkytracker_module "$file" "$module"
+    elif [ -n "$reference" ]; then
+        module=$work/$2/schism.it
+        schism_save "$file" "$module" "$(dirname "$file")" schism_load_sample_and_save
     else
         module=$work/$2/schism.it
-        schism_module "$file" "$module"
+        schism_save "$file" "$module" "$file" schism_save_as_it
     fi
     echo -n "$tracker, $2: "
-    python3 "$here/compare_sample.py" "$module" "$file" "$reference" || fail "$tracker read $2 wrong"
+    if [ -n "$reference" ]; then
+        python3 "$here/compare_sample.py" "$module" "$file" "$reference" || fail "$tracker read $2 wrong"
+    else
+        python3 "$here/compare_module.py" "$module" "$file" || fail "$tracker read $2 wrong"
+    fi
 }
 
 check milkytracker oneshot.iff oneshot.iff
@@ -218,23 +214,9 @@ check schism xfade.iff xfade.iff
 write kit.mod --format mod --slices 4
 write grid.mod --format mod --slices 4 --9xx-grid --loop 0.2
 
-check_module() {
-    local tracker=$1 file=$work/$2/$2 module
-    if [ "$tracker" = milkytracker ]; then
-        mkdir -p "$work/modules"
-        module=$work/modules/$2.xm
-        milkytracker_module "$file" "$module"
-    else
-        module=$work/$2/schism.it
-        schism_song "$file" "$module"
-    fi
-    echo -n "$tracker, $2: "
-    python3 "$here/compare_module.py" "$module" "$file" || fail "$tracker read $2 wrong"
-}
-
 for tracker in milkytracker schism; do
     for name in kit.mod grid.mod; do
-        check_module "$tracker" "$name"
+        check "$tracker" "$name"
     done
 done
 
