@@ -127,10 +127,42 @@ bool writeModule (const Take& take, const ExportOptions& exportOptions, const Sa
     if (! replaceFileContents (output, bytes.data(), bytes.size()))
         return (error = "cannot write " + output.getFullPathName() + reasonNotWritten (output)), false;
 
-    report.samples = exportOptions.end - take.playStart;
-    report.loopStart = exportOptions.loopStart < 0 ? -1 : exportOptions.loopStart - take.playStart;
     return true;
 }
+
+// The sample file, and with --slices the kit beside it, named after it; the kit is checked
+// before anything is written.
+bool writeFileAndKit (const Take& take, const ExportOptions& exportOptions, const SampleOptions& options, const juce::File& output,
+                      ConversionReport& report, juce::String& error)
+{
+    const auto slicing = options.slicing.kind != SampleOptions::Slicing::Kind::none;
+    const auto kitName = output.getFileNameWithoutExtension();
+
+    if (slicing)
+    {
+        if (const auto why = slice_files::check (take, slice_files::spansToSave (take, exportOptions)); why.isNotEmpty())
+            return (report.editsRefused = true), (error = "--slices: " + why), false;
+
+        if (const auto why = slice_files::refusal (take, exportOptions, options.format, output.getParentDirectory(), kitName, options.force);
+            why.isNotEmpty())
+            return (error = why), false;
+    }
+
+    if (! writeSampleFile (options.format, take, output, exportOptions))
+        return (error = "cannot write " + output.getFullPathName() + reasonNotWritten (output)), false;
+
+    if (slicing)
+    {
+        const auto kit = slice_files::write (take, exportOptions, options.format, output.getParentDirectory(), kitName, options.force);
+        report.sliceFiles = kit.written;
+
+        if (kit.error.isNotEmpty())
+            return (error = kit.error), false;
+    }
+
+    return true;
+}
+
 } // namespace
 
 bool convertFile (const juce::File& input, const juce::File& output, const SampleOptions& options,
@@ -189,34 +221,11 @@ bool convertFile (const juce::File& input, const juce::File& output, const Sampl
     if (output.exists() && ! options.force)
         return (error = output.getFullPathName() + " exists (use --force to replace it)"), false;
 
-    if (options.module)
-        return writeModule (result, exportOptions, options, output, report, error);
+    const auto written = options.module ? writeModule (result, exportOptions, options, output, report, error)
+                                        : writeFileAndKit (result, exportOptions, options, output, report, error);
 
-    // The kit beside the file, named after it; checked before anything is written.
-    const auto slicing = options.slicing.kind != SampleOptions::Slicing::Kind::none;
-    const auto kitName = output.getFileNameWithoutExtension();
-
-    if (slicing)
-    {
-        if (const auto why = slice_files::check (result, slice_files::spansToSave (result, exportOptions)); why.isNotEmpty())
-            return (report.editsRefused = true), (error = "--slices: " + why), false;
-
-        if (const auto why = slice_files::refusal (result, exportOptions, options.format, output.getParentDirectory(), kitName, options.force);
-            why.isNotEmpty())
-            return (error = why), false;
-    }
-
-    if (! writeSampleFile (options.format, result, output, exportOptions))
-        return (error = "cannot write " + output.getFullPathName() + reasonNotWritten (output)), false;
-
-    if (slicing)
-    {
-        const auto kit = slice_files::write (result, exportOptions, options.format, output.getParentDirectory(), kitName, options.force);
-        report.sliceFiles = kit.written;
-
-        if (kit.error.isNotEmpty())
-            return (error = kit.error), false;
-    }
+    if (! written)
+        return false;
 
     if (options.preview != juce::File() && ! writePreview (result, exportOptions.end, options))
         return (error = "cannot write the preview " + options.preview.getFullPathName()), false;

@@ -45,11 +45,6 @@ int bodyRowsOf (const Song& song, int speed)
     return (bodyTicksOf (song) + speed - 1) / speed;
 }
 
-juce::String numbered (int number)
-{
-    return juce::String (number).paddedLeft ('0', 2);
-}
-
 // The slowest speed (at most 6 ticks a row, as trackers start) at which every note has a
 // row of its own, a note with a 9xx starts on its row (it has no room for a delay) and
 // the song fits its patterns; 0 where none does.
@@ -85,9 +80,15 @@ void addNotes (Song& song, const Take& take, const std::vector<take_slices::Span
         if (! song.notes.empty())
             tick = juce::jmax (tick, song.notes.back().tick + 1);
 
-        const auto offset = spans[i].start - take.playStart;
-        song.notes.push_back ({ tick, onePerSample ? (int) i + 1 : 1, onePerSample ? 0 : offset / take_slices::sampleOffsetStep });
+        const auto page = take_edits::sampleOffsetPage (spans[i].start - take.playStart);
+        song.notes.push_back ({ tick, onePerSample ? (int) i + 1 : 1, onePerSample ? 0 : page });
     }
+}
+
+// Without slices, or on the grid, sample 1 is the whole take; otherwise each slice is one.
+bool takeIsSampleOne (const std::vector<take_slices::Span>& spans, bool grid) noexcept
+{
+    return spans.empty() || grid;
 }
 
 juce::String sampleSizeRefusal (const WrittenValues& sample, const juce::String& which)
@@ -115,7 +116,7 @@ juce::String slicesInto (Song& song, const Take& take, const ExportOptions& opti
         slice.playStart = spans[i].start;
         song.samples.push_back (writtenValuesOf (slice, slice_files::optionsOf (spans[i], options)));
 
-        if (auto why = sampleSizeRefusal (song.samples.back(), "slice " + numbered ((int) i + 1)); why.isNotEmpty())
+        if (auto why = sampleSizeRefusal (song.samples.back(), "slice " + slice_files::numbered ((int) i + 1)); why.isNotEmpty())
             return why;
     }
 
@@ -131,8 +132,8 @@ juce::String wholeTakeInto (Song& song, const Take& take, const ExportOptions& o
         return why;
 
     for (size_t i = 0; i < spans.size(); ++i)
-        if ((spans[i].start - take.playStart) / take_slices::sampleOffsetStep > 0xff)
-            return "slice " + numbered ((int) i + 1) + " starts past 9FF, where no 9xx reaches";
+        if (take_edits::sampleOffsetPage (spans[i].start - take.playStart) < 0)
+            return "slice " + slice_files::numbered ((int) i + 1) + " starts past 9FF, where no 9xx reaches";
 
     // From START: the take up to its first slice plays too, as PLAY plays it.
     if (spans.empty() || spans.front().start > take.playStart)
@@ -223,7 +224,8 @@ Song songOf (const Take& take, const ExportOptions& options, bool grid, juce::St
     const auto spans = slice_files::spansToSave (take, options);
     const auto size = (int) take.sample.size();
     const auto end = take_edits::writtenEnd (take.playStart, options.end >= 0 ? juce::jmin (options.end, size) : size);
-    error = spans.empty() || grid ? wholeTakeInto (song, take, options, spans) : slicesInto (song, take, options, spans);
+    song.slicesAreSamples = ! takeIsSampleOne (spans, grid);
+    error = song.slicesAreSamples ? slicesInto (song, take, options, spans) : wholeTakeInto (song, take, options, spans);
 
     if (error.isEmpty())
     {
@@ -258,12 +260,12 @@ std::vector<uint8_t> encode (const Take& take, const ExportOptions& options, boo
     putText (bytes, 0, fileName, 20);
 
     const auto baseName = juce::File::createFileWithoutCheckingPath (fileName).getFileNameWithoutExtension();
-    const auto sliced = ! grid && ! slice_files::spansToSave (take, options).empty();
-
     for (int i = 0; i < maximumSamples; ++i)
     {
         if (i < (int) song.samples.size())
-            putSampleHeader (bytes, i, song.samples[(size_t) i], baseName + (sliced ? "_" + numbered (i + 1) : juce::String()) + ".iff");
+            putSampleHeader (bytes, i, song.samples[(size_t) i],
+                             song.slicesAreSamples ? slice_files::sliceFileName (baseName, i + 1, SampleFileFormat::iff)
+                                                   : baseName + extensionOf (SampleFileFormat::iff));
         else
             put16 (bytes, (size_t) (20 + 30 * i + 28), 1);
     }
@@ -298,6 +300,6 @@ bool holdsWholeTake (const Take& take, const ExportOptions& options, bool grid)
 {
     const auto size = (int) take.sample.size();
     const auto wholePart = take.playStart == 0 && (options.end < 0 || options.end >= size);
-    return wholePart && (grid || slice_files::spansToSave (take, options).empty());
+    return wholePart && takeIsSampleOne (slice_files::spansToSave (take, options), grid);
 }
 } // namespace module_file

@@ -44,6 +44,8 @@ struct Song
     std::vector<Note> notes;
     int ticks = 1;
     int speed = 6;
+    /** The samples are the slices (named as their files); otherwise sample 1 is the take. */
+    bool slicesAreSamples = false;
 };
 
 /** The song a module of the take holds, with the options the saves use; `grid` for 9XX

@@ -6,12 +6,13 @@
 
 namespace slice_files
 {
-namespace
-{
 juce::String numbered (int number)
 {
     return juce::String (number).paddedLeft ('0', 2);
 }
+
+namespace
+{
 
 int writtenLength (const take_slices::Span& span)
 {
@@ -52,9 +53,14 @@ juce::String check (const Take& take, const std::vector<take_slices::Span>& span
     return {};
 }
 
+juce::String sliceFileName (const juce::String& baseName, int number, SampleFileFormat format)
+{
+    return baseName + "_" + numbered (number) + extensionOf (format);
+}
+
 juce::File sliceFile (const juce::File& folder, const juce::String& baseName, int number, SampleFileFormat format)
 {
-    return folder.getChildFile (baseName + "_" + numbered (number) + extensionOf (format));
+    return folder.getChildFile (sliceFileName (baseName, number, format));
 }
 
 juce::File tableFile (const juce::File& folder, const juce::String& baseName)
@@ -72,8 +78,7 @@ juce::String table (const Take& take, const std::vector<take_slices::Span>& span
     for (size_t i = 0; i < spans.size(); ++i)
     {
         const auto first = spans[i].start - take.playStart;
-        const auto command = first / take_slices::sampleOffsetStep <= 0xff ? take_edits::sampleOffsetCommand (first)
-                                                                           : juce::String ("past 9FF");
+        const auto command = take_edits::sampleOffsetPage (first) >= 0 ? take_edits::sampleOffsetCommand (first) : juce::String ("past 9FF");
         const auto secondsOf = [&take] (int values) { return take.sampleRateHz > 0.0f ? values / (double) take.sampleRateHz : 0.0; };
 
         text << numbered ((int) i + 1).paddedRight (' ', 7) << juce::String (first).paddedRight (' ', 7)

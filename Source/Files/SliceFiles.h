@@ -33,7 +33,13 @@ ExportOptions optionsOf (const take_slices::Span& span, const ExportOptions& opt
     even count), or an empty string. */
 juce::String check (const Take& take, const std::vector<take_slices::Span>& spans);
 
-/** Slice `number` (from 1) of a kit named `baseName`: "KICK_01.iff". */
+/** A slice's number as the kit writes it: "01". */
+juce::String numbered (int number);
+
+/** The name of slice `number` (from 1) of a kit named `baseName`: "KICK_01.iff". */
+juce::String sliceFileName (const juce::String& baseName, int number, SampleFileFormat format);
+
+/** Slice `number` (from 1) of a kit named `baseName` in `folder`. */
 juce::File sliceFile (const juce::File& folder, const juce::String& baseName, int number, SampleFileFormat format);
 /** The table beside the slices: "KICK_slices.txt". */
 juce::File tableFile (const juce::File& folder, const juce::String& baseName);

@@ -23,10 +23,16 @@ int quotientRoundedToEven (int numerator, int denominator) noexcept
     return quotient;
 }
 
-juce::String sampleOffsetCommand (int offset)
+int sampleOffsetPage (int offset) noexcept
 {
     const auto page = juce::jmax (0, offset) / 256;
-    return page > 0xff ? juce::String (">9FF") : "9" + juce::String::toHexString (page).paddedLeft ('0', 2).toUpperCase();
+    return page > 0xff ? -1 : page;
+}
+
+juce::String sampleOffsetCommand (int offset)
+{
+    const auto page = sampleOffsetPage (offset);
+    return page < 0 ? juce::String (">9FF") : "9" + juce::String::toHexString (page).paddedLeft ('0', 2).toUpperCase();
 }
 
 int writtenEnd (int start, int end) noexcept

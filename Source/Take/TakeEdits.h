@@ -61,6 +61,10 @@ int evenLoopStart (int start, int loopStart) noexcept;
     empty string when it can. */
 juce::String checkPart (int size, int start, int end);
 
+/** The page of the ProTracker 9xx command that starts a sample at or before `offset`
+    values in (offset / 256), or -1 when that is beyond 9FF. */
+int sampleOffsetPage (int offset) noexcept;
+
 /** The ProTracker 9xx command that starts a sample `offset` values in: "9" and
     offset / 256 in two hex digits, or ">9FF" when that is beyond 9FF. */
 juce::String sampleOffsetCommand (int offset);
