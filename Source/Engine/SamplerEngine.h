@@ -55,9 +55,6 @@ public:
     using PlayRange = PlaySources::Range;
     using PlaySource = PlaySources::Source;
 
-    /** At most this many slices reach the voices (the slice files' two digits). */
-    static constexpr int maximumSlices = PlaySources::maximumSlices;
-
     SamplerEngine (Parameters parametersToRead, bool standaloneApp);
     ~SamplerEngine();
 
