@@ -31,6 +31,13 @@ TEST (Quantisation, RoundsTiesToEvenAndClamps)
         { std::numeric_limits<float>::infinity(), 127 },
         { -std::numeric_limits<float>::infinity(), -127 },
         { std::numeric_limits<float>::quiet_NaN(), 0 },
+        { -std::numeric_limits<float>::quiet_NaN(), 0 },
+        { -2.5f / 127.0f, -2 },
+        { 126.5f / 127.0f, 126 },
+        { -0.0f, 0 },
+        { std::numeric_limits<float>::denorm_min(), 0 },
+        { 0.49f / 127.0f, 0 },
+        { 0.51f / 127.0f, 1 },
     };
 
     for (const auto& c : cases)

@@ -21,8 +21,8 @@ struct ProcessorTestAccess
 
     static double hostSampleRate (VexelSamplerAudioProcessor& p) { return p.engine.hostSampleRate; }
     static float heldSample (VexelSamplerAudioProcessor& p) { return p.engine.heldSample; }
-    static double inputPhase (VexelSamplerAudioProcessor& p) { return p.engine.inputPhase; }
-    static double recordPhase (VexelSamplerAudioProcessor& p) { return p.engine.recordPhase; }
+    static double inputPhase (VexelSamplerAudioProcessor& p) { return converter_phase::toTicks (p.engine.inputPhase); }
+    static double recordPhase (VexelSamplerAudioProcessor& p) { return converter_phase::toTicks (p.engine.recordPhase); }
     /** A value of the recording in progress, before it is a take. */
     static int recorded (VexelSamplerAudioProcessor& p, int index) { return p.engine.recordBuffer[(size_t) index]; }
 

@@ -6,11 +6,46 @@
 
 #include "SectionConverter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if JUCE_USE_SSE_INTRINSICS
+#include <xmmintrin.h>
+#endif
+
+namespace
+{
+// Flush-to-zero and denormals-are-zero for the block (HEAR's filters decay into
+// denormals), the control register written only where the thread does not have them
+// already: many hosts set them for their audio threads, and each write costs about a
+// twentieth of a quiet block.
+struct DenormalsOff
+{
+#if JUCE_USE_SSE_INTRINSICS
+    DenormalsOff() noexcept : before (_mm_getcsr())
+    {
+        if ((before & mask) != mask)
+            _mm_setcsr (before | mask);
+    }
+
+    ~DenormalsOff()
+    {
+        if ((before & mask) != mask)
+            _mm_setcsr (before);
+    }
+
+    static constexpr unsigned int mask = 0x8040;
+    const unsigned int before;
+#else
+    juce::ScopedNoDenormals scoped;
+#endif
+};
+} // namespace
 
 void SamplerEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const DenormalsOff denormalsOff;
 
     const auto numSamples = buffer.getNumSamples();
 
@@ -55,6 +90,16 @@ float SamplerEngine::GainFromDecibels::operator() (float decibels) noexcept
     return gain;
 }
 
+void SamplerEngine::StepFromRate::update (float rateHz, double deviceRate) noexcept
+{
+    if (rateHz != lastRateHz)
+    {
+        lastRateHz = rateHz;
+        step = (double) rateHz / deviceRate;
+        converterStep = converter_phase::fromTicks (step);
+    }
+}
+
 SamplerEngine::BlockValues SamplerEngine::computeBlockValues()
 {
     BlockValues values;
@@ -63,7 +108,9 @@ SamplerEngine::BlockValues SamplerEngine::computeBlockValues()
     const auto state = engineState.load();
     values.blockMode = (int) state.mode;
     values.generation = state.generation;
-    values.step = (double) rateForMode (values.blockMode) / hostSampleRate;
+    stepFromRate.update (rateForMode (values.blockMode), hostSampleRate);
+    values.step = stepFromRate.step;
+    values.converterStep = stepFromRate.converterStep;
     values.standalone = standalone;
     // Read before the reset requests are applied: a start seen here has its request there.
     values.playToken = playToken.load (std::memory_order_acquire);
@@ -98,7 +145,7 @@ void SamplerEngine::applyResetRequests (int blockMode)
         resetConverter();
 
     if ((taken & startRecordingRequest) != 0)
-        recordPhase = 0.0;
+        recordPhase = 0;
 
     if ((taken & restartPlaybackRequest) != 0)
         player.moveTo ((double) requestedPlayStart.load (std::memory_order_relaxed));
@@ -106,7 +153,7 @@ void SamplerEngine::applyResetRequests (int blockMode)
 
 void SamplerEngine::resetConverter()
 {
-    inputPhase = 0.0;
+    inputPhase = 0;
     heldSample = 0.0f;
 }
 
@@ -178,7 +225,7 @@ void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, 
 
     if (live && hearing)
     {
-        heard.heldAsSteps (blockBuffer.data(), phaseBefore, levelBefore, numSamples, values.step);
+        heard.heldAsSteps (blockBuffer.data(), phaseBefore, levelBefore, numSamples, values.converterStep);
         heard.setOwned (numSamples);
     }
     else if (live)
@@ -190,12 +237,12 @@ void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, 
         buffer.clear (start, numSamples);
 }
 
-// Everything per sample that does not depend on the converter's phase, in one loop the
-// compiler vectorises; the phase loops then carry only the phase and its ticks. Returns
-// whether any input sample was not zero.
+// Everything per sample that does not depend on the converter's phase, the mix, the gain
+// and the quantiser, in one loop the compiler vectorises; the phase loops then carry only
+// the phase and its ticks. Returns whether any input sample was not zero.
 bool SamplerEngine::mixInput (const float* in0, const float* in1, int numSamples, float inGain)
 {
-    auto* mixed = mixedBuffer.data();
+    auto* quantised = quantisedBuffer.data();
     int seen = 0;
 
     for (int i = 0; i < numSamples; ++i)
@@ -203,15 +250,34 @@ bool SamplerEngine::mixInput (const float* in0, const float* in1, int numSamples
         const auto a = in0[i];
         const auto b = in1[i];
         seen |= (int) (a != 0.0f) | (int) (b != 0.0f);
-        mixed[i] = (b + a) * 0.5f * inGain;
+        quantised[i] = quantiseTo8Bit ((b + a) * 0.5f * inGain);
     }
 
     return seen != 0;
 }
 
+// The largest of the values' bits with the sign cleared: for floats that are not NaN, as
+// the stream's never are, the order of their magnitudes, and an integer maximum, which
+// the compiler vectorises where a float one would wait on each comparison.
+float SamplerEngine::largestMagnitude (const float* values, int numSamples) noexcept
+{
+    int32_t largest = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, values + i, sizeof (bits));
+        largest = std::max (largest, (int32_t) (bits & 0x7fffffffu));
+    }
+
+    float magnitude;
+    std::memcpy (&magnitude, &largest, sizeof (magnitude));
+    return magnitude;
+}
+
 SectionConverter SamplerEngine::beginConversion (const BlockValues& values) const
 {
-    return { inputPhase, heldSample, values.step };
+    return { inputPhase, heldSample, values.converterStep };
 }
 
 // The peak is of the held values the section put out, read back from the block.
@@ -220,9 +286,7 @@ void SamplerEngine::endConversion (const SectionConverter& converter, int numSam
     inputPhase = converter.phase;
     heldSample = converter.held;
 
-    // Vectorised: a running maximum would be a chain of dependent steps.
-    const auto range = juce::FloatVectorOperations::findMinAndMax (blockBuffer.data(), numSamples);
-    peak.store (juce::jmax (0.0f, range.getEnd(), -range.getStart()), std::memory_order_relaxed);
+    peak.store (largestMagnitude (blockBuffer.data(), numSamples), std::memory_order_relaxed);
 }
 
 void SamplerEngine::convertInput (int numSamples, const BlockValues& values)
@@ -240,12 +304,12 @@ void SamplerEngine::convertInput (int numSamples, const BlockValues& values)
 void SamplerEngine::convertFrom (SectionConverter& converter, int from, int numSamples)
 {
     auto c = converter;
-    const auto* mixed = mixedBuffer.data();
+    const auto* quantised = quantisedBuffer.data();
     auto* out = blockBuffer.data();
 
     for (int i = from; i < numSamples; ++i)
     {
-        c.next (mixed[i]);
+        c.next (quantised[i]);
         out[i] = c.held;
     }
 
@@ -258,13 +322,13 @@ void SamplerEngine::convertAsSteps (int numSamples, const BlockValues& values)
 {
     heard.beginMonitorSteps (heldSample);
     auto c = beginConversion (values);
-    const auto* mixed = mixedBuffer.data();
+    const auto* quantised = quantisedBuffer.data();
     auto* out = blockBuffer.data();
     auto level = heard.monitorLevel();
 
     for (int i = 0; i < numSamples; ++i)
     {
-        c.next (mixed[i]);
+        c.next (quantised[i]);
         out[i] = c.held;
 
         // The value changes only at a tick, which left the phase past it.

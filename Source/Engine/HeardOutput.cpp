@@ -1,5 +1,7 @@
 #include "HeardOutput.h"
 
+#include "SectionConverter.h"
+
 #include <algorithm>
 
 void HeardOutput::prepare (double rate, int maximumSamples)
@@ -32,25 +34,16 @@ void HeardOutput::endMonitorSteps (int numSamples) noexcept
 
 // Each change of the held value is a step at the tick that took it, between two device
 // samples.
-void HeardOutput::heldAsSteps (const float* held, double phaseBefore, float levelBefore, int numSamples, double step) noexcept
+void HeardOutput::heldAsSteps (const float* held, uint64_t phaseBefore, float levelBefore, int numSamples, uint64_t step) noexcept
 {
     beginMonitorSteps (levelBefore);
     auto phase = phaseBefore;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        phase += step;
-        auto time = (double) i;
-
-        if (phase >= 1.0)
-        {
-            phase -= 1.0;
-
-            if (phase >= 1.0)
-                phase -= (double) (int64_t) phase;
-
-            time = tickTime (i, phase, step);
-        }
+        const auto ahead = phase + step;
+        phase = ahead & converter_phase::fraction;
+        const auto time = ahead >= converter_phase::one ? tickTime (i, phase, step) : (double) i;
 
         if (held[i] != level)
             monitorStepTo (time, held[i]);

@@ -31,14 +31,14 @@ public:
 
     /** Where the converter's tick that took the value at sample i lies: the phase it has
         left over, in samples, before i. */
-    static double tickTime (int i, double phaseAfter, double step) noexcept
+    static double tickTime (int i, uint64_t phaseAfter, uint64_t step) noexcept
     {
-        return (double) i - (step > 0.0 ? juce::jmin (0.999, phaseAfter / step) : 0.0);
+        return (double) i - (step > 0 ? juce::jmin (0.999, (double) phaseAfter / (double) step) : 0.0);
     }
 
     /** The converter's ticks again, from the phase the section began with (a recording's
         section, converted as it records). */
-    void heldAsSteps (const float* held, double phaseBefore, float levelBefore, int numSamples, double step) noexcept;
+    void heldAsSteps (const float* held, uint64_t phaseBefore, float levelBefore, int numSamples, uint64_t step) noexcept;
 
     /** PLAY as one voice at the take's rate, started where playback stands when it starts
         (a new `playToken`) or when HEAR comes on during it. `scratch` takes the right side. */

@@ -25,7 +25,13 @@ public:
     template <typename Use>
     void popAll (Use&& use) noexcept
     {
-        const auto scope = fifo.read (fifo.getNumReady());
+        // Most blocks find nothing; the read's end is a sequentially consistent store.
+        const auto ready = fifo.getNumReady();
+
+        if (ready == 0)
+            return;
+
+        const auto scope = fifo.read (ready);
         const auto take = [&] (int start, int size) {
             for (int i = start; i < start + size; ++i)
                 use (events[(size_t) i]);

@@ -9,7 +9,7 @@ int SamplerEngine::convertAndPlay (int numSamples, const BlockValues& values)
 {
     const auto& source = *values.source;
     auto c = beginConversion (values);
-    const auto played = player.play (source, (double) source.rateHz / hostSampleRate, c, mixedBuffer.data(), blockBuffer.data(), numSamples);
+    const auto played = player.play (source, (double) source.rateHz / hostSampleRate, c, quantisedBuffer.data(), blockBuffer.data(), numSamples);
 
     if (played < numSamples)
     {

@@ -8,15 +8,14 @@
 using audio_callback::valueOf;
 
 // The converter and the recording on one phase; returns where the limit ended the
-// recording, or numSamples. SectionConverter::next written out, to quantise a tick once
-// for both; with the step at most 1 a tick never leaves a whole tick over, so its
-// above-the-device's-rate branch is not needed (calling next here costs 5 % more).
+// recording, or numSamples. SectionConverter::next written out, to take a tick's value
+// once for both; with the step at most 1 a tick never leaves a whole tick over.
 int SamplerEngine::recordInStep (SectionConverter& converter, int numSamples, int& count, int maximum, bool limitEnds)
 {
     auto phase = converter.phase;
     auto held = converter.held;
     const auto step = converter.step;
-    const auto* mixed = mixedBuffer.data();
+    const auto* quantised = quantisedBuffer.data();
     auto* out = blockBuffer.data();
     auto* record = recordBuffer.get();
     auto n = count;
@@ -24,12 +23,12 @@ int SamplerEngine::recordInStep (SectionConverter& converter, int numSamples, in
 
     for (; i < numSamples; ++i)
     {
-        phase += step;
+        const auto ahead = phase + step;
+        phase = ahead & converter_phase::fraction;
 
-        if (phase >= 1.0)
+        if (ahead >= converter_phase::one)
         {
-            phase -= 1.0;
-            const auto q = quantiseTo8Bit (mixed[i]);
+            const auto q = quantised[i];
             held = valueOf (q);
 
             if (n < maximum)
@@ -62,13 +61,13 @@ int SamplerEngine::convertWhileRecording (SectionConverter& converter, int numSa
     auto recording = true;
     auto c = converter;
     auto recordAt = recordPhase;
-    const auto* mixed = mixedBuffer.data();
+    const auto* quantised = quantisedBuffer.data();
     auto* out = blockBuffer.data();
     int i = 0;
 
     // Usually the record phase runs in step with the input phase, below the device's
     // rate: then every tick of the one is a tick of the other, and one phase does for both.
-    if (c.step <= 1.0 && recordAt == c.phase)
+    if (c.step <= converter_phase::one && recordAt == c.phase)
     {
         i = recordInStep (c, numSamples, count, maximum, limitEnds);
         recording = i == numSamples && ! (limitEnds && count >= maximum);
@@ -77,19 +76,19 @@ int SamplerEngine::convertWhileRecording (SectionConverter& converter, int numSa
 
     for (; i < numSamples && recording; ++i)
     {
-        const auto x = mixed[i];
-        c.next (x);
+        const auto q = quantised[i];
+        c.next (q);
         recordAt += c.step;
 
         // Above the device's rate one device sample spans several ticks of the
         // recording's rate: each gets the value, so the take holds as many values as its
         // rate says.
-        while (recordAt >= 1.0)
+        while (recordAt >= converter_phase::one)
         {
-            recordAt -= 1.0;
+            recordAt -= converter_phase::one;
 
             if (count < maximum)
-                recordBuffer[(size_t) count++] = (int8_t) quantiseTo8Bit (x);
+                recordBuffer[(size_t) count++] = (int8_t) q;
 
             if (count >= maximum && limitEnds)
             {

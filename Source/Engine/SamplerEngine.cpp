@@ -189,9 +189,10 @@ void SamplerEngine::prepare (double sampleRate, int maximumExpectedSamplesPerBlo
     // that reports no usable rate gets silence or pass-through from process.
     deviceUsable = sampleRate > 0.0 && std::isfinite (sampleRate);
     hostSampleRate = deviceUsable ? sampleRate : 44100.0;
+    stepFromRate = {};
     blockBuffer.assign ((size_t) juce::jlimit (1, 1 << 20, maximumExpectedSamplesPerBlock) * 2, 0.0f);
     player.prepare ((int) blockBuffer.size());
-    mixedBuffer.assign (blockBuffer.size(), 0.0f);
+    quantisedBuffer.assign (blockBuffer.size(), 0);
     voiceBuffer.assign (blockBuffer.size(), 0.0f);
     voiceRightBuffer.assign (blockBuffer.size(), 0.0f);
     voiceBank.prepare (hostSampleRate, (int) blockBuffer.size());
@@ -207,5 +208,5 @@ void SamplerEngine::prepare (double sampleRate, int maximumExpectedSamplesPerBlo
     }
 
     resetConverter();
-    recordPhase = 0.0;
+    recordPhase = 0;
 }

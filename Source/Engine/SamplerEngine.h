@@ -136,6 +136,8 @@ private:
         float inGain;
         float outGain;
         double step;
+        /** The step in the converter's fixed point. */
+        uint64_t converterStep;
         int blockMode;
         /** The recording this section records for, if it records. */
         uint32_t generation;
@@ -167,6 +169,17 @@ private:
         float gain = 1.0f;
     };
 
+    // The converter's step in both forms, worked out again only when the rate moves: the
+    // fixed point's rounding is a library call.
+    struct StepFromRate
+    {
+        void update (float rateHz, double deviceRate) noexcept;
+
+        float lastRateHz = -1.0f;
+        double step = 0.0;
+        uint64_t converterStep = 0;
+    };
+
     BlockValues computeBlockValues();
     float rateForMode (int engineMode) const;
     void applyResetRequests (int blockMode);
@@ -175,6 +188,7 @@ private:
     void playVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi, const BlockValues& values);
     SectionConverter beginConversion (const BlockValues& values) const;
     void endConversion (const SectionConverter& converter, int numSamples);
+    static float largestMagnitude (const float* values, int numSamples) noexcept;
     bool mixInput (const float* in0, const float* in1, int numSamples, float inGain);
     void convertInput (int numSamples, const BlockValues& values);
     void convertFrom (SectionConverter& converter, int from, int numSamples);
@@ -202,16 +216,17 @@ private:
     EngineState engineState;
 
     // The converter, the audio thread's.
-    double inputPhase = 0.0;
+    uint64_t inputPhase = 0;
     float heldSample = 0.0f;
     double hostSampleRate = 44100.0;
     bool deviceUsable = false;
     int64_t silentSamples = 0;
     GainFromDecibels inGainFromDecibels, outGainFromDecibels;
+    StepFromRate stepFromRate;
     std::vector<float> blockBuffer;
     /** The section's input as the converter reads it (both channels mixed, the input
-        gain applied), the size of blockBuffer. */
-    std::vector<float> mixedBuffer;
+        gain applied, quantised to 8 bits), the size of blockBuffer. */
+    std::vector<int> quantisedBuffer;
 
     // The recording. The count is published by the audio thread with release ordering once
     // a section: the values up to it never change again until the next recording begins,
@@ -219,7 +234,7 @@ private:
     std::unique_ptr<int8_t[]> recordBuffer;
     int recordBufferSize = 0;
     std::atomic<int> recordedValues { 0 };
-    double recordPhase = 0.0;
+    uint64_t recordPhase = 0;
     std::atomic<int> limit { (int) TrackerLimit::Oktalyzer };
     // What the current recording was started at; it keeps them to its end. 0 until the
     // first recording starts. The note and clock are written where the values are copied

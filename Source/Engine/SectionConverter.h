@@ -4,6 +4,7 @@
 
 #include "Machine/Quantiser.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace audio_callback
@@ -25,30 +26,45 @@ struct ValueTable
 inline const ValueTable valueOf;
 } // namespace audio_callback
 
+namespace converter_phase
+{
+// The converter's phase in fixed point, 52 bits of fraction: an addition is exact and
+// takes one cycle, where a double's rounds and waits for the one before it; and taking
+// the whole ticks off is a mask. A step rounds to it once, 2^-52 of a tick.
+constexpr int fractionBits = 52;
+constexpr uint64_t one = uint64_t { 1 } << fractionBits;
+constexpr uint64_t fraction = one - 1;
+
+inline uint64_t fromTicks (double ticks) noexcept
+{
+    return ticks > 0.0 ? (uint64_t) std::llround (ticks * (double) one) : 0;
+}
+
+inline double toTicks (uint64_t phase) noexcept
+{
+    return (double) phase / (double) one;
+}
+} // namespace converter_phase
+
 // The converter's running state, held in locals (this struct, kept in registers) for a
 // whole loop: the compiler cannot keep members in registers across the stores into the
 // buffers. Loaded from the engine and stored back once a loop.
 struct SectionConverter
 {
-    // Advances the held stream by one input sample, the mixed value x.
-    void next (float x) noexcept
+    // Advances the held stream by one input sample, its quantised value q. Above the
+    // device's rate several ticks fall in one device sample; they all take this value,
+    // and only the fraction carries over, so that a lower note chosen next ticks at its
+    // own rate from its first tick.
+    void next (int q) noexcept
     {
-        phase += step;
+        const auto ahead = phase + step;
+        phase = ahead & converter_phase::fraction;
 
-        if (phase >= 1.0)
-        {
-            phase -= 1.0;
-            held = audio_callback::valueOf (quantiseTo8Bit (x));
-
-            // Above the device's rate several ticks fall in one device sample; they all
-            // take this value, and only the fraction carries over, so that a lower note
-            // chosen next ticks at its own rate from its first tick.
-            if (phase >= 1.0)
-                phase -= (double) (int64_t) phase;
-        }
+        if (ahead >= converter_phase::one)
+            held = audio_callback::valueOf (q);
     }
 
-    double phase;
+    uint64_t phase;
     float held;
-    double step;
+    uint64_t step;
 };

@@ -38,7 +38,7 @@ void TakePlayer::prepare (int maximumSamples)
     playedBuffer.assign ((size_t) juce::jmax (1, maximumSamples), 0.0f);
 }
 
-int TakePlayer::play (const PlaySources::Source& source, double valuesPerSample, SectionConverter& converter, const float* mixed,
+int TakePlayer::play (const PlaySources::Source& source, double valuesPerSample, SectionConverter& converter, const int* quantised,
                       float* held, int numSamples) noexcept
 {
     const auto playStep = toFixed (valuesPerSample);
@@ -57,7 +57,7 @@ int TakePlayer::play (const PlaySources::Source& source, double valuesPerSample,
 
     // One sample: the converter for the scope, and the take between pos and next.
     const auto playOne = [&] (int pos, int next, auto read) {
-        c.next (mixed[i]);
+        c.next (quantised[i]);
         held[i] = c.held;
         const auto frac = (float) (at & 0xffffffff) * (float) (1.0 / fixedOne);
         const auto a = read (pos);

@@ -25,9 +25,9 @@ public:
     void moveTo (double position) noexcept { phase = position; }
 
     /** Plays up to `numSamples` samples of `source`, `valuesPerSample` values a sample, into
-        played(), running `converter` over `mixed` into `held` alongside. Returns how many
+        played(), running `converter` over `quantised` into `held` alongside. Returns how many
         samples were played before the take's end; the rest are the caller's to convert. */
-    int play (const PlaySources::Source& source, double valuesPerSample, SectionConverter& converter, const float* mixed, float* held,
+    int play (const PlaySources::Source& source, double valuesPerSample, SectionConverter& converter, const int* quantised, float* held,
               int numSamples) noexcept;
 
     /** The section's samples played. */
