@@ -19,8 +19,12 @@ public:
         ConsoleReporter::ReportRuns (reports);
 
         for (const auto& run : reports)
+        {
             for (const auto& [name, counter] : run.counters)
                 figures[run.benchmark_name() + " " + name] = counter.value;
+
+            figures[run.benchmark_name() + " ns"] = run.GetAdjustedCPUTime();
+        }
     }
 
     void Finalize() override
@@ -85,6 +89,33 @@ public:
 
         cost ("converter chain", "floor/converterChain/64 x_realtime", "floor/copyWithGain/64 x_realtime");
         line ("the converter's phase chain alone, against the same:", "converter chain", "%8.2f x", "(the least any mode costs)");
+
+        // The stages alone, each against the fused copy: where a mode's time goes.
+        const struct
+        {
+            const char* label;
+            const char* name;
+        } stages[] = {
+            { "stage: the quantiser, 64 samples:", "stage/quantise/64" },
+            { "stage: the converter's hold, 64 samples:", "stage/hold/64" },
+            { "stage: HEAR's filters (A500 LED), 64 samples:", "stage/hearFilters/64" },
+            { "stage: steps at C-2 (11 a section), 64 samples:", "stage/steps/64/period_x100:579" },
+            { "stage: steps at B-3 (38 a section), 64 samples:", "stage/steps/64/period_x100:166" },
+        };
+
+        for (const auto& stage : stages)
+        {
+            const auto key = std::string (stage.name) + " against the copy";
+            const auto ns = figures.find (std::string (stage.name) + " ns");
+            const auto copy = figures.find ("floor/copyWithGain/64 ns");
+
+            if (ns != figures.end() && copy != figures.end() && copy->second > 0.0)
+            {
+                figures[key] = ns->second / copy->second;
+                line (stage.label, std::string (stage.name) + " ns", "%8.1f ns", "(a part of a mode's cost)");
+                line ("  against the fused copy with a gain:", key, "%8.2f x", "(a part of a mode's cost)");
+            }
+        }
 
         // Each goal of a mode against another, from this run; speeds with HEAR on against
         // off are the inverse of the cost ratio.

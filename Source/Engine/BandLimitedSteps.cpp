@@ -135,6 +135,7 @@ void BandLimitedSteps::prepare (int maximumSamples)
     stride = (size_t) juce::jmax (1, maximumSamples) + kernelLength + 1;
     shapes.assign (stride * shapeLanes, 0.0f);
     levelChanges.assign (stride, 0.0f);
+    levelsBuffer.assign (stride, 0.0f);
     nextLane = 0;
     reset();
 }
@@ -151,17 +152,14 @@ void BandLimitedSteps::renderAdding (float* out, int numSamples) noexcept
 {
     numSamples = juce::jlimit (0, (int) stride - kernelLength - 1, numSamples);
 
-    // The lanes in one pass; the level as a running sum taken eight samples at a time, so
-    // that the chains of additions of the eight-sample runs overlap (a single running sum
-    // is one addition's latency a sample).
-    const auto* lane0 = shapes.data();
-    const auto* lane1 = lane0 + stride;
-    const auto* lane2 = lane1 + stride;
-    const auto* lane3 = lane2 + stride;
-    static_assert (shapeLanes == 4, "the lanes are summed in one pass");
+    // The level first, as a running sum taken eight samples at a time, so that the chains
+    // of additions of the eight-sample runs overlap (a single running sum is one
+    // addition's latency a sample); then the lanes and the level in one pass the compiler
+    // vectorises. Apart, the second loop's vector loads of the levels come long after the
+    // first loop's single stores, which a load of four just written would wait on.
     const auto* changes = levelChanges.data();
+    auto* levels = levelsBuffer.data();
     constexpr int run = 8;
-    double sums[run];
 
     for (int from = 0; from < numSamples; from += run)
     {
@@ -169,28 +167,37 @@ void BandLimitedSteps::renderAdding (float* out, int numSamples) noexcept
         auto sum = 0.0;
 
         for (int k = 0; k < count; ++k)
-            sums[k] = (sum += (double) changes[from + k]);
-
-        for (int k = 0; k < count; ++k)
-        {
-            const auto i = from + k;
-            out[i] += (lane0[i] + lane1[i]) + (lane2[i] + lane3[i]) + (float) (level + sums[k]);
-        }
+            levels[from + k] = (float) (level + (sum += (double) changes[from + k]));
 
         level += sum;
     }
 
-    // What lies beyond the section moves to the front for the next one.
-    const auto carried = (std::ptrdiff_t) kernelLength + 1;
-    const auto carry = [&] (std::vector<float>::iterator from) {
-        std::copy (from + numSamples, from + numSamples + carried, from);
-        std::fill (from + carried, from + numSamples + carried, 0.0f);
+    const auto* lane0 = shapes.data();
+    const auto* lane1 = lane0 + stride;
+    const auto* lane2 = lane1 + stride;
+    const auto* lane3 = lane2 + stride;
+    static_assert (shapeLanes == 4, "the lanes are summed in one pass");
+
+    for (int i = 0; i < numSamples; ++i)
+        out[i] += (lane0[i] + lane1[i]) + (lane2[i] + lane3[i]) + levels[i];
+
+    // What lies beyond the section moves to the front for the next one. Loops rather
+    // than std::copy and std::fill: inlined, these short runs skip the library calls. A
+    // forward copy is right where the two overlap, as each value is read before the
+    // copy reaches it.
+    constexpr int carried = kernelLength + 1;
+    const auto carry = [numSamples] (float* from) {
+        for (int k = 0; k < carried; ++k)
+            from[k] = from[numSamples + k];
+
+        for (int k = carried; k < numSamples + carried; ++k)
+            from[k] = 0.0f;
     };
 
     for (size_t l = 0; l < shapeLanes; ++l)
-        carry (shapes.begin() + (std::ptrdiff_t) (l * stride));
+        carry (shapes.data() + l * stride);
 
-    carry (levelChanges.begin());
+    carry (levelChanges.data());
 
     // Steps that cancel leave the sum of their heights, a rounding away from 0.
     samplesSinceStep = juce::jmin (samplesSinceStep + numSamples, 1 << 30);

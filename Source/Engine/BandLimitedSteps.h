@@ -60,6 +60,8 @@ private:
         `shapeLanes` lanes of `stride` samples, then each step's height from where its shape
         ends (as changes, summed while rendering). */
     std::vector<float> shapes, levelChanges;
+    /** The section's level at each sample, worked out before it is added. */
+    std::vector<float> levelsBuffer;
     size_t stride = 0, nextLane = 0;
     double level = 0.0;
     int samplesSinceStep = kernelLength + 1;

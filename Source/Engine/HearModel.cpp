@@ -145,9 +145,10 @@ T HearModel::step (const Coefficients<T>& c, T* s, T x) noexcept
 }
 
 // One sample at a time, each stage waits on its own last output: a multiply and an
-// addition a sample on the longest path. Four samples at once are a product with a
+// addition a sample on the longest path. Eight samples at once are a product with a
 // matrix, worked out here by running the cascade in doubles over each state and each
-// input alone; the states then wait on themselves once every four samples.
+// input alone; the states then wait on themselves once every eight samples, half as
+// often as with four, for about as many multiplications.
 void HearModel::designBlock (const Coefficients<double>& c) noexcept
 {
     for (int term = 0; term < blockTerms; ++term)
@@ -207,35 +208,53 @@ __m128 spread (__m128 v) noexcept
     return _mm_shuffle_ps (v, v, _MM_SHUFFLE (lane, lane, lane, lane));
 }
 
-// The sum of four columns, each times one lane of `v`, as a tree.
-__m128 product (const __m128* columns, __m128 v) noexcept
+// A register's four lanes, each across a register: shared by the three groups of rows.
+struct Spread
 {
-    return _mm_add_ps (_mm_add_ps (_mm_mul_ps (columns[0], spread<0> (v)), _mm_mul_ps (columns[1], spread<1> (v))),
-                       _mm_add_ps (_mm_mul_ps (columns[2], spread<2> (v)), _mm_mul_ps (columns[3], spread<3> (v))));
+    explicit Spread (__m128 v) noexcept : lanes { spread<0> (v), spread<1> (v), spread<2> (v), spread<3> (v) } {}
+
+    __m128 lanes[4];
+};
+
+// The sum of four columns, each times one lane, as a tree.
+__m128 product (const __m128* columns, const Spread& v) noexcept
+{
+    return _mm_add_ps (_mm_add_ps (_mm_mul_ps (columns[0], v.lanes[0]), _mm_mul_ps (columns[1], v.lanes[1])),
+                       _mm_add_ps (_mm_mul_ps (columns[2], v.lanes[2]), _mm_mul_ps (columns[3], v.lanes[3])));
 }
 } // namespace
 
-// Four samples in one register. The inputs' part comes first: it does not wait on the
-// states, so only the states' own product lies on the path from one block to the next.
+// Four samples or states to a register: the states, the first four inputs and the last
+// four are the three groups of terms; the first four outputs, the last four and the
+// states after them the three groups of rows. The inputs' part comes first: it does not
+// wait on the states, so only the states' own product lies on the path from one block to
+// the next.
 void HearModel::runBlocks (const float* values, float gain, float* heard, int numBlocks) noexcept
 {
-    __m128 toOutputs[blockTerms], toStates[blockTerms];
+    static_assert (numStates == 4 && blockSize == 8, "three groups of four terms and of four rows");
+    constexpr int groups = 3;
+    __m128 columns[groups][blockTerms];
 
-    for (int term = 0; term < blockTerms; ++term)
-    {
-        toOutputs[term] = _mm_loadu_ps (block[term]);
-        toStates[term] = _mm_loadu_ps (block[term] + blockSize);
-    }
+    for (int row = 0; row < groups; ++row)
+        for (int term = 0; term < blockTerms; ++term)
+            columns[row][term] = _mm_loadu_ps (block[term] + 4 * row);
 
     const auto gains = _mm_set1_ps (gain);
     auto s = _mm_loadu_ps (state);
 
     for (int b = 0; b < numBlocks; ++b, values += blockSize, heard += blockSize)
     {
-        const auto x = _mm_mul_ps (_mm_loadu_ps (values), gains);
-        const auto outputs = _mm_add_ps (product (toOutputs + numStates, x), product (toOutputs, s));
-        s = _mm_add_ps (product (toStates + numStates, x), product (toStates, s));
-        _mm_storeu_ps (heard, outputs);
+        const Spread x0 (_mm_mul_ps (_mm_loadu_ps (values), gains));
+        const Spread x1 (_mm_mul_ps (_mm_loadu_ps (values + 4), gains));
+        const auto fromInputs = [&] (int row) {
+            return _mm_add_ps (product (columns[row] + numStates, x0), product (columns[row] + numStates + 4, x1));
+        };
+        // The first four outputs come before the last four inputs: that product is zero.
+        const auto first = product (columns[0] + numStates, x0), last = fromInputs (1), next = fromInputs (2);
+        const Spread states (s);
+        _mm_storeu_ps (heard, _mm_add_ps (first, product (columns[0], states)));
+        _mm_storeu_ps (heard + 4, _mm_add_ps (last, product (columns[1], states)));
+        s = _mm_add_ps (next, product (columns[2], states));
     }
 
     _mm_storeu_ps (state, s);

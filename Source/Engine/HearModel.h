@@ -60,8 +60,9 @@ private:
     /** The cascade's four states, transposed direct form II: the low-pass's, the LED
         filter's two and the high-pass's. */
     static constexpr int numStates = 4;
-    static constexpr int blockSize = 4;
+    static constexpr int blockSize = 8;
     static constexpr int blockTerms = numStates + blockSize;
+    static constexpr int blockRows = blockSize + numStates;
 
     template <typename T>
     static T step (const Coefficients<T>& c, T* state, T x) noexcept;
@@ -75,11 +76,11 @@ private:
     bool designed = false;
     double lastHeard = 0.0;
     Coefficients<float> coefficients;
-    /** Four samples at once, as a matrix: [term][row], the terms being the four states
-        and then the four inputs, the rows the four outputs and then the four states after
-        them. Used where the processor has four floats to a register; elsewhere the
+    /** Eight samples at once, as a matrix: [term][row], the terms being the four states
+        and then the eight inputs, the rows the eight outputs and then the four states
+        after them. Used where the processor has four floats to a register; elsewhere the
         cascade runs a sample at a time. */
-    float block[blockTerms][blockTerms] {};
+    float block[blockTerms][blockRows] {};
     float state[numStates] {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HearModel)

@@ -1,0 +1,111 @@
+// The engine's stages alone, on 64-sample sections at 48 kHz, so that the summary can say
+// where a mode's time goes: the quantiser, the converter's hold, HEAR's filters and the
+// band-limited steps (a renderer at the steps a section of monitoring at C-2 and of a
+// voice at B-3 make).
+
+#include "Engine/BandLimitedSteps.h"
+#include "Engine/HearModel.h"
+#include "Engine/SectionConverter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double deviceRate = 48000.0;
+constexpr int sectionSize = 64;
+
+std::vector<float> sine (float amplitude)
+{
+    std::vector<float> values ((size_t) sectionSize);
+
+    for (int i = 0; i < sectionSize; ++i)
+        values[(size_t) i] = amplitude * std::sin ((float) i * 0.07f);
+
+    return values;
+}
+
+void quantiseStage (benchmark::State& state)
+{
+    const auto in = sine (0.8f);
+    std::vector<int> out ((size_t) sectionSize);
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < sectionSize; ++i)
+            out[(size_t) i] = quantiseTo8Bit (in[(size_t) i]);
+
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void holdStage (benchmark::State& state)
+{
+    std::vector<int> quantised ((size_t) sectionSize);
+    const auto in = sine (0.8f);
+
+    for (int i = 0; i < sectionSize; ++i)
+        quantised[(size_t) i] = quantiseTo8Bit (in[(size_t) i]);
+
+    std::vector<float> out ((size_t) sectionSize);
+    SectionConverter c { 0, 0.0f, converter_phase::fromTicks (8287.1377 / deviceRate) };
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < sectionSize; ++i)
+        {
+            c.next (quantised[(size_t) i]);
+            out[(size_t) i] = c.held;
+        }
+
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void hearFiltersStage (benchmark::State& state)
+{
+    HearModel model;
+    model.prepare (deviceRate);
+    const auto in = sine (0.5f);
+    std::vector<float> out ((size_t) sectionSize);
+
+    for (auto _ : state)
+    {
+        model.process (in.data(), 1.0f, out.data(), sectionSize, HearModel::a500Led);
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// Steps a sample apart by the period given in samples, alternating in height.
+void stepsStage (benchmark::State& state)
+{
+    const auto period = (double) state.range (0) / 100.0;
+    BandLimitedSteps steps;
+    steps.prepare (sectionSize);
+    std::vector<float> out ((size_t) sectionSize);
+    auto next = 0.0;
+    auto height = 0.5f;
+
+    for (auto _ : state)
+    {
+        for (; next < sectionSize; next += period, height = -height)
+            steps.addStep (next, height);
+
+        next -= sectionSize;
+        steps.renderAdding (out.data(), sectionSize);
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+}
+} // namespace
+
+BENCHMARK (quantiseStage)->Name ("stage/quantise/64");
+BENCHMARK (holdStage)->Name ("stage/hold/64");
+BENCHMARK (hearFiltersStage)->Name ("stage/hearFilters/64");
+// 5.79 samples: C-2 on PAL at 48 kHz; 1.66: B-3.
+BENCHMARK (stepsStage)->Name ("stage/steps/64")->Arg (579)->Arg (166)->ArgName ("period_x100");
