@@ -20,10 +20,21 @@ public:
 
         for (const auto& run : reports)
         {
-            for (const auto& [name, counter] : run.counters)
-                figures[run.benchmark_name() + " " + name] = counter.value;
+            // A benchmark run several times goes in as its median, under its own name
+            // (without the count of repetitions).
+            const auto aggregate = run.run_type == Run::RT_Aggregate;
 
-            figures[run.benchmark_name() + " ns"] = run.GetAdjustedCPUTime();
+            if (aggregate && run.aggregate_name != "median")
+                continue;
+
+            auto runName = run.run_name;
+            runName.repetitions.clear();
+            const auto name = aggregate ? runName.str() : run.benchmark_name();
+
+            for (const auto& [counterName, counter] : run.counters)
+                figures[name + " " + counterName] = counter.value;
+
+            figures[name + " ns"] = run.GetAdjustedCPUTime();
         }
     }
 

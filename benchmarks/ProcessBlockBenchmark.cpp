@@ -190,15 +190,19 @@ void converterChainBenchmark (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (converterChainBenchmark)->Name ("floor/converterChain")->Arg (64);
-BENCHMARK (floorBenchmark)->Name ("floor/copyWithGain")->Arg (64);
-BENCHMARK_CAPTURE (processBlockBenchmark, Idle, Mode::idle)->Arg (64)->Arg (512);
-BENCHMARK_CAPTURE (processBlockBenchmark, Monitoring, Mode::monitoring)->Arg (64)->Arg (512);
-BENCHMARK_CAPTURE (processBlockBenchmark, Recording, Mode::recording)->Arg (64)->Arg (512);
-BENCHMARK_CAPTURE (processBlockBenchmark, Playback, Mode::playback)->Arg (64)->Arg (512);
+// The figures the summary's ratios are made of, each the median of five runs: a single
+// run of a 100-nanosecond block swings by a tenth from one to the next.
+constexpr int kRatioRepetitions = 5;
+
+BENCHMARK (converterChainBenchmark)->Name ("floor/converterChain")->Arg (64)->Repetitions (kRatioRepetitions)->ReportAggregatesOnly (true);
+BENCHMARK (floorBenchmark)->Name ("floor/copyWithGain")->Arg (64)->Repetitions (kRatioRepetitions)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (processBlockBenchmark, Idle, Mode::idle)->Arg (64)->Arg (512)->Repetitions (kRatioRepetitions)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (processBlockBenchmark, Monitoring, Mode::monitoring)->Arg (64)->Arg (512)->Repetitions (kRatioRepetitions)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (processBlockBenchmark, Recording, Mode::recording)->Arg (64)->Arg (512)->Repetitions (kRatioRepetitions)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (processBlockBenchmark, Playback, Mode::playback)->Arg (64)->Arg (512)->Repetitions (kRatioRepetitions)->ReportAggregatesOnly (true);
 // HEAR on its costliest model (A500 with the LED filter).
-BENCHMARK_CAPTURE (processBlockBenchmark, MonitoringHeard, Mode::monitoringHeard)->Arg (64);
-BENCHMARK_CAPTURE (processBlockBenchmark, PlaybackHeard, Mode::playbackHeard)->Arg (64);
-BENCHMARK_CAPTURE (processBlockBenchmark, OneVoice, Mode::oneVoice)->Arg (64);
-BENCHMARK_CAPTURE (processBlockBenchmark, FourVoices, Mode::fourVoices)->Arg (64);
-BENCHMARK_CAPTURE (processBlockBenchmark, FourVoicesHeard, Mode::fourVoicesHeard)->Arg (64);
+BENCHMARK_CAPTURE (processBlockBenchmark, MonitoringHeard, Mode::monitoringHeard)->Arg (64)->Repetitions (kRatioRepetitions)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (processBlockBenchmark, PlaybackHeard, Mode::playbackHeard)->Arg (64)->Repetitions (kRatioRepetitions)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (processBlockBenchmark, OneVoice, Mode::oneVoice)->Arg (64)->Repetitions (kRatioRepetitions)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (processBlockBenchmark, FourVoices, Mode::fourVoices)->Arg (64)->Repetitions (kRatioRepetitions)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (processBlockBenchmark, FourVoicesHeard, Mode::fourVoicesHeard)->Arg (64)->Repetitions (kRatioRepetitions)->ReportAggregatesOnly (true);

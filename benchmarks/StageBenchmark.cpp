@@ -104,8 +104,9 @@ void stepsStage (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (quantiseStage)->Name ("stage/quantise/64");
-BENCHMARK (holdStage)->Name ("stage/hold/64");
-BENCHMARK (hearFiltersStage)->Name ("stage/hearFilters/64");
+// Medians of five runs, as the modes' figures.
+BENCHMARK (quantiseStage)->Name ("stage/quantise/64")->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (holdStage)->Name ("stage/hold/64")->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (hearFiltersStage)->Name ("stage/hearFilters/64")->Repetitions (5)->ReportAggregatesOnly (true);
 // 5.79 samples: C-2 on PAL at 48 kHz; 1.66: B-3.
-BENCHMARK (stepsStage)->Name ("stage/steps/64")->Arg (579)->Arg (166)->ArgName ("period_x100");
+BENCHMARK (stepsStage)->Name ("stage/steps/64")->Arg (579)->Arg (166)->ArgName ("period_x100")->Repetitions (5)->ReportAggregatesOnly (true);

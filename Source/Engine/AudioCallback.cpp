@@ -6,9 +6,7 @@
 
 #include "SectionConverter.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #if JUCE_USE_SSE_INTRINSICS
 #include <xmmintrin.h>
@@ -256,37 +254,17 @@ bool SamplerEngine::mixInput (const float* in0, const float* in1, int numSamples
     return seen != 0;
 }
 
-// The largest of the values' bits with the sign cleared: for floats that are not NaN, as
-// the stream's never are, the order of their magnitudes, and an integer maximum, which
-// the compiler vectorises where a float one would wait on each comparison.
-float SamplerEngine::largestMagnitude (const float* values, int numSamples) noexcept
-{
-    int32_t largest = 0;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        uint32_t bits;
-        std::memcpy (&bits, values + i, sizeof (bits));
-        largest = std::max (largest, (int32_t) (bits & 0x7fffffffu));
-    }
-
-    float magnitude;
-    std::memcpy (&magnitude, &largest, sizeof (magnitude));
-    return magnitude;
-}
-
 SectionConverter SamplerEngine::beginConversion (const BlockValues& values) const
 {
     return { inputPhase, heldSample, values.converterStep };
 }
 
-// The peak is of the held values the section put out, read back from the block.
-void SamplerEngine::endConversion (const SectionConverter& converter, int numSamples)
+// The peak is of the held values of the section, the one it began with included.
+void SamplerEngine::endConversion (const SectionConverter& converter)
 {
     inputPhase = converter.phase;
     heldSample = converter.held;
-
-    peak.store (largestMagnitude (blockBuffer.data(), numSamples), std::memory_order_relaxed);
+    peak.store (converter.largest, std::memory_order_relaxed);
 }
 
 void SamplerEngine::convertInput (int numSamples, const BlockValues& values)
@@ -297,8 +275,9 @@ void SamplerEngine::convertInput (int numSamples, const BlockValues& values)
     if (values.blockMode == (int) EngineMode::Recording)
         from = convertWhileRecording (converter, numSamples, values.generation);
 
-    convertFrom (converter, from, numSamples);
-    endConversion (converter, numSamples);
+    if (from < numSamples)
+        convertFrom (converter, from, numSamples);
+    endConversion (converter);
 }
 
 void SamplerEngine::convertFrom (SectionConverter& converter, int from, int numSamples)
@@ -339,7 +318,7 @@ void SamplerEngine::convertAsSteps (int numSamples, const BlockValues& values)
         }
     }
 
-    endConversion (c, numSamples);
+    endConversion (c);
     heard.endMonitorSteps (numSamples);
 }
 

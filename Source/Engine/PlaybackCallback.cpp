@@ -9,17 +9,15 @@ int SamplerEngine::convertAndPlay (int numSamples, const BlockValues& values)
 {
     const auto& source = *values.source;
     auto c = beginConversion (values);
-    const auto played = player.play (source, (double) source.rateHz / hostSampleRate, c, quantisedBuffer.data(), blockBuffer.data(), numSamples);
+    convertFrom (c, 0, numSamples);
+    const auto played = player.play (source, (double) source.rateHz / hostSampleRate, numSamples);
 
     if (played < numSamples)
-    {
         endPlayback (values.playToken);
-        convertFrom (c, played, numSamples);
-    }
 
     // The position is published once a section; the editor reads it at most once a tick.
-    playedTo.store ((int) std::floor (player.position()), std::memory_order_relaxed);
-    endConversion (c, numSamples);
+    playedTo.store (player.index(), std::memory_order_relaxed);
+    endConversion (c);
     return played;
 }
 

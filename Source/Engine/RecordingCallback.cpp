@@ -5,47 +5,78 @@
 
 #include "SectionConverter.h"
 
-using audio_callback::valueOf;
+#include <type_traits>
+
+namespace
+{
+// How many ticks the section holds, exactly, from the phase it starts at; -1 where the
+// product could overflow (sections over 4096 samples).
+int64_t ticksIn (const SectionConverter& c, int numSamples) noexcept
+{
+    if (numSamples > 4096)
+        return -1;
+
+    return (int64_t) ((c.phase + (uint64_t) numSamples * c.step) >> converter_phase::fractionBits);
+}
+} // namespace
 
 // The converter and the recording on one phase; returns where the limit ended the
 // recording, or numSamples. SectionConverter::next written out, to take a tick's value
 // once for both; with the step at most 1 a tick never leaves a whole tick over.
 int SamplerEngine::recordInStep (SectionConverter& converter, int numSamples, int& count, int maximum, bool limitEnds)
 {
-    auto phase = converter.phase;
-    auto held = converter.held;
-    const auto step = converter.step;
+    auto c = converter;
+    auto phase = c.phase;
+    const auto step = c.step;
     const auto* quantised = quantisedBuffer.data();
     auto* out = blockBuffer.data();
     auto* record = recordBuffer.get();
     auto n = count;
     int i = 0;
 
-    for (; i < numSamples; ++i)
-    {
-        const auto ahead = phase + step;
-        phase = ahead & converter_phase::fraction;
+    // Most sections lie far from the limit: their ticks need no check of it, and their
+    // loop is the converter's with a store a tick.
+    const auto ticks = ticksIn (c, numSamples);
 
-        if (ahead >= converter_phase::one)
+    const auto run = [&] (auto limitChecked) {
+        for (; i < numSamples; ++i)
         {
-            const auto q = quantised[i];
-            held = valueOf (q);
+            const auto ahead = phase + step;
+            phase = ahead & converter_phase::fraction;
 
-            if (n < maximum)
-                record[(size_t) n++] = (int8_t) q;
-
-            if (n >= maximum && limitEnds)
+            if (ahead >= converter_phase::one)
             {
-                out[i++] = held;
-                break;
+                const auto q = quantised[i];
+                c.take (q);
+
+                if constexpr (! decltype (limitChecked)::value)
+                {
+                    record[(size_t) n++] = (int8_t) q;
+                }
+                else
+                {
+                    if (n < maximum)
+                        record[(size_t) n++] = (int8_t) q;
+
+                    if (n >= maximum && limitEnds)
+                    {
+                        out[i++] = c.held;
+                        break;
+                    }
+                }
             }
+
+            out[i] = c.held;
         }
+    };
 
-        out[i] = held;
-    }
+    if (ticks < 0 || n + ticks >= maximum)
+        run (std::true_type {});
+    else
+        run (std::false_type {});
 
-    converter.phase = phase;
-    converter.held = held;
+    c.phase = phase;
+    converter = c;
     count = n;
     return i;
 }

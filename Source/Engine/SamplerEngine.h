@@ -187,8 +187,7 @@ private:
     void produceOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values);
     void playVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi, const BlockValues& values);
     SectionConverter beginConversion (const BlockValues& values) const;
-    void endConversion (const SectionConverter& converter, int numSamples);
-    static float largestMagnitude (const float* values, int numSamples) noexcept;
+    void endConversion (const SectionConverter& converter);
     bool mixInput (const float* in0, const float* in1, int numSamples, float inGain);
     void convertInput (int numSamples, const BlockValues& values);
     void convertFrom (SectionConverter& converter, int from, int numSamples);

@@ -4,6 +4,7 @@
 
 #include "Machine/Quantiser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -61,10 +62,21 @@ struct SectionConverter
         phase = ahead & converter_phase::fraction;
 
         if (ahead >= converter_phase::one)
-            held = audio_callback::valueOf (q);
+            take (q);
+    }
+
+    // A tick's value, and the largest magnitude so far for the peak: kept here, at the
+    // ticks, it costs a comparison a tick where a pass over the section's values would
+    // wait on the stores just made into them.
+    void take (int q) noexcept
+    {
+        held = audio_callback::valueOf (q);
+        largest = std::max (largest, std::abs (held));
     }
 
     uint64_t phase;
     float held;
     uint64_t step;
+    /** The largest magnitude of the values held in the section, the first included. */
+    float largest = std::abs (held);
 };

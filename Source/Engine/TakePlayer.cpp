@@ -1,6 +1,12 @@
 #include "TakePlayer.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cmath>
+
+#if JUCE_USE_SSE_INTRINSICS
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -14,6 +20,41 @@ int64_t toFixed (double position) noexcept
 {
     return (int64_t) std::llround (position * fixedOne);
 }
+
+#if JUCE_USE_SSE_INTRINSICS
+// `count` samples (a multiple of four) four at a time, each reading its value and the next
+// inside the take; returns the position after them. The fractions are the positions' low
+// 32 bits, one to a lane, which wrap as the positions do; each becomes a float in two
+// exact halves summed with one rounding, the float the one-sample loop makes of it, so
+// that both loops play the same values.
+int64_t playFours (const float* data, float* played, int64_t at, int64_t step, int count) noexcept
+{
+    const auto low = [] (int64_t position) { return (int) (uint32_t) position; };
+    auto fractions = _mm_set_epi32 (low (at + 3 * step), low (at + 2 * step), low (at + step), low (at));
+    const auto advance = _mm_set1_epi32 (low (4 * step));
+    const auto lowHalf = _mm_set1_epi32 (0xffff);
+    const auto halfScale = _mm_set1_ps (65536.0f);
+    const auto scale = _mm_set1_ps ((float) (1.0 / fixedOne));
+
+    for (int k = 0; k < count; k += 4)
+    {
+        const auto* r0 = data + (at >> 32);
+        const auto* r1 = data + ((at + step) >> 32);
+        const auto* r2 = data + ((at + 2 * step) >> 32);
+        const auto* r3 = data + ((at + 3 * step) >> 32);
+        at += 4 * step;
+        const auto a = _mm_set_ps (r3[0], r2[0], r1[0], r0[0]);
+        const auto b = _mm_set_ps (r3[1], r2[1], r1[1], r0[1]);
+        const auto high = _mm_cvtepi32_ps (_mm_srli_epi32 (fractions, 16));
+        const auto rest = _mm_cvtepi32_ps (_mm_and_si128 (fractions, lowHalf));
+        const auto frac = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (high, halfScale), rest), scale);
+        _mm_storeu_ps (played + k, _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), frac)));
+        fractions = _mm_add_epi32 (fractions, advance);
+    }
+
+    return at;
+}
+#endif
 
 // How many samples from `at` on certainly read inside the take with a following value,
 // so that they need neither the end, the loop nor the last value's neighbour.
@@ -33,21 +74,36 @@ int samplesBeforeTheLastValue (int64_t at, int64_t step, int size, int remaining
 }
 } // namespace
 
+double TakePlayer::position() const noexcept
+{
+    return (double) fixedPosition / fixedOne;
+}
+
+void TakePlayer::moveTo (double position) noexcept
+{
+    fixedPosition = position >= 0.0 ? toFixed (position) : -1;
+}
+
 void TakePlayer::prepare (int maximumSamples)
 {
     playedBuffer.assign ((size_t) juce::jmax (1, maximumSamples), 0.0f);
 }
 
-int TakePlayer::play (const PlaySources::Source& source, double valuesPerSample, SectionConverter& converter, const int* quantised,
-                      float* held, int numSamples) noexcept
+int TakePlayer::play (const PlaySources::Source& source, double valuesPerSample, int numSamples) noexcept
 {
-    const auto playStep = toFixed (valuesPerSample);
+    if (valuesPerSample != lastValuesPerSample)
+    {
+        lastValuesPerSample = valuesPerSample;
+        fixedStep = toFixed (valuesPerSample);
+    }
+
+    // In locals for the loops: members would be stored back after every sample.
+    const auto playStep = fixedStep;
+    auto at = fixedPosition;
     const auto size = source.size;
     const auto loopStart = source.loopStart;
     const auto* data = source.values;
-    auto c = converter;
     auto* played = playedBuffer.data();
-    auto at = phase >= 0.0 ? toFixed (phase) : -1;
     int i = 0;
 
     // SAFE START's two values play as zeros: the samples that read them (the first few)
@@ -55,10 +111,8 @@ int TakePlayer::play (const PlaySources::Source& source, double valuesPerSample,
     const auto zeroFrom = source.zeroFrom, zeroTo = source.zeroTo;
     const auto valueAt = [&] (int pos) { return pos >= zeroFrom && pos < zeroTo ? 0.0f : data[pos]; };
 
-    // One sample: the converter for the scope, and the take between pos and next.
+    // One sample: the take between pos and next.
     const auto playOne = [&] (int pos, int next, auto read) {
-        c.next (quantised[i]);
-        held[i] = c.held;
         const auto frac = (float) (at & 0xffffffff) * (float) (1.0 / fixedOne);
         const auto a = read (pos);
         played[i] = a + (read (next) - a) * frac;
@@ -78,8 +132,12 @@ int TakePlayer::play (const PlaySources::Source& source, double valuesPerSample,
         // Most of a take: every read has its neighbour, nothing to check per sample.
         const auto run = i + samplesBeforeTheLastValue (at, playStep, size, numSamples - i);
 
-        // Unrolled: the loop is short of issue slots rather than of latency.
-#pragma GCC unroll 4
+#if JUCE_USE_SSE_INTRINSICS
+        const auto fours = (run - i) / 4 * 4;
+        at = playFours (data, played + i, at, playStep, fours);
+        i += fours;
+#endif
+
         while (i < run)
         {
             const auto pos = (int) (at >> 32);
@@ -108,7 +166,6 @@ int TakePlayer::play (const PlaySources::Source& source, double valuesPerSample,
         playOne ((int) pos, pos + 1 < size ? (int) pos + 1 : (loopStart >= 0 ? loopStart : size - 1), valueAt);
     }
 
-    phase = (double) at / fixedOne;
-    converter = c;
+    fixedPosition = at;
     return i;
 }
