@@ -44,23 +44,32 @@ float VoiceBank::valueAt (int index) const noexcept
     return source.values != nullptr && index >= 0 && index < source.end && ! zero ? source.values[index] : 0.0f;
 }
 
-float VoiceBank::levelOf (const Voice& voice) const noexcept
+float VoiceBank::levelAt (const Voice& voice, int index) const noexcept
 {
     if (! voice.slice)
-        return valueAt (voice.index) * voice.volume;
+        return valueAt (index) * voice.volume;
 
-    const auto inside = source.values != nullptr && voice.index >= voice.zeroBefore && voice.index < source.valueCount;
-    return inside ? source.values[voice.index] * voice.volume : 0.0f;
+    const auto inside = source.values != nullptr && index >= voice.zeroBefore && index < source.valueCount;
+    return inside ? source.values[index] * voice.volume : 0.0f;
+}
+
+float VoiceBank::levelOf (const Voice& voice) const noexcept
+{
+    return levelAt (voice, voice.index);
+}
+
+// The first and fourth voices on the left, the second and third on the right.
+int VoiceBank::sideOf (const Voice& voice) const noexcept
+{
+    const auto index = &voice - voices.data();
+    return index == 0 || index == 3 ? 0 : 1;
 }
 
 // A voice's level changes at `time` as a band-limited step.
 void VoiceBank::moveTo (Voice& voice, float level, double time) noexcept
 {
     if (level != voice.level)
-    {
-        const auto index = &voice - voices.data();
-        steps[index == 0 || index == 3 ? 0 : 1].addStep (time, level - voice.level);
-    }
+        steps[sideOf (voice)].addStep (time, level - voice.level);
 
     voice.level = level;
 }
@@ -71,30 +80,53 @@ void VoiceBank::silence (Voice& voice, double time) noexcept
     voice.active = false;
 }
 
+// The voice's values up to `until`, a step wherever the level changes. What the loop reads
+// and changes stays in locals: through the voice and the source, every step's stores
+// into the renderer would make the compiler load them all again.
 void VoiceBank::runVoice (Voice& voice, double until) noexcept
 {
-    while (voice.active && voice.nextChange < until)
+    if (! voice.active || voice.nextChange >= until)
+        return;
+
+    // The source may have changed since the note began: never past its end.
+    const auto end = juce::jmin (voice.end, voice.slice ? source.valueCount : source.end);
+    auto& side = steps[sideOf (voice)];
+    const auto period = voice.period;
+    auto index = voice.index;
+    auto time = voice.nextChange;
+    auto level = voice.level;
+
+    const auto store = [&] {
+        voice.index = index;
+        voice.nextChange = time;
+        voice.level = level;
+    };
+
+    for (; time < until; time += period)
     {
-        const auto time = voice.nextChange;
-
-        // The source may have changed since the note began: never past its end.
-        const auto end = juce::jmin (voice.end, voice.slice ? source.valueCount : source.end);
-
-        if (++voice.index >= end)
+        if (++index >= end)
         {
             if (voice.loopStart < 0 || voice.loopStart >= end)
             {
                 // A one-shot ends after its last value's period.
+                store();
                 silence (voice, time);
-                break;
+                return;
             }
 
-            voice.index = voice.loopStart;
+            index = voice.loopStart;
         }
 
-        moveTo (voice, levelOf (voice), time);
-        voice.nextChange = time + voice.period;
+        const auto next = levelAt (voice, index);
+
+        if (next != level)
+        {
+            side.addStep (time, next - level);
+            level = next;
+        }
     }
+
+    store();
 }
 
 void VoiceBank::advanceTo (double time) noexcept

@@ -110,6 +110,8 @@ private:
     void runVoice (Voice& voice, double until) noexcept;
     float valueAt (int index) const noexcept;
     float levelOf (const Voice& voice) const noexcept;
+    float levelAt (const Voice& voice, int index) const noexcept;
+    int sideOf (const Voice& voice) const noexcept;
 
     std::array<Voice, numVoices> voices {};
     Source source;
