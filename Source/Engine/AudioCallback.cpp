@@ -7,6 +7,7 @@
 #include "SectionConverter.h"
 
 #include <cmath>
+#include <optional>
 
 #if JUCE_USE_SSE_INTRINSICS
 #include <xmmintrin.h>
@@ -14,14 +15,14 @@
 
 namespace
 {
-// Flush-to-zero and denormals-are-zero for the block (HEAR's filters decay into
-// denormals), the control register written only where the thread does not have them
-// already: many hosts set them for their audio threads, and each write costs about a
-// twentieth of a quiet block.
+// Flush-to-zero and denormals-are-zero for a block HEAR hears: its filters decay into
+// denormals, which cost a hundred times a normal value's arithmetic. Nothing else keeps
+// a decaying float state, so the other blocks leave the control register alone (a write
+// costs about a twentieth of a quiet block), as does a thread that has them already.
 struct DenormalsOff
 {
 #if JUCE_USE_SSE_INTRINSICS
-    DenormalsOff() noexcept : before (_mm_getcsr())
+    explicit DenormalsOff (bool wanted) noexcept : before (wanted ? _mm_getcsr() : mask)
     {
         if ((before & mask) != mask)
             _mm_setcsr (before | mask);
@@ -36,14 +37,20 @@ struct DenormalsOff
     static constexpr unsigned int mask = 0x8040;
     const unsigned int before;
 #else
-    juce::ScopedNoDenormals scoped;
+    explicit DenormalsOff (bool wanted) noexcept
+    {
+        if (wanted)
+            scoped.emplace();
+    }
+
+    std::optional<juce::ScopedNoDenormals> scoped;
 #endif
 };
 } // namespace
 
 void SamplerEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
 {
-    const DenormalsOff denormalsOff;
+    const DenormalsOff denormalsOff (hearChoice.load (std::memory_order_relaxed) != HearModel::off);
 
     const auto numSamples = buffer.getNumSamples();
 

@@ -21,6 +21,9 @@ public:
     /** Message thread. False when the queue is full. */
     bool push (Event event) noexcept;
 
+    /** Audio thread: whether no event waits. */
+    bool isEmpty() const noexcept { return fifo.getNumReady() == 0; }
+
     /** Audio thread: hands each waiting event to `use`, oldest first. */
     template <typename Use>
     void popAll (Use&& use) noexcept

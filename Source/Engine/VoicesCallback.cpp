@@ -49,6 +49,17 @@ VoiceEvent voiceEventOf (const juce::uint8* data, int size) noexcept
 // land in the section that holds their sample; one past the block's end, in its last.
 void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi, const BlockValues& values)
 {
+    // Most blocks: no note to play, none playing, nothing still to come out.
+    if (midi.isEmpty() && (start != 0 || keyNotes.isEmpty()) && voiceBank.isQuiet())
+    {
+        voicesSounding = false;
+
+        for (auto& position : voicePositions)
+            position.store (-1, std::memory_order_relaxed);
+
+        return;
+    }
+
     const auto& source = *values.source;
     voiceBank.setSource ({ source.values, source.start, source.size, source.loopStart, source.valueCount, source.sliceFirsts.data(),
                            source.sliceEnds.data(), source.sliceCount, source.slicesSafeStart, source.rateHz, source.zeroFrom,
