@@ -246,6 +246,26 @@ TEST_F (AudioCallback, ARecordingAboveTheDeviceRateHoldsEveryTickOfItsRate)
     EXPECT_FLOAT_EQ (processor->getEngine().scopeValue ((size_t) (processor->getEngine().scopeWritePosition() + kScopeSize - 1) % kScopeSize), 32.0f / 127.0f);
 }
 
+// Far below the note's rate (thousands of ticks a device sample) every sample still takes
+// its input and nothing overflows.
+TEST_F (AudioCallback, ADeviceFarBelowTheNotesRateHoldsEachInputSample)
+{
+    for (const auto deviceRate : { 8000.0, 4.0, 0.001 })
+    {
+        SCOPED_TRACE (deviceRate);
+        useDeviceRateAndNote (deviceRate, 35);
+        processor->startMonitoring();
+        juce::AudioBuffer<float> ramp (1, 64);
+        for (int i = 0; i < 64; ++i)
+            ramp.setSample (0, i, (float) i / 127.0f);
+        juce::MidiBuffer midi;
+        processor->processBlock (ramp, midi);
+
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (ramp.getSample (0, i), (float) i / 127.0f) << "sample " << i;
+    }
+}
+
 TEST_F (AudioCallback, RecordingIsTheMonitoredStream)
 {
     processor->startRecording();

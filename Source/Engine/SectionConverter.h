@@ -36,9 +36,12 @@ constexpr int fractionBits = 52;
 constexpr uint64_t one = uint64_t { 1 } << fractionBits;
 constexpr uint64_t fraction = one - 1;
 
+// The 12 bits above the fraction hold up to 4095 ticks a device sample; a device rate so
+// low that more would fall in one (under 8 Hz) ticks at that many, which holds the same
+// values.
 inline uint64_t fromTicks (double ticks) noexcept
 {
-    return ticks > 0.0 ? (uint64_t) std::llround (ticks * (double) one) : 0;
+    return ticks > 0.0 ? (uint64_t) std::llround (std::min (ticks, 4000.0) * (double) one) : 0;
 }
 
 inline double toTicks (uint64_t phase) noexcept
