@@ -68,6 +68,18 @@ protected:
         return { out.getReadPointer (channel), out.getReadPointer (channel) + numSamples };
     }
 
+    // Monitors a mono ramp, i * step at sample i, and returns what came out.
+    juce::AudioBuffer<float> monitorRamp (int numSamples, float step)
+    {
+        processor->startMonitoring();
+        juce::AudioBuffer<float> ramp (1, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            ramp.setSample (0, i, (float) i * step);
+        juce::MidiBuffer midi;
+        processor->processBlock (ramp, midi);
+        return ramp;
+    }
+
     std::unique_ptr<VexelSamplerAudioProcessor> processor;
 };
 
@@ -90,12 +102,7 @@ TEST_F (AudioCallback, MonitoringHoldsQuantisedInputBetweenTicks)
     EXPECT_FLOAT_EQ (processor->getEngine().inputPeak(), expected);
 
     // Ticks are 5 or 6 device samples apart: a ramp input shows where each tick lands.
-    processor->startMonitoring();
-    juce::AudioBuffer<float> ramp (1, 200);
-    for (int i = 0; i < 200; ++i)
-        ramp.setSample (0, i, (float) i / 200.0f);
-    juce::MidiBuffer midi;
-    processor->processBlock (ramp, midi);
+    const auto ramp = monitorRamp (200, 1.0f / 200.0f);
 
     int lastChange = -1;
     for (int i = 1; i < 200; ++i)
@@ -254,12 +261,7 @@ TEST_F (AudioCallback, ADeviceFarBelowTheNotesRateHoldsEachInputSample)
     {
         SCOPED_TRACE (deviceRate);
         useDeviceRateAndNote (deviceRate, 35);
-        processor->startMonitoring();
-        juce::AudioBuffer<float> ramp (1, 64);
-        for (int i = 0; i < 64; ++i)
-            ramp.setSample (0, i, (float) i / 127.0f);
-        juce::MidiBuffer midi;
-        processor->processBlock (ramp, midi);
+        const auto ramp = monitorRamp (64, 1.0f / 127.0f);
 
         for (int i = 0; i < 64; ++i)
             ASSERT_EQ (ramp.getSample (0, i), (float) i / 127.0f) << "sample " << i;
