@@ -22,7 +22,7 @@ Source/Take/TakeHistory.h@    static constexpr size_t limit = 32;@    static con
 Source/Engine/HearModel.cpp@const double a500LowPassHz = rcCorner (360.0, 0.1e-6);@const double a500LowPassHz = rcCorner (330.0, 0.1e-6);@engine_tests@Hear.*
 Source/Machine/SamplerTables.h@constexpr int32_t kProtrackerMaxSamples = 131070;@constexpr int32_t kProtrackerMaxSamples = 131072;@engine_tests@RateTables.*
 Source/Machine/SamplerTables.h@    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,@    428, 404, 381, 360, 338, 320, 302, 285, 269, 254, 240, 226,@engine_tests@RateTables.*:Voices.*
-Source/Machine/Quantiser.h@    return juce::roundToInt (juce::jlimit (-1.0f, 1.0f, x) * 127.0f);@    return juce::roundToInt (juce::jlimit (-1.0f, 1.0f, x) * 126.0f);@engine_tests@AudioCallback.*
+Source/Machine/Quantiser.h@    return (int) ((clamped * 127.0f + rounder) - rounder);@    return (int) ((clamped * 126.0f + rounder) - rounder);@engine_tests@AudioCallback.*
 Source/Engine/VoiceBank.cpp@    while (index >= kNumNotes)@    while (index > kNumNotes)@engine_tests@Voices.*
 Source/Engine/VoiceBank.cpp@    return juce::jlimit (0, 64, (velocity * 64 + 63) / 127);@    return juce::jlimit (0, 64, (velocity * 64) / 127);@engine_tests@Voices.*
 Source/Files/SampleFileWriters.cpp@        if (options.loopStart < span.start || options.loopStart >= span.start + span.count)@        if (options.loopStart <= span.start || options.loopStart >= span.start + span.count)@export_tests@ExportOptionsTest.*
