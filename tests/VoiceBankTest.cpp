@@ -453,6 +453,30 @@ TEST (Voices, StepsRenderTheSameOnEveryInstructionSet)
     }
 
     EXPECT_LT (largest, 1.0e-5f);
+
+    // And the voices, whose loop is built for each instruction set: four notes looping.
+    VoiceBank wideVoices (true), baselineVoices (false);
+    const auto values = square (4096, 32);
+
+    for (auto* bank : { &wideVoices, &baselineVoices })
+    {
+        bank->prepare (48000.0, block);
+        bank->setSource ({ values.data(), 0, (int) values.size(), 100 });
+
+        for (int note = 0; note < 4; ++note)
+            bank->noteOn (48 + 11 * note, 127 - 20 * note, note % 2 == 0, 3.5 * note);
+    }
+
+    const auto wideOut = render (wideVoices, 20 * block);
+    const auto baselineOut = render (baselineVoices, 20 * block);
+    ASSERT_EQ (wideOut.size(), baselineOut.size());
+    largest = 0.0f;
+
+    for (size_t i = 0; i < wideOut.size(); ++i)
+        largest = juce::jmax (largest, std::abs (wideOut[i] - baselineOut[i]));
+
+    EXPECT_LT (largest, 1.0e-5f);
+    EXPECT_GT (*std::max_element (wideOut.begin(), wideOut.end()), 0.5f) << "the voices sound";
 }
 
 // One rule for a kit: each key of a sliced take plays exactly the values of its slice file

@@ -4,16 +4,6 @@
 #include <cmath>
 #include <cstddef>
 
-// GCC and Clang on x86 build the steps' loop once more for each wider instruction set,
-// picked at run time by what the processor has.
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-#define VEXEL_WIDE_STEPS 1
-#define VEXEL_INLINE_LOOP inline __attribute__ ((always_inline))
-#else
-#define VEXEL_WIDE_STEPS 0
-#define VEXEL_INLINE_LOOP inline
-#endif
-
 namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
@@ -47,12 +37,11 @@ double kernel (double x, double halfLength)
     return sinc * besselI0 (kaiserBeta * std::sqrt (1.0 - r * r)) / besselI0 (kaiserBeta);
 }
 
-// Adds a step's shape (the table's row nearest its phase) scaled by its height. One loop,
+// Adds a step's shape (the table's row nearest its phase) scaled by its height: one loop,
 // which the compiler vectorises for each instruction set it is built for below.
-VEXEL_INLINE_LOOP void addShapeLoop (float* __restrict into, const float* __restrict shape, float height) noexcept
+VEXEL_INLINE_LOOP void addShapeLoop (float* into, const float* shape, float height) noexcept
 {
-    for (int k = 0; k < 2 * BandLimitedSteps::latency; ++k)
-        into[k] += height * shape[k];
+    BandLimitedSteps::addShapeInline (into, shape, height);
 }
 
 void addShapePlain (float* into, const float* shape, float height) noexcept
@@ -60,37 +49,25 @@ void addShapePlain (float* into, const float* shape, float height) noexcept
     addShapeLoop (into, shape, height);
 }
 
-#if VEXEL_WIDE_STEPS
-// Four voices at the highest notes add some three steps a sample, most of the voices' cost:
-// where the processor has them, eight or sixteen lanes with fused multiply-adds.
-__attribute__ ((target ("avx2,fma"))) void addShapeAvx2 (float* into, const float* shape, float height) noexcept
+// The steps added one call each (HEAR's staircase, a voice's note starting or ending): where
+// the processor has them, eight or sixteen lanes with fused multiply-adds. The voices' runs
+// of values have builds of their own (VoiceBank::runVoiceLoop).
+VEXEL_BUILT_FOR ("avx2,fma")
+void addShapeAvx2 (float* into, const float* shape, float height) noexcept
 {
     addShapeLoop (into, shape, height);
 }
 
-__attribute__ ((target ("avx512f"))) void addShapeAvx512 (float* into, const float* shape, float height) noexcept
+VEXEL_BUILT_FOR ("avx512f")
+void addShapeAvx512 (float* into, const float* shape, float height) noexcept
 {
     addShapeLoop (into, shape, height);
 }
-#endif
 } // namespace
 
 BandLimitedSteps::AddShape BandLimitedSteps::chooseAddShape (bool useWideInstructions) noexcept
 {
-#if VEXEL_WIDE_STEPS
-    if (! useWideInstructions)
-        return addShapePlain;
-
-    if (__builtin_cpu_supports ("avx512f"))
-        return addShapeAvx512;
-
-    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-        return addShapeAvx2;
-#else
-    juce::ignoreUnused (useWideInstructions);
-#endif
-
-    return addShapePlain;
+    return widestBuild<AddShape> (useWideInstructions, addShapePlain, addShapeAvx2, addShapeAvx512);
 }
 
 // The step is the kernel's running integral, on a grid of `phases` points a sample

@@ -4,6 +4,37 @@
 
 #include <vector>
 
+// GCC and Clang on x86 build the steps' loops once more for each wider instruction set,
+// picked at run time by what the processor has.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define VEXEL_WIDE_STEPS 1
+#define VEXEL_INLINE_LOOP inline __attribute__ ((always_inline))
+#define VEXEL_BUILT_FOR(instructions) __attribute__ ((target (instructions)))
+#else
+#define VEXEL_WIDE_STEPS 0
+#define VEXEL_INLINE_LOOP inline
+#define VEXEL_BUILT_FOR(instructions)
+#endif
+
+/** Of a loop built three times, the build the processor runs best: for AVX-512, else for
+    AVX2 with FMA, else the baseline one (always the baseline one without
+    `useWideInstructions`, or where the loops are built once). */
+template <typename Build>
+Build widestBuild (bool useWideInstructions, Build baseline, Build avx2, Build avx512) noexcept
+{
+#if VEXEL_WIDE_STEPS
+    if (useWideInstructions && __builtin_cpu_supports ("avx512f"))
+        return avx512;
+
+    if (useWideInstructions && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        return avx2;
+#else
+    juce::ignoreUnused (useWideInstructions, avx2, avx512);
+#endif
+
+    return baseline;
+}
+
 /** A staircase rendered at the device's rate without aliasing: each step is added at its
     exact time as a band-limited step (the integral of a Kaiser-windowed sinc, cut off at
     the device's Nyquist frequency), so the output holds the staircase's own spectrum up to
@@ -32,6 +63,18 @@ public:
         the section's length. */
     void addStep (double time, float height) noexcept;
 
+    /** addStep with the step's shape added here rather than by the function chosen for the
+        processor: for callers built once for each instruction set, whose copies of it then
+        use the widest they were built for, without a call a step. */
+    VEXEL_INLINE_LOOP void addStepInline (double time, float height) noexcept;
+
+    /** A step's shape, its row of the table, times its height, added to `into`. */
+    VEXEL_INLINE_LOOP static void addShapeInline (float* __restrict into, const float* __restrict shape, float height) noexcept
+    {
+        for (int k = 0; k < 2 * latency; ++k)
+            into[k] += height * shape[k];
+    }
+
     /** Adds the section's `numSamples` rendered samples to `out` and moves on to the next
         section. */
     void renderAdding (float* out, int numSamples) noexcept;
@@ -47,6 +90,9 @@ private:
     static constexpr int phases = 1024;
 
     using AddShape = void (*) (float* into, const float* shape, float height) noexcept;
+
+    template <typename AddShapeTo>
+    VEXEL_INLINE_LOOP void addStepWith (double time, float height, AddShapeTo add) noexcept;
 
     static const std::vector<float>& stepTable();
     static AddShape chooseAddShape (bool useWideInstructions) noexcept;
@@ -72,6 +118,17 @@ private:
 // Inline: the voices add some three steps a sample, and a call apiece shows in their cost.
 inline void BandLimitedSteps::addStep (double time, float height) noexcept
 {
+    addStepWith (time, height, addShape);
+}
+
+VEXEL_INLINE_LOOP void BandLimitedSteps::addStepInline (double time, float height) noexcept
+{
+    addStepWith (time, height, [] (float* into, const float* shape, float h) { addShapeInline (into, shape, h); });
+}
+
+template <typename AddShapeTo>
+VEXEL_INLINE_LOOP void BandLimitedSteps::addStepWith (double time, float height, AddShapeTo add) noexcept
+{
     // The first sample at or after the step, and how far after it that sample lies.
     // The ceiling by truncation (times lie above -1): std::ceil is a long sequence
     // without SSE4.1, and this runs for every step.
@@ -87,7 +144,7 @@ inline void BandLimitedSteps::addStep (double time, float height) noexcept
     auto* lane = shapes.data() + stride * nextLane;
     nextLane = (nextLane + 1) % shapeLanes;
 
-    addShape (lane + first, table + row * kernelLength, height);
+    add (lane + first, table + row * kernelLength, height);
     levelChanges[(size_t) (first + kernelLength)] += height;
     samplesSinceStep = 0;
 }

@@ -2,6 +2,12 @@
 
 #include "Machine/SamplerTables.h"
 
+VoiceBank::VoiceBank (bool useWideInstructions)
+    : steps { { BandLimitedSteps (useWideInstructions), BandLimitedSteps (useWideInstructions) } },
+      runVoiceFor (chooseRunVoice (useWideInstructions))
+{
+}
+
 void VoiceBank::prepare (double rate, int maximumSamples)
 {
     deviceRate = rate > 0.0 ? rate : 44100.0;
@@ -83,14 +89,14 @@ void VoiceBank::silence (Voice& voice, double time) noexcept
 // The voice's values up to `until`, a step wherever the level changes. What the loop reads
 // and changes stays in locals: through the voice and the source, every step's stores
 // into the renderer would make the compiler load them all again.
-void VoiceBank::runVoice (Voice& voice, double until) noexcept
+VEXEL_INLINE_LOOP void VoiceBank::runVoiceLoop (VoiceBank& bank, Voice& voice, double until) noexcept
 {
     if (! voice.active || voice.nextChange >= until)
         return;
 
     // The source may have changed since the note began: never past its end.
-    const auto end = juce::jmin (voice.end, voice.slice ? source.valueCount : source.end);
-    auto& side = steps[sideOf (voice)];
+    const auto end = juce::jmin (voice.end, voice.slice ? bank.source.valueCount : bank.source.end);
+    auto& side = bank.steps[(size_t) bank.sideOf (voice)];
     const auto period = voice.period;
     auto index = voice.index;
     auto time = voice.nextChange;
@@ -110,23 +116,48 @@ void VoiceBank::runVoice (Voice& voice, double until) noexcept
             {
                 // A one-shot ends after its last value's period.
                 store();
-                silence (voice, time);
+                bank.silence (voice, time);
                 return;
             }
 
             index = voice.loopStart;
         }
 
-        const auto next = levelAt (voice, index);
+        const auto next = bank.levelAt (voice, index);
 
         if (next != level)
         {
-            side.addStep (time, next - level);
+            side.addStepInline (time, next - level);
             level = next;
         }
     }
 
     store();
+}
+
+void VoiceBank::runVoice (Voice& voice, double until) noexcept
+{
+    runVoiceFor (*this, voice, until);
+}
+
+void VoiceBank::runVoicePlain (VoiceBank& bank, Voice& voice, double until) noexcept
+{
+    runVoiceLoop (bank, voice, until);
+}
+
+void VoiceBank::runVoiceAvx2 (VoiceBank& bank, Voice& voice, double until) noexcept
+{
+    runVoiceLoop (bank, voice, until);
+}
+
+void VoiceBank::runVoiceAvx512 (VoiceBank& bank, Voice& voice, double until) noexcept
+{
+    runVoiceLoop (bank, voice, until);
+}
+
+VoiceBank::RunVoice VoiceBank::chooseRunVoice (bool useWideInstructions) noexcept
+{
+    return widestBuild<RunVoice> (useWideInstructions, runVoicePlain, runVoiceAvx2, runVoiceAvx512);
 }
 
 void VoiceBank::advanceTo (double time) noexcept

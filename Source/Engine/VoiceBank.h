@@ -47,7 +47,9 @@ public:
     /** The MIDI note that plays the first slice (C2). */
     static constexpr int firstSliceNote = 60;
 
-    VoiceBank() = default;
+    /** With `useWideInstructions`, the voices' steps are added with the widest vector
+        instructions the processor has; without, with the baseline ones. */
+    explicit VoiceBank (bool useWideInstructions = true);
 
     void prepare (double deviceRate, int maximumSamples);
     /** Every voice silent at once (a device restart). */
@@ -108,6 +110,17 @@ private:
     void silenceNote (int midiNote, double time) noexcept;
     void silence (Voice& voice, double time) noexcept;
     void runVoice (Voice& voice, double until) noexcept;
+
+    // A voice's values up to a time, built once for each instruction set (the steps'
+    // shapes added in the loop, with the widest the processor has) and chosen once.
+    using RunVoice = void (*) (VoiceBank& bank, Voice& voice, double until) noexcept;
+    VEXEL_INLINE_LOOP static void runVoiceLoop (VoiceBank& bank, Voice& voice, double until) noexcept;
+    static void runVoicePlain (VoiceBank& bank, Voice& voice, double until) noexcept;
+    VEXEL_BUILT_FOR ("avx2,fma")
+    static void runVoiceAvx2 (VoiceBank& bank, Voice& voice, double until) noexcept;
+    VEXEL_BUILT_FOR ("avx512f")
+    static void runVoiceAvx512 (VoiceBank& bank, Voice& voice, double until) noexcept;
+    static RunVoice chooseRunVoice (bool useWideInstructions) noexcept;
     float valueAt (int index) const noexcept;
     float levelOf (const Voice& voice) const noexcept;
     float levelAt (const Voice& voice, int index) const noexcept;
@@ -119,6 +132,7 @@ private:
     std::array<BandLimitedSteps, 2> steps;
     double deviceRate = 44100.0;
     uint64_t started = 0;
+    RunVoice runVoiceFor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceBank)
 };
