@@ -302,33 +302,6 @@ void SamplerEngine::convertFrom (SectionConverter& converter, int from, int numS
     converter = c;
 }
 
-// Monitoring heard: the converter's loop, each change of the held value handed to HEAR as
-// a step at the tick that took it, in the same pass (the phase's chain of additions once).
-void SamplerEngine::convertAsSteps (int numSamples, const BlockValues& values)
-{
-    heard.beginMonitorSteps (heldSample);
-    auto c = beginConversion (values);
-    const auto* quantised = quantisedBuffer.data();
-    auto* out = blockBuffer.data();
-    auto level = heard.monitorLevel();
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        c.next (quantised[i]);
-        out[i] = c.held;
-
-        // The value changes only at a tick, which left the phase past it.
-        if (c.held != level)
-        {
-            heard.monitorStepTo (HeardOutput::tickTime (i, c.phase, c.step), c.held);
-            level = c.held;
-        }
-    }
-
-    endConversion (c);
-    heard.endMonitorSteps (numSamples);
-}
-
 void SamplerEngine::trackSilence (bool signalSeen, int numSamples)
 {
     silentSamples = signalSeen ? 0 : silentSamples + numSamples;

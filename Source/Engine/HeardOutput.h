@@ -26,6 +26,12 @@ public:
     void beginMonitorSteps (float levelBefore) noexcept;
     float monitorLevel() const noexcept { return level; }
     void monitorStepTo (double time, float newLevel) noexcept;
+    /** monitorStepTo with the step's shape added inline (BandLimitedSteps::addStepInline). */
+    VEXEL_INLINE_LOOP void monitorStepToInline (double time, float newLevel) noexcept
+    {
+        monitorSteps.addStepInline (time, newLevel - level);
+        level = newLevel;
+    }
     /** Renders the section's staircase into the machine's buffer. */
     void endMonitorSteps (int numSamples) noexcept;
 
