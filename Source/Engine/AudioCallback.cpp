@@ -100,8 +100,7 @@ void SamplerEngine::StepFromRate::update (float rateHz, double deviceRate) noexc
     if (rateHz != lastRateHz)
     {
         lastRateHz = rateHz;
-        step = (double) rateHz / deviceRate;
-        converterStep = converter_phase::fromTicks (step);
+        converterStep = converter_phase::fromTicks ((double) rateHz / deviceRate);
     }
 }
 
@@ -114,7 +113,6 @@ SamplerEngine::BlockValues SamplerEngine::computeBlockValues()
     values.blockMode = (int) state.mode;
     values.generation = state.generation;
     stepFromRate.update (rateForMode (values.blockMode), hostSampleRate);
-    values.step = stepFromRate.step;
     values.converterStep = stepFromRate.converterStep;
     values.standalone = standalone;
     // Read before the reset requests are applied: a start seen here has its request there.

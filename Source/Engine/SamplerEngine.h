@@ -135,8 +135,7 @@ private:
     {
         float inGain;
         float outGain;
-        double step;
-        /** The step in the converter's fixed point. */
+        /** The converter's step, in its fixed point. */
         uint64_t converterStep;
         int blockMode;
         /** The recording this section records for, if it records. */
@@ -169,14 +168,13 @@ private:
         float gain = 1.0f;
     };
 
-    // The converter's step in both forms, worked out again only when the rate moves: the
-    // fixed point's rounding is a library call.
+    // The converter's step, worked out again only when the rate moves: the fixed point's
+    // rounding is a library call.
     struct StepFromRate
     {
         void update (float rateHz, double deviceRate) noexcept;
 
         float lastRateHz = -1.0f;
-        double step = 0.0;
         uint64_t converterStep = 0;
     };
 

@@ -59,11 +59,6 @@ float VoiceBank::levelAt (const Voice& voice, int index) const noexcept
     return inside ? source.values[index] * voice.volume : 0.0f;
 }
 
-float VoiceBank::levelOf (const Voice& voice) const noexcept
-{
-    return levelAt (voice, voice.index);
-}
-
 // The first and fourth voices on the left, the second and third on the right.
 int VoiceBank::sideOf (const Voice& voice) const noexcept
 {
@@ -220,7 +215,7 @@ void VoiceBank::noteOn (int midiNote, int velocity, bool pal, double time) noexc
     voice.order = ++started;
     voice.volume = (float) volumeForVelocity (velocity) / 64.0f;
     voice.nextChange = time + voice.period;
-    moveTo (voice, levelOf (voice), time);
+    moveTo (voice, levelAt (voice, voice.index), time);
 }
 
 void VoiceBank::playFrom (int index, double period, double firstHold) noexcept

@@ -122,7 +122,6 @@ private:
     static void runVoiceAvx512 (VoiceBank& bank, Voice& voice, double until) noexcept;
     static RunVoice chooseRunVoice (bool useWideInstructions) noexcept;
     float valueAt (int index) const noexcept;
-    float levelOf (const Voice& voice) const noexcept;
     float levelAt (const Voice& voice, int index) const noexcept;
     int sideOf (const Voice& voice) const noexcept;
 
