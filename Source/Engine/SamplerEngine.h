@@ -184,6 +184,7 @@ private:
     void processSection (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi);
     void produceOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values);
     void playVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const juce::MidiBuffer& midi, const BlockValues& values);
+    void publishVoicePositions() noexcept;
     SectionConverter beginConversion (const BlockValues& values) const;
     void endConversion (const SectionConverter& converter);
     bool mixInput (const float* in0, const float* in1, int numSamples, float inGain);

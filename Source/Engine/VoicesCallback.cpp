@@ -53,10 +53,7 @@ void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int
     if (midi.isEmpty() && (start != 0 || keyNotes.isEmpty()) && voiceBank.isQuiet())
     {
         voicesSounding = false;
-
-        for (auto& position : voicePositions)
-            position.store (-1, std::memory_order_relaxed);
-
+        publishVoicePositions();
         return;
     }
 
@@ -113,6 +110,12 @@ void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int
         voiceBank.renderAdding (left, right, numSamples);
     }
 
+    publishVoicePositions();
+}
+
+// Where each voice stands, for the views; -1 for a silent one.
+void SamplerEngine::publishVoicePositions() noexcept
+{
     for (int voice = 0; voice < VoiceBank::numVoices; ++voice)
         voicePositions[(size_t) voice].store (voiceBank.positionOf (voice), std::memory_order_relaxed);
 }
