@@ -98,9 +98,6 @@ public:
             goal (std::string ("processBlock ") + mode + ", cost against the fused copy with a gain:", std::string ("floor ") + mode, 10.0, true);
         }
 
-        cost ("converter chain", "floor/converterChain/64 x_realtime", "floor/copyWithGain/64 x_realtime");
-        line ("the converter's phase chain alone, against the same:", "converter chain", "%8.2f x", "(the least any mode costs)");
-
         // The stages alone, each against the fused copy: where a mode's time goes.
         const struct
         {

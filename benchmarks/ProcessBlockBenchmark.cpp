@@ -155,46 +155,12 @@ void floorBenchmark (benchmark::State& state)
     const auto audioSeconds = (double) state.iterations() * blockSize / deviceRate;
     state.counters["x_realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 }
-// What the converter's running phase alone costs a section: each sample's phase is the
-// last one's plus the step, one double addition (and a subtraction at a tick) after
-// another, as the stream's ticks fall where those roundings put them. No mode can be
-// cheaper than this chain while its output stays what it is.
-void converterChainBenchmark (benchmark::State& state)
-{
-    const auto blockSize = (int) state.range (0);
-    const auto step = 8287.1377 / deviceRate;
-    std::vector<float> in ((size_t) blockSize), out ((size_t) blockSize);
-    for (int i = 0; i < blockSize; ++i)
-        in[(size_t) i] = 0.8f * std::sin ((float) i * 0.07f);
-    auto phase = 0.0;
-    auto held = 0.0f;
-
-    for (auto _ : state)
-    {
-        for (int i = 0; i < blockSize; ++i)
-        {
-            phase += step;
-            if (phase >= 1.0)
-            {
-                phase -= 1.0;
-                held = in[(size_t) i];
-            }
-            out[(size_t) i] = held;
-        }
-        benchmark::DoNotOptimize (out.data());
-        benchmark::ClobberMemory();
-    }
-
-    const auto audioSeconds = (double) state.iterations() * blockSize / deviceRate;
-    state.counters["x_realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
-}
 } // namespace
 
 // The figures the summary's ratios are made of, each the median of five runs: a single
 // run of a 100-nanosecond block swings by a tenth from one to the next.
 constexpr int kRatioRepetitions = 5;
 
-BENCHMARK (converterChainBenchmark)->Name ("floor/converterChain")->Arg (64)->Repetitions (kRatioRepetitions)->ReportAggregatesOnly (true);
 BENCHMARK (floorBenchmark)->Name ("floor/copyWithGain")->Arg (64)->Repetitions (kRatioRepetitions)->ReportAggregatesOnly (true);
 BENCHMARK_CAPTURE (processBlockBenchmark, Idle, Mode::idle)->Arg (64)->Arg (512)->Repetitions (kRatioRepetitions)->ReportAggregatesOnly (true);
 BENCHMARK_CAPTURE (processBlockBenchmark, Monitoring, Mode::monitoring)->Arg (64)->Arg (512)->Repetitions (kRatioRepetitions)->ReportAggregatesOnly (true);
