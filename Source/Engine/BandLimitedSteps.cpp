@@ -1,8 +1,11 @@
 #include "BandLimitedSteps.h"
 
+#include "StepRun.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace
 {
@@ -37,37 +40,38 @@ double kernel (double x, double halfLength)
     return sinc * besselI0 (kaiserBeta * std::sqrt (1.0 - r * r)) / besselI0 (kaiserBeta);
 }
 
-// Adds a step's shape (the table's row nearest its phase) scaled by its height: one loop,
-// which the compiler vectorises for each instruction set it is built for below.
-VEXEL_INLINE_LOOP void addShapeLoop (float* into, const float* shape, float height) noexcept
+// A step added alone (HEAR's staircase while recording, a voice's note starting or
+// ending) is a run of one: where the processor has them, in eight or sixteen lanes with
+// fused multiply-adds. The voices' runs and monitoring's staircase have builds of their own.
+template <int Width>
+VEXEL_INLINE_LOOP void addOneLoop (BandLimitedSteps& steps, double time, float height) noexcept
 {
-    BandLimitedSteps::addShapeInline (into, shape, height);
+    StepRun<Width> run (steps);
+    run.add (time, height);
+    run.finish();
 }
 
-void addShapePlain (float* into, const float* shape, float height) noexcept
+void addOnePlain (BandLimitedSteps& steps, double time, float height) noexcept
 {
-    addShapeLoop (into, shape, height);
+    addOneLoop<4> (steps, time, height);
 }
 
-// The steps added one call each (HEAR's staircase, a voice's note starting or ending): where
-// the processor has them, eight or sixteen lanes with fused multiply-adds. The voices' runs
-// of values have builds of their own (VoiceBank::runVoiceLoop).
 VEXEL_BUILT_FOR ("avx2,fma")
-void addShapeAvx2 (float* into, const float* shape, float height) noexcept
+void addOneAvx2 (BandLimitedSteps& steps, double time, float height) noexcept
 {
-    addShapeLoop (into, shape, height);
+    addOneLoop<8> (steps, time, height);
 }
 
 VEXEL_BUILT_FOR ("avx512f")
-void addShapeAvx512 (float* into, const float* shape, float height) noexcept
+void addOneAvx512 (BandLimitedSteps& steps, double time, float height) noexcept
 {
-    addShapeLoop (into, shape, height);
+    addOneLoop<16> (steps, time, height);
 }
 } // namespace
 
-BandLimitedSteps::AddShape BandLimitedSteps::chooseAddShape (bool useWideInstructions) noexcept
+BandLimitedSteps::AddOne BandLimitedSteps::chooseAddOne (bool useWideInstructions) noexcept
 {
-    return widestBuild<AddShape> (useWideInstructions, addShapePlain, addShapeAvx2, addShapeAvx512);
+    return widestBuild<AddOne> (useWideInstructions, addOnePlain, addOneAvx2, addOneAvx512);
 }
 
 // The step is the kernel's running integral, on a grid of `phases` points a sample
@@ -89,11 +93,11 @@ const std::vector<float>& BandLimitedSteps::stepTable()
         }
 
         // Row p: the step at k - latency + p / phases for k = 0 .. kernelLength - 1.
-        std::vector<float> rows ((size_t) (phases + 1) * kernelLength);
+        std::vector<float> rows ((size_t) (phases + 1) * rowLength, 0.0f);
 
         for (int p = 0; p <= phases; ++p)
             for (int k = 0; k < kernelLength; ++k)
-                rows[(size_t) (p * kernelLength + k)] = (float) (step[(size_t) juce::jmin (points, k * phases + p)] / step.back());
+                rows[(size_t) (p * rowLength + rowPadding + k)] = (float) (step[(size_t) juce::jmin (points, k * phases + p)] / step.back());
 
         return rows;
     }();
@@ -103,17 +107,21 @@ const std::vector<float>& BandLimitedSteps::stepTable()
 
 BandLimitedSteps::BandLimitedSteps (bool useWideInstructions)
     : table (stepTable().data()),
-      addShape (chooseAddShape (useWideInstructions))
+      addOne (chooseAddOne (useWideInstructions))
 {
 }
 
 void BandLimitedSteps::prepare (int maximumSamples)
 {
     stride = (size_t) juce::jmax (1, maximumSamples) + kernelLength + 1;
-    shapes.assign (stride * shapeLanes, 0.0f);
+    // A run's last block reaches at most rowPadding past the last shape's end; the lane
+    // starts at the first address aligned to rowPadding floats.
+    constexpr auto alignment = (size_t) rowPadding * sizeof (float);
+    shapes.assign (stride + 3 * rowPadding, 0.0f);
+    const auto address = reinterpret_cast<std::uintptr_t> (shapes.data());
+    lane = shapes.data() + ((alignment - address % alignment) % alignment) / sizeof (float);
     levelChanges.assign (stride, 0.0f);
     levelsBuffer.assign (stride, 0.0f);
-    nextLane = 0;
     reset();
 }
 
@@ -131,7 +139,7 @@ void BandLimitedSteps::renderAdding (float* out, int numSamples) noexcept
 
     // The level first, as a running sum taken eight samples at a time, so that the chains
     // of additions of the eight-sample runs overlap (a single running sum is one
-    // addition's latency a sample); then the lanes and the level in one pass the compiler
+    // addition's latency a sample); then the shapes and the level in one pass the compiler
     // vectorises. Apart, the second loop's vector loads of the levels come long after the
     // first loop's single stores, which a load of four just written would wait on.
     const auto* changes = levelChanges.data();
@@ -149,14 +157,10 @@ void BandLimitedSteps::renderAdding (float* out, int numSamples) noexcept
         level += sum;
     }
 
-    const auto* lane0 = shapes.data();
-    const auto* lane1 = lane0 + stride;
-    const auto* lane2 = lane1 + stride;
-    const auto* lane3 = lane2 + stride;
-    static_assert (shapeLanes == 4, "the lanes are summed in one pass");
+    const auto* shaped = lane;
 
     for (int i = 0; i < numSamples; ++i)
-        out[i] += (lane0[i] + lane1[i]) + (lane2[i] + lane3[i]) + levels[i];
+        out[i] += shaped[i] + levels[i];
 
     // What lies beyond the section moves to the front for the next one. Loops rather
     // than std::copy and std::fill: inlined, these short runs skip the library calls. A
@@ -171,9 +175,7 @@ void BandLimitedSteps::renderAdding (float* out, int numSamples) noexcept
             from[k] = 0.0f;
     };
 
-    for (size_t l = 0; l < shapeLanes; ++l)
-        carry (shapes.data() + l * stride);
-
+    carry (lane);
     carry (levelChanges.data());
 
     // Steps that cancel leave the sum of their heights, a rounding away from 0.

@@ -60,20 +60,8 @@ public:
     void reset (float level = 0.0f) noexcept;
 
     /** A step of `height` at `time` samples into the section being built, 0 <= time <
-        the section's length. */
-    void addStep (double time, float height) noexcept;
-
-    /** addStep with the step's shape added here rather than by the function chosen for the
-        processor: for callers built once for each instruction set, whose copies of it then
-        use the widest they were built for, without a call a step. */
-    VEXEL_INLINE_LOOP void addStepInline (double time, float height) noexcept;
-
-    /** A step's shape, its row of the table, times its height, added to `into`. */
-    VEXEL_INLINE_LOOP static void addShapeInline (float* __restrict into, const float* __restrict shape, float height) noexcept
-    {
-        for (int k = 0; k < 2 * latency; ++k)
-            into[k] += height * shape[k];
-    }
+        the section's length. A run of steps in time order is cheaper as a StepRun. */
+    void addStep (double time, float height) noexcept { addOne (*this, time, height); }
 
     /** Adds the section's `numSamples` rendered samples to `out` and moves on to the next
         section. */
@@ -83,68 +71,39 @@ public:
     bool isQuiet() const noexcept { return samplesSinceStep > kernelLength && level == 0.0; }
 
 private:
+    template <int>
+    friend class StepRun;
+
     static constexpr int kernelLength = 2 * latency;
     /** Each step takes the row nearest its phase: 1/2048 of a sample at most off its time,
         which puts the images of the highest notes' partials some 100 dB down. One row a step
         instead of a blend of two is a fifth of the voices' cost. */
     static constexpr int phases = 1024;
+    /** Zeros on both sides of each row, so that a row read from up to this many values
+        before or after the shape is the shape moved by as many samples. */
+    static constexpr int rowPadding = 16;
+    static constexpr int rowLength = kernelLength + 2 * rowPadding;
 
-    using AddShape = void (*) (float* into, const float* shape, float height) noexcept;
-
-    template <typename AddShapeTo>
-    VEXEL_INLINE_LOOP void addStepWith (double time, float height, AddShapeTo add) noexcept;
+    using AddOne = void (*) (BandLimitedSteps& steps, double time, float height) noexcept;
 
     static const std::vector<float>& stepTable();
-    static AddShape chooseAddShape (bool useWideInstructions) noexcept;
+    static AddOne chooseAddOne (bool useWideInstructions) noexcept;
 
-    /** The band-limited step at phase p / phases, from 0 to 1: row p holds kernelLength values. */
+    /** The band-limited step at phase p / phases, from 0 to 1: row p holds kernelLength
+        values between rowPadding zeros each side. */
     const float* table;
-    AddShape addShape;
-    static constexpr size_t shapeLanes = 4;
+    AddOne addOne;
 
-    /** What the steps add to the coming samples: the steps' shapes, spread over
-        `shapeLanes` lanes of `stride` samples, then each step's height from where its shape
-        ends (as changes, summed while rendering). */
+    /** What the steps add to the coming samples: the steps' shapes, in `lane` (aligned to
+        the widest register, with room for a StepRun's last block past `stride`), then each
+        step's height from where its shape ends (as changes, summed while rendering). */
     std::vector<float> shapes, levelChanges;
+    float* lane = nullptr;
     /** The section's level at each sample, worked out before it is added. */
     std::vector<float> levelsBuffer;
-    size_t stride = 0, nextLane = 0;
+    size_t stride = 0;
     double level = 0.0;
     int samplesSinceStep = kernelLength + 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandLimitedSteps)
 };
-
-// Inline: the voices add some three steps a sample, and a call apiece shows in their cost.
-inline void BandLimitedSteps::addStep (double time, float height) noexcept
-{
-    addStepWith (time, height, addShape);
-}
-
-VEXEL_INLINE_LOOP void BandLimitedSteps::addStepInline (double time, float height) noexcept
-{
-    addStepWith (time, height, [] (float* into, const float* shape, float h) { addShapeInline (into, shape, h); });
-}
-
-template <typename AddShapeTo>
-VEXEL_INLINE_LOOP void BandLimitedSteps::addStepWith (double time, float height, AddShapeTo add) noexcept
-{
-    // The first sample at or after the step, and how far after it that sample lies.
-    // The ceiling by truncation (times lie above -1): std::ceil is a long sequence
-    // without SSE4.1, and this runs for every step.
-    auto first = (int) time;
-    first += (double) first < time ? 1 : 0;
-    const auto row = juce::jmin (phases, (int) ((first - time) * phases + 0.5));
-
-    if (first < 0 || (size_t) (first + kernelLength) >= stride)
-        return;
-
-    // Steps a sample or two apart overlap: each goes to the next lane, so a step never
-    // reads what the one just before it is still storing.
-    auto* lane = shapes.data() + stride * nextLane;
-    nextLane = (nextLane + 1) % shapeLanes;
-
-    add (lane + first, table + row * kernelLength, height);
-    levelChanges[(size_t) (first + kernelLength)] += height;
-    samplesSinceStep = 0;
-}

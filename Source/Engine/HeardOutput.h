@@ -2,6 +2,7 @@
 
 #include "BandLimitedSteps.h"
 #include "HearModel.h"
+#include "StepRun.h"
 #include "VoiceBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -26,12 +27,15 @@ public:
     void beginMonitorSteps (float levelBefore) noexcept;
     float monitorLevel() const noexcept { return level; }
     void monitorStepTo (double time, float newLevel) noexcept;
-    /** monitorStepTo with the step's shape added inline (BandLimitedSteps::addStepInline). */
-    VEXEL_INLINE_LOOP void monitorStepToInline (double time, float newLevel) noexcept
+    /** The steps of monitorStepTo as a run, for a loop built for each instruction set:
+        the run finished and the level it reached given to `monitorRanTo` before the
+        section ends. */
+    template <int Width>
+    StepRun<Width> monitorRun() noexcept
     {
-        monitorSteps.addStepInline (time, newLevel - level);
-        level = newLevel;
+        return StepRun<Width> (monitorSteps);
     }
+    void monitorRanTo (float newLevel) noexcept { level = newLevel; }
     /** Renders the section's staircase into the machine's buffer. */
     void endMonitorSteps (int numSamples) noexcept;
 

@@ -199,6 +199,7 @@ private:
     // Monitoring heard, converted and rendered in one pass; the voices over the mode's output.
     void convertAsSteps (int numSamples, const BlockValues& values);
     using ConvertAsSteps = void (*) (SamplerEngine& engine, int numSamples, const BlockValues& values) noexcept;
+    template <int Width>
     VEXEL_INLINE_LOOP static void convertAsStepsLoop (SamplerEngine& engine, int numSamples, const BlockValues& values) noexcept;
     static void convertAsStepsPlain (SamplerEngine& engine, int numSamples, const BlockValues& values) noexcept;
     VEXEL_BUILT_FOR ("avx2,fma")

@@ -1,6 +1,7 @@
 #include "VoiceBank.h"
 
 #include "Machine/SamplerTables.h"
+#include "StepRun.h"
 
 VoiceBank::VoiceBank (bool useWideInstructions)
     : steps { { BandLimitedSteps (useWideInstructions), BandLimitedSteps (useWideInstructions) } },
@@ -70,7 +71,7 @@ int VoiceBank::sideOf (const Voice& voice) const noexcept
 void VoiceBank::moveTo (Voice& voice, float level, double time) noexcept
 {
     if (level != voice.level)
-        steps[sideOf (voice)].addStep (time, level - voice.level);
+        steps[(size_t) sideOf (voice)].addStep (time, level - voice.level);
 
     voice.level = level;
 }
@@ -81,9 +82,11 @@ void VoiceBank::silence (Voice& voice, double time) noexcept
     voice.active = false;
 }
 
-// The voice's values up to `until`, a step wherever the level changes. What the loop reads
-// and changes stays in locals: through the voice and the source, every step's stores
-// into the renderer would make the compiler load them all again.
+// The voice's values up to `until`, a step wherever the level changes, the steps' shapes
+// summed in a StepRun of `Width` lanes. What the loop reads and changes stays in locals:
+// through the voice and the source, every store into the renderer would make the
+// compiler load them all again.
+template <int Width>
 VEXEL_INLINE_LOOP void VoiceBank::runVoiceLoop (VoiceBank& bank, Voice& voice, double until) noexcept
 {
     if (! voice.active || voice.nextChange >= until)
@@ -92,12 +95,14 @@ VEXEL_INLINE_LOOP void VoiceBank::runVoiceLoop (VoiceBank& bank, Voice& voice, d
     // The source may have changed since the note began: never past its end.
     const auto end = juce::jmin (voice.end, voice.slice ? bank.source.valueCount : bank.source.end);
     auto& side = bank.steps[(size_t) bank.sideOf (voice)];
+    StepRun<Width> run (side);
     const auto period = voice.period;
     auto index = voice.index;
     auto time = voice.nextChange;
     auto level = voice.level;
 
     const auto store = [&] {
+        run.finish();
         voice.index = index;
         voice.nextChange = time;
         voice.level = level;
@@ -122,7 +127,7 @@ VEXEL_INLINE_LOOP void VoiceBank::runVoiceLoop (VoiceBank& bank, Voice& voice, d
 
         if (next != level)
         {
-            side.addStepInline (time, next - level);
+            run.add (time, next - level);
             level = next;
         }
     }
@@ -137,17 +142,17 @@ void VoiceBank::runVoice (Voice& voice, double until) noexcept
 
 void VoiceBank::runVoicePlain (VoiceBank& bank, Voice& voice, double until) noexcept
 {
-    runVoiceLoop (bank, voice, until);
+    runVoiceLoop<4> (bank, voice, until);
 }
 
 void VoiceBank::runVoiceAvx2 (VoiceBank& bank, Voice& voice, double until) noexcept
 {
-    runVoiceLoop (bank, voice, until);
+    runVoiceLoop<8> (bank, voice, until);
 }
 
 void VoiceBank::runVoiceAvx512 (VoiceBank& bank, Voice& voice, double until) noexcept
 {
-    runVoiceLoop (bank, voice, until);
+    runVoiceLoop<16> (bank, voice, until);
 }
 
 VoiceBank::RunVoice VoiceBank::chooseRunVoice (bool useWideInstructions) noexcept

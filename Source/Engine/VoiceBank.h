@@ -114,6 +114,7 @@ private:
     // A voice's values up to a time, built once for each instruction set (the steps'
     // shapes added in the loop, with the widest the processor has) and chosen once.
     using RunVoice = void (*) (VoiceBank& bank, Voice& voice, double until) noexcept;
+    template <int Width>
     VEXEL_INLINE_LOOP static void runVoiceLoop (VoiceBank& bank, Voice& voice, double until) noexcept;
     static void runVoicePlain (VoiceBank& bank, Voice& voice, double until) noexcept;
     VEXEL_BUILT_FOR ("avx2,fma")
