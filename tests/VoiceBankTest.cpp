@@ -3,6 +3,7 @@
 // engine drives them.
 
 #include "Engine/VoiceBank.h"
+#include "Engine/StepRun.h"
 #include "EngineTestHelpers.h"
 #include "Files/SliceFiles.h"
 #include "Machine/SamplerTables.h"
@@ -477,6 +478,42 @@ TEST (Voices, StepsRenderTheSameOnEveryInstructionSet)
 
     EXPECT_LT (largest, 1.0e-5f);
     EXPECT_GT (*std::max_element (wideOut.begin(), wideOut.end()), 0.5f) << "the voices sound";
+}
+
+// The voices' runs take their steps' times in fixed point: each lands on the sample and
+// the row the time in samples gives, at whole samples, half rows and just either side of
+// them, before the first sample and where the section's last steps fit.
+TEST (Voices, StepsInFixedPointLandWhereTheirTimesDo)
+{
+    using Run = StepRun<4>;
+    const auto one = Run::oneSample;
+    const auto halfRow = one / 2048;
+    const std::vector<int64_t> times { 0, 1, one - 1, one, one + 1, 3 * one + halfRow, 3 * one + halfRow - 1, 3 * one + halfRow + 1,
+                                       -one / 4, -1, 7 * one + one / 3, (block - 1) * one + one / 2, (int64_t) block * one };
+
+    for (const auto time : times)
+    {
+        BandLimitedSteps fixed (false), samples (false);
+        fixed.prepare (block);
+        samples.prepare (block);
+
+        {
+            Run run (fixed);
+            run.addFixed (time, 0.75f);
+            run.finish();
+        }
+
+        samples.addStep ((double) time / (double) one, 0.75f);
+        std::vector<float> a (2 * block, 0.0f), b (2 * block, 0.0f);
+
+        for (int section = 0; section < 2; ++section)
+        {
+            fixed.renderAdding (a.data() + section * block, block);
+            samples.renderAdding (b.data() + section * block, block);
+        }
+
+        EXPECT_EQ (a, b) << "a step at " << (double) time / (double) one << " samples";
+    }
 }
 
 // One rule for a kit: each key of a sliced take plays exactly the values of its slice file

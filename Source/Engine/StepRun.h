@@ -2,6 +2,7 @@
 
 #include "BandLimitedSteps.h"
 
+#include <cstdint>
 #include <cstring>
 
 /** `Width` floats that add and scale as one: a vector register where the compiler has
@@ -59,7 +60,18 @@ template <int Width>
 class StepRun final
 {
 public:
-    explicit StepRun (BandLimitedSteps& renderer) noexcept : steps (renderer) {}
+    explicit StepRun (BandLimitedSteps& renderer) noexcept
+        : steps (renderer),
+          lane (renderer.lane),
+          levelChanges (renderer.levelChanges.data()),
+          table (renderer.table),
+          lastFirst ((int) renderer.stride - kernelLength - 1)
+    {
+    }
+
+    /** Times in fixed point, for loops that keep them so: `fractionBits` bits of a sample. */
+    static constexpr int fractionBits = 32;
+    static constexpr int64_t oneSample = (int64_t) 1 << fractionBits;
 
     /** A step of `height` at `time` samples into the section, no earlier than the run's
         previous step (BandLimitedSteps::addStep's bounds). */
@@ -70,27 +82,18 @@ public:
         // without SSE4.1, and this runs for every step.
         auto first = (int) time;
         first += (double) first < time ? 1 : 0;
-        const auto row = juce::jmin (BandLimitedSteps::phases, (int) ((first - time) * BandLimitedSteps::phases + 0.5));
+        addAt (first, juce::jmin (BandLimitedSteps::phases, (int) ((first - time) * BandLimitedSteps::phases + 0.5)), height);
+    }
 
-        if (first < 0 || (size_t) (first + kernelLength) >= steps.stride)
-            return;
-
-        const auto block = first / Width;
-
-        if (block != base)
-            moveTo (block);
-
-        // The row is padded with zeros: read from `offset` before the shape, it is the
-        // shape moved to where the step lies in the window's first block.
-        const auto offset = first - block * Width;
-        const auto* shape = steps.table + row * BandLimitedSteps::rowLength + BandLimitedSteps::rowPadding - offset;
-
-#pragma GCC unroll 17
-        for (int j = 0; j < blocks; ++j)
-            Lanes::addScaled (sums[j], shape + j * Width, height);
-
-        steps.levelChanges[(size_t) (first + kernelLength)] += height;
-        added = true;
+    /** add with the time in fixed point (-oneSample < time), which takes the step's sample
+        and row in a few integer operations. */
+    VEXEL_INLINE_LOOP void addFixed (int64_t time, float height) noexcept
+    {
+        static_assert (BandLimitedSteps::phases == 1 << 10, "a row is the fraction's top ten bits, rounded");
+        constexpr int rowShift = fractionBits - 10;
+        const auto first = (int) ((time + oneSample - 1) >> fractionBits);
+        const auto before = ((int64_t) first << fractionBits) - time;
+        addAt (first, (int) ((before + ((int64_t) 1 << (rowShift - 1))) >> rowShift), height);
     }
 
     /** Adds what the window holds to the renderer. */
@@ -100,7 +103,7 @@ public:
         {
 #pragma GCC unroll 17
             for (int j = 0; j < blocks; ++j)
-                Lanes::addInto (steps.lane + (base + j) * Width, sums[j]);
+                Lanes::addInto (lane + (base + j) * Width, sums[j]);
         }
 
         base = -1;
@@ -116,6 +119,31 @@ private:
     /** A shape starting anywhere in the first block ends in the last. */
     static constexpr int blocks = kernelLength / Width + 1;
     static_assert (kernelLength % Width == 0 && Width <= BandLimitedSteps::rowPadding, "a shape fits the padded rows");
+
+    // The step's first sample at or after it and the table's row for how far before that
+    // sample it lies.
+    VEXEL_INLINE_LOOP void addAt (int first, int row, float height) noexcept
+    {
+        if (first < 0 || first > lastFirst)
+            return;
+
+        const auto block = first / Width;
+
+        if (block != base)
+            moveTo (block);
+
+        // The row is padded with zeros: read from `offset` before the shape, it is the
+        // shape moved to where the step lies in the window's first block.
+        const auto offset = first - block * Width;
+        const auto* shape = table + row * BandLimitedSteps::rowLength + BandLimitedSteps::rowPadding - offset;
+
+#pragma GCC unroll 17
+        for (int j = 0; j < blocks; ++j)
+            Lanes::addScaled (sums[j], shape + j * Width, height);
+
+        levelChanges[first + kernelLength] += height;
+        added = true;
+    }
 
     VEXEL_INLINE_LOOP void moveTo (int block) noexcept
     {
@@ -133,7 +161,7 @@ private:
         // Blocks the steps have passed are complete: store the first, move the rest down.
         while (base < block)
         {
-            Lanes::addInto (steps.lane + base * Width, sums[0]);
+            Lanes::addInto (lane + base * Width, sums[0]);
 #pragma GCC unroll 17
             for (int j = 0; j + 1 < blocks; ++j)
                 sums[j] = sums[j + 1];
@@ -143,7 +171,12 @@ private:
         }
     }
 
+    // The renderer's, in the run: its stores would make the compiler load them again.
     BandLimitedSteps& steps;
+    float* const lane;
+    float* const levelChanges;
+    const float* const table;
+    const int lastFirst;
     Vector sums[(size_t) blocks] {};
     /** The window's first block, -1 before the first step. */
     int base = -1;

@@ -3,6 +3,8 @@
 #include "Machine/SamplerTables.h"
 #include "StepRun.h"
 
+#include <limits>
+
 VoiceBank::VoiceBank (bool useWideInstructions)
     : steps { { BandLimitedSteps (useWideInstructions), BandLimitedSteps (useWideInstructions) } },
       runVoiceFor (chooseRunVoice (useWideInstructions))
@@ -92,42 +94,60 @@ VEXEL_INLINE_LOOP void VoiceBank::runVoiceLoop (VoiceBank& bank, Voice& voice, d
     if (! voice.active || voice.nextChange >= until)
         return;
 
+    const auto& source = bank.source;
     // The source may have changed since the note began: never past its end.
-    const auto end = juce::jmin (voice.end, voice.slice ? bank.source.valueCount : bank.source.end);
+    const auto last = juce::jmin (voice.end, voice.slice ? source.valueCount : source.end);
+    // levelAt's zeros as one range of indices (what lies outside the source is past `last`).
+    const auto zeroFrom = voice.slice ? std::numeric_limits<int>::min() : source.zeroFrom;
+    const auto zeroTo = voice.slice ? voice.zeroBefore : source.zeroTo;
+    const auto* values = source.values;
+    const auto volume = voice.volume;
+    const auto loopStart = voice.loopStart;
     auto& side = bank.steps[(size_t) bank.sideOf (voice)];
-    StepRun<Width> run (side);
-    const auto period = voice.period;
+    using Run = StepRun<Width>;
+    Run run (side);
+    // The times in the run's fixed point: an integer addition a value, and the step's
+    // sample and row from it in a few more.
+    // Held far inside what the fixed point holds, which no note's time comes near; rounded
+    // here rather than by std::llround, a library call.
+    const auto fixed = [] (double samples) {
+        const auto scaled = juce::jlimit (-1.0e9, 1.0e9, samples) * (double) Run::oneSample;
+        return (int64_t) (scaled + (scaled < 0.0 ? -0.5 : 0.5));
+    };
+    const auto period = fixed (voice.period);
+    const auto end = fixed (until);
     auto index = voice.index;
-    auto time = voice.nextChange;
+    auto time = fixed (voice.nextChange);
     auto level = voice.level;
 
     const auto store = [&] {
         run.finish();
         voice.index = index;
-        voice.nextChange = time;
+        voice.nextChange = (double) time / (double) Run::oneSample;
         voice.level = level;
     };
 
-    for (; time < until; time += period)
+    for (; time < end; time += period)
     {
-        if (++index >= end)
+        if (++index >= last)
         {
-            if (voice.loopStart < 0 || voice.loopStart >= end)
+            if (loopStart < 0 || loopStart >= last)
             {
                 // A one-shot ends after its last value's period.
                 store();
-                bank.silence (voice, time);
+                bank.silence (voice, voice.nextChange);
                 return;
             }
 
-            index = voice.loopStart;
+            index = loopStart;
         }
 
-        const auto next = bank.levelAt (voice, index);
+        const auto zero = values == nullptr || (index >= zeroFrom && index < zeroTo);
+        const auto next = zero ? 0.0f : values[index] * volume;
 
         if (next != level)
         {
-            run.add (time, next - level);
+            run.addFixed (time, next - level);
             level = next;
         }
     }
