@@ -109,6 +109,7 @@ public:
             { "stage: HEAR's filters (A500 LED), 64 samples:", "stage/hearFilters/64" },
             { "stage: steps at C-2 (11 a section), 64 samples:", "stage/steps/64/period_x100:579" },
             { "stage: steps at B-3 (38 a section), 64 samples:", "stage/steps/64/period_x100:166" },
+            { "stage: the steps' renderer alone, 64 samples:", "stage/steps/64/period_x100:640000" },
         };
 
         for (const auto& stage : stages)

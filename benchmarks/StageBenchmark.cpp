@@ -1,11 +1,12 @@
 // The engine's stages alone, on 64-sample sections at 48 kHz, so that the summary can say
 // where a mode's time goes: the quantiser, the converter's hold, HEAR's filters and the
 // band-limited steps (a renderer at the steps a section of monitoring at C-2 and of a
-// voice at B-3 make).
+// voice at B-3 make, as one run each, and the renderer with no step at all).
 
 #include "Engine/BandLimitedSteps.h"
 #include "Engine/HearModel.h"
 #include "Engine/SectionConverter.h"
+#include "Engine/StepRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,9 +83,42 @@ void hearFiltersStage (benchmark::State& state)
 }
 
 // Steps a sample apart by the period given in samples, alternating in height.
+// The steps as the voices and monitoring's staircase add them, a run a section, built for
+// each instruction set as theirs are.
+template <int Width>
+VEXEL_INLINE_LOOP void runSteps (BandLimitedSteps& steps, double& next, float& height, double period) noexcept
+{
+    StepRun<Width> run (steps);
+
+    for (; next < sectionSize; next += period, height = -height)
+        run.add (next, height);
+
+    run.finish();
+}
+
+using RunSteps = void (*) (BandLimitedSteps&, double&, float&, double) noexcept;
+
+void runStepsPlain (BandLimitedSteps& steps, double& next, float& height, double period) noexcept
+{
+    runSteps<4> (steps, next, height, period);
+}
+
+VEXEL_BUILT_FOR ("avx2,fma")
+void runStepsAvx2 (BandLimitedSteps& steps, double& next, float& height, double period) noexcept
+{
+    runSteps<8> (steps, next, height, period);
+}
+
+VEXEL_BUILT_FOR ("avx512f")
+void runStepsAvx512 (BandLimitedSteps& steps, double& next, float& height, double period) noexcept
+{
+    runSteps<16> (steps, next, height, period);
+}
+
 void stepsStage (benchmark::State& state)
 {
     const auto period = (double) state.range (0) / 100.0;
+    const auto runStepsFor = widestBuild<RunSteps> (true, runStepsPlain, runStepsAvx2, runStepsAvx512);
     BandLimitedSteps steps;
     steps.prepare (sectionSize);
     std::vector<float> out ((size_t) sectionSize);
@@ -93,9 +127,7 @@ void stepsStage (benchmark::State& state)
 
     for (auto _ : state)
     {
-        for (; next < sectionSize; next += period, height = -height)
-            steps.addStep (next, height);
-
+        runStepsFor (steps, next, height, period);
         next -= sectionSize;
         steps.renderAdding (out.data(), sectionSize);
         benchmark::DoNotOptimize (out.data());
@@ -108,5 +140,5 @@ void stepsStage (benchmark::State& state)
 BENCHMARK (quantiseStage)->Name ("stage/quantise/64")->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (holdStage)->Name ("stage/hold/64")->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (hearFiltersStage)->Name ("stage/hearFilters/64")->Repetitions (5)->ReportAggregatesOnly (true);
-// 5.79 samples: C-2 on PAL at 48 kHz; 1.66: B-3.
-BENCHMARK (stepsStage)->Name ("stage/steps/64")->Arg (579)->Arg (166)->ArgName ("period_x100")->Repetitions (5)->ReportAggregatesOnly (true);
+// 5.79 samples: C-2 on PAL at 48 kHz; 1.66: B-3; 6400: a step in a hundred sections.
+BENCHMARK (stepsStage)->Name ("stage/steps/64")->Arg (579)->Arg (166)->Arg (640000)->ArgName ("period_x100")->Repetitions (5)->ReportAggregatesOnly (true);
