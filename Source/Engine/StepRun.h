@@ -73,6 +73,16 @@ public:
     static constexpr int fractionBits = 32;
     static constexpr int64_t oneSample = (int64_t) 1 << fractionBits;
 
+    /** `samples` in fixed point, held far inside what it holds (no note's time comes near)
+        and rounded here rather than by std::llround, a library call. */
+    static int64_t toFixed (double samples) noexcept
+    {
+        const auto scaled = juce::jlimit (-1.0e9, 1.0e9, samples) * (double) oneSample;
+        return (int64_t) (scaled + (scaled < 0.0 ? -0.5 : 0.5));
+    }
+
+    static double fromFixed (int64_t time) noexcept { return (double) time / (double) oneSample; }
+
     /** A step of `height` at `time` samples into the section, no earlier than the run's
         previous step (BandLimitedSteps::addStep's bounds). */
     VEXEL_INLINE_LOOP void add (double time, float height) noexcept

@@ -47,18 +47,22 @@ int VoiceBank::volumeForVelocity (int velocity) noexcept
     return juce::jlimit (0, 64, (velocity * 64 + 63) / 127);
 }
 
-float VoiceBank::valueAt (int index) const noexcept
+// A slice's voice reads up to the kit's values and plays those before its `zeroBefore` as
+// zeros; any other reads up to the source's end, with the source's zeros.
+int VoiceBank::valueLimitOf (const Voice& voice) const noexcept
 {
-    const auto zero = index >= source.zeroFrom && index < source.zeroTo;
-    return source.values != nullptr && index >= 0 && index < source.end && ! zero ? source.values[index] : 0.0f;
+    return voice.slice ? source.valueCount : source.end;
+}
+
+VoiceBank::ZeroRange VoiceBank::zerosOf (const Voice& voice) const noexcept
+{
+    return voice.slice ? ZeroRange { std::numeric_limits<int>::min(), voice.zeroBefore } : ZeroRange { source.zeroFrom, source.zeroTo };
 }
 
 float VoiceBank::levelAt (const Voice& voice, int index) const noexcept
 {
-    if (! voice.slice)
-        return valueAt (index) * voice.volume;
-
-    const auto inside = source.values != nullptr && index >= voice.zeroBefore && index < source.valueCount;
+    const auto zeros = zerosOf (voice);
+    const auto inside = source.values != nullptr && index >= 0 && index < valueLimitOf (voice) && ! zeros.holds (index);
     return inside ? source.values[index] * voice.volume : 0.0f;
 }
 
@@ -94,13 +98,11 @@ VEXEL_INLINE_LOOP void VoiceBank::runVoiceLoop (VoiceBank& bank, Voice& voice, d
     if (! voice.active || voice.nextChange >= until)
         return;
 
-    const auto& source = bank.source;
-    // The source may have changed since the note began: never past its end.
-    const auto last = juce::jmin (voice.end, voice.slice ? source.valueCount : source.end);
-    // levelAt's zeros as one range of indices (what lies outside the source is past `last`).
-    const auto zeroFrom = voice.slice ? std::numeric_limits<int>::min() : source.zeroFrom;
-    const auto zeroTo = voice.slice ? voice.zeroBefore : source.zeroTo;
-    const auto* values = source.values;
+    // levelAt's rules, held in locals. The source may have changed since the note began:
+    // never past its end.
+    const auto last = juce::jmin (voice.end, bank.valueLimitOf (voice));
+    const auto zeros = bank.zerosOf (voice);
+    const auto* values = bank.source.values;
     const auto volume = voice.volume;
     const auto loopStart = voice.loopStart;
     auto& side = bank.steps[(size_t) bank.sideOf (voice)];
@@ -108,22 +110,16 @@ VEXEL_INLINE_LOOP void VoiceBank::runVoiceLoop (VoiceBank& bank, Voice& voice, d
     Run run (side);
     // The times in the run's fixed point: an integer addition a value, and the step's
     // sample and row from it in a few more.
-    // Held far inside what the fixed point holds, which no note's time comes near; rounded
-    // here rather than by std::llround, a library call.
-    const auto fixed = [] (double samples) {
-        const auto scaled = juce::jlimit (-1.0e9, 1.0e9, samples) * (double) Run::oneSample;
-        return (int64_t) (scaled + (scaled < 0.0 ? -0.5 : 0.5));
-    };
-    const auto period = fixed (voice.period);
-    const auto end = fixed (until);
+    const auto period = Run::toFixed (voice.period);
+    const auto end = Run::toFixed (until);
     auto index = voice.index;
-    auto time = fixed (voice.nextChange);
+    auto time = Run::toFixed (voice.nextChange);
     auto level = voice.level;
 
     const auto store = [&] {
         run.finish();
         voice.index = index;
-        voice.nextChange = (double) time / (double) Run::oneSample;
+        voice.nextChange = Run::fromFixed (time);
         voice.level = level;
     };
 
@@ -142,8 +138,7 @@ VEXEL_INLINE_LOOP void VoiceBank::runVoiceLoop (VoiceBank& bank, Voice& voice, d
             index = loopStart;
         }
 
-        const auto zero = values == nullptr || (index >= zeroFrom && index < zeroTo);
-        const auto next = zero ? 0.0f : values[index] * volume;
+        const auto next = values == nullptr || zeros.holds (index) ? 0.0f : values[index] * volume;
 
         if (next != level)
         {
@@ -257,7 +252,7 @@ void VoiceBank::playFrom (int index, double period, double firstHold) noexcept
     voice.period = juce::jmax (1.0e-3, period);
     voice.volume = 1.0f;
     voice.nextChange = juce::jmax (0.0, firstHold);
-    moveTo (voice, voice.active ? valueAt (index) : 0.0f, 0.0);
+    moveTo (voice, voice.active ? levelAt (voice, index) : 0.0f, 0.0);
 }
 
 // Every voice playing `midiNote`, or every voice for -1, silenced at `time`.

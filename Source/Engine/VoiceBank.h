@@ -122,7 +122,15 @@ private:
     VEXEL_BUILT_FOR ("avx512f")
     static void runVoiceAvx512 (VoiceBank& bank, Voice& voice, double until) noexcept;
     static RunVoice chooseRunVoice (bool useWideInstructions) noexcept;
-    float valueAt (int index) const noexcept;
+    /** Indices a voice plays as zeros: from `from` to one before `to`. */
+    struct ZeroRange
+    {
+        int from, to;
+        bool holds (int index) const noexcept { return index >= from && index < to; }
+    };
+
+    int valueLimitOf (const Voice& voice) const noexcept;
+    ZeroRange zerosOf (const Voice& voice) const noexcept;
     float levelAt (const Voice& voice, int index) const noexcept;
     int sideOf (const Voice& voice) const noexcept;
 
