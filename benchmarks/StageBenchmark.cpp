@@ -85,40 +85,24 @@ void hearFiltersStage (benchmark::State& state)
 // Steps a sample apart by the period given in samples, alternating in height.
 // The steps as the voices and monitoring's staircase add them, a run a section, built for
 // each instruction set as theirs are.
-template <int Width>
-VEXEL_INLINE_LOOP void runSteps (BandLimitedSteps& steps, double& next, float& height, double period) noexcept
+struct RunSteps
 {
-    StepRun<Width> run (steps);
+    template <int Width>
+    VEXEL_INLINE_LOOP static void run (BandLimitedSteps& steps, double& next, float& height, double period) noexcept
+    {
+        StepRun<Width> stepRun (steps);
 
-    for (; next < sectionSize; next += period, height = -height)
-        run.add (next, height);
+        for (; next < sectionSize; next += period, height = -height)
+            stepRun.add (next, height);
 
-    run.finish();
-}
-
-using RunSteps = void (*) (BandLimitedSteps&, double&, float&, double) noexcept;
-
-void runStepsPlain (BandLimitedSteps& steps, double& next, float& height, double period) noexcept
-{
-    runSteps<4> (steps, next, height, period);
-}
-
-VEXEL_BUILT_FOR ("avx2,fma")
-void runStepsAvx2 (BandLimitedSteps& steps, double& next, float& height, double period) noexcept
-{
-    runSteps<8> (steps, next, height, period);
-}
-
-VEXEL_BUILT_FOR ("avx512f")
-void runStepsAvx512 (BandLimitedSteps& steps, double& next, float& height, double period) noexcept
-{
-    runSteps<16> (steps, next, height, period);
-}
+        stepRun.finish();
+    }
+};
 
 void stepsStage (benchmark::State& state)
 {
     const auto period = (double) state.range (0) / 100.0;
-    const auto runStepsFor = widestBuild<RunSteps> (true, runStepsPlain, runStepsAvx2, runStepsAvx512);
+    const auto runStepsFor = BuiltForEachWidth<RunSteps, BandLimitedSteps&, double&, float&, double>::widest (true);
     BandLimitedSteps steps;
     steps.prepare (sectionSize);
     std::vector<float> out ((size_t) sectionSize);

@@ -39,39 +39,17 @@ double kernel (double x, double halfLength)
     const auto sinc = x == 0.0 ? 1.0 : std::sin (pi * x) / (pi * x);
     return sinc * besselI0 (kaiserBeta * std::sqrt (1.0 - r * r)) / besselI0 (kaiserBeta);
 }
+} // namespace
 
 // A step added alone (HEAR's staircase while recording, a voice's note starting or
 // ending) is a run of one: where the processor has them, in eight or sixteen lanes with
 // fused multiply-adds. The voices' runs and monitoring's staircase have builds of their own.
 template <int Width>
-VEXEL_INLINE_LOOP void addOneLoop (BandLimitedSteps& steps, double time, float height) noexcept
+VEXEL_INLINE_LOOP void BandLimitedSteps::AddOne::run (BandLimitedSteps& steps, double time, float height) noexcept
 {
-    StepRun<Width> run (steps);
-    run.add (time, height);
-    run.finish();
-}
-
-void addOnePlain (BandLimitedSteps& steps, double time, float height) noexcept
-{
-    addOneLoop<4> (steps, time, height);
-}
-
-VEXEL_BUILT_FOR ("avx2,fma")
-void addOneAvx2 (BandLimitedSteps& steps, double time, float height) noexcept
-{
-    addOneLoop<8> (steps, time, height);
-}
-
-VEXEL_BUILT_FOR ("avx512f")
-void addOneAvx512 (BandLimitedSteps& steps, double time, float height) noexcept
-{
-    addOneLoop<16> (steps, time, height);
-}
-} // namespace
-
-BandLimitedSteps::AddOne BandLimitedSteps::chooseAddOne (bool useWideInstructions) noexcept
-{
-    return widestBuild<AddOne> (useWideInstructions, addOnePlain, addOneAvx2, addOneAvx512);
+    StepRun<Width> one (steps);
+    one.add (time, height);
+    one.finish();
 }
 
 // The step is the kernel's running integral, on a grid of `phases` points a sample
@@ -107,7 +85,7 @@ const std::vector<float>& BandLimitedSteps::stepTable()
 
 BandLimitedSteps::BandLimitedSteps (bool useWideInstructions)
     : table (stepTable().data()),
-      addOne (chooseAddOne (useWideInstructions))
+      addOne (BuiltForEachWidth<AddOne, BandLimitedSteps&, double, float>::widest (useWideInstructions))
 {
 }
 

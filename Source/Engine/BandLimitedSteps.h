@@ -16,24 +16,39 @@
 #define VEXEL_BUILT_FOR(instructions)
 #endif
 
-/** Of a loop built three times, the build the processor runs best: for AVX-512, else for
-    AVX2 with FMA, else the baseline one (always the baseline one without
-    `useWideInstructions`, or where the loops are built once). */
-template <typename Build>
-Build widestBuild (bool useWideInstructions, Build baseline, Build avx2, Build avx512) noexcept
+/** A loop built three times, `Loop::run<Width> (Args...)` inlined into each build: for
+    the baseline instructions (4 floats a register), for AVX2 with FMA (8) and for AVX-512
+    (16). `widest` picks the build the processor runs best (always the baseline one
+    without `useWideInstructions`, or where the loops are built once). Call it where
+    `Loop::run` is defined. */
+template <typename Loop, typename... Args>
+struct BuiltForEachWidth
 {
-#if VEXEL_WIDE_STEPS
-    if (useWideInstructions && __builtin_cpu_supports ("avx512f"))
-        return avx512;
+    using Build = void (*) (Args...) noexcept;
 
-    if (useWideInstructions && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-        return avx2;
+    static void baseline (Args... args) noexcept { Loop::template run<4> (args...); }
+
+    VEXEL_BUILT_FOR ("avx2,fma")
+    static void avx2 (Args... args) noexcept { Loop::template run<8> (args...); }
+
+    VEXEL_BUILT_FOR ("avx512f")
+    static void avx512 (Args... args) noexcept { Loop::template run<16> (args...); }
+
+    static Build widest (bool useWideInstructions) noexcept
+    {
+#if VEXEL_WIDE_STEPS
+        if (useWideInstructions && __builtin_cpu_supports ("avx512f"))
+            return avx512;
+
+        if (useWideInstructions && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+            return avx2;
 #else
-    juce::ignoreUnused (useWideInstructions, avx2, avx512);
+        juce::ignoreUnused (useWideInstructions);
 #endif
 
-    return baseline;
-}
+        return baseline;
+    }
+};
 
 /** A staircase rendered at the device's rate without aliasing: each step is added at its
     exact time as a band-limited step (the integral of a Kaiser-windowed sinc, cut off at
@@ -84,15 +99,19 @@ private:
     static constexpr int rowPadding = 16;
     static constexpr int rowLength = kernelLength + 2 * rowPadding;
 
-    using AddOne = void (*) (BandLimitedSteps& steps, double time, float height) noexcept;
+    // A step alone, as a run of one.
+    struct AddOne
+    {
+        template <int Width>
+        VEXEL_INLINE_LOOP static void run (BandLimitedSteps& steps, double time, float height) noexcept;
+    };
 
     static const std::vector<float>& stepTable();
-    static AddOne chooseAddOne (bool useWideInstructions) noexcept;
 
     /** The band-limited step at phase p / phases, from 0 to 1: row p holds kernelLength
         values between rowPadding zeros each side. */
     const float* table;
-    AddOne addOne;
+    BuiltForEachWidth<AddOne, BandLimitedSteps&, double, float>::Build addOne;
 
     /** What the steps add to the coming samples: the steps' shapes, in `lane` (aligned to
         the widest register, with room for a StepRun's last block past `stride`), then each

@@ -13,7 +13,7 @@ void SamplerEngine::convertAsSteps (int numSamples, const BlockValues& values)
 // Built once for each instruction set, as the voices' runs are: the steps' shapes are
 // added in the loop, with the widest instructions the processor has, without a call each.
 template <int Width>
-VEXEL_INLINE_LOOP void SamplerEngine::convertAsStepsLoop (SamplerEngine& engine, int numSamples, const BlockValues& values) noexcept
+VEXEL_INLINE_LOOP void SamplerEngine::ConvertAsSteps::run (SamplerEngine& engine, int numSamples, const BlockValues& values) noexcept
 {
     auto& heard = engine.heard;
     heard.beginMonitorSteps (engine.heldSample);
@@ -21,7 +21,7 @@ VEXEL_INLINE_LOOP void SamplerEngine::convertAsStepsLoop (SamplerEngine& engine,
     const auto* quantised = engine.quantisedBuffer.data();
     auto* out = engine.blockBuffer.data();
     auto level = heard.monitorLevel();
-    auto run = heard.monitorRun<Width>();
+    auto steps = heard.monitorRun<Width>();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -31,29 +31,19 @@ VEXEL_INLINE_LOOP void SamplerEngine::convertAsStepsLoop (SamplerEngine& engine,
         // The value changes only at a tick, which left the phase past it.
         if (c.held != level)
         {
-            run.add (HeardOutput::tickTime (i, c.phase, c.step), c.held - level);
+            steps.add (HeardOutput::tickTime (i, c.phase, c.step), c.held - level);
             level = c.held;
         }
     }
 
-    run.finish();
+    steps.finish();
     heard.monitorRanTo (level);
 
     engine.endConversion (c);
     heard.endMonitorSteps (numSamples);
 }
 
-void SamplerEngine::convertAsStepsPlain (SamplerEngine& engine, int numSamples, const BlockValues& values) noexcept
+SamplerEngine::ConvertAsStepsBuilds::Build SamplerEngine::widestConvertAsSteps() noexcept
 {
-    convertAsStepsLoop<4> (engine, numSamples, values);
-}
-
-void SamplerEngine::convertAsStepsAvx2 (SamplerEngine& engine, int numSamples, const BlockValues& values) noexcept
-{
-    convertAsStepsLoop<8> (engine, numSamples, values);
-}
-
-void SamplerEngine::convertAsStepsAvx512 (SamplerEngine& engine, int numSamples, const BlockValues& values) noexcept
-{
-    convertAsStepsLoop<16> (engine, numSamples, values);
+    return ConvertAsStepsBuilds::widest (true);
 }

@@ -198,14 +198,14 @@ private:
     void writeOutput (juce::AudioBuffer<float>& buffer, int start, const float* values, int numSamples, float outGain);
     // Monitoring heard, converted and rendered in one pass; the voices over the mode's output.
     void convertAsSteps (int numSamples, const BlockValues& values);
-    using ConvertAsSteps = void (*) (SamplerEngine& engine, int numSamples, const BlockValues& values) noexcept;
-    template <int Width>
-    VEXEL_INLINE_LOOP static void convertAsStepsLoop (SamplerEngine& engine, int numSamples, const BlockValues& values) noexcept;
-    static void convertAsStepsPlain (SamplerEngine& engine, int numSamples, const BlockValues& values) noexcept;
-    VEXEL_BUILT_FOR ("avx2,fma")
-    static void convertAsStepsAvx2 (SamplerEngine& engine, int numSamples, const BlockValues& values) noexcept;
-    VEXEL_BUILT_FOR ("avx512f")
-    static void convertAsStepsAvx512 (SamplerEngine& engine, int numSamples, const BlockValues& values) noexcept;
+    struct ConvertAsSteps
+    {
+        template <int Width>
+        VEXEL_INLINE_LOOP static void run (SamplerEngine& engine, int numSamples, const BlockValues& values) noexcept;
+    };
+
+    using ConvertAsStepsBuilds = BuiltForEachWidth<ConvertAsSteps, SamplerEngine&, int, const BlockValues&>;
+    static ConvertAsStepsBuilds::Build widestConvertAsSteps() noexcept;
     void mixVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values);
     void endPlayback (uint32_t token);
     void resetConverter();
@@ -269,7 +269,7 @@ private:
 
     // With HEAR on, what the mode puts out as the machine makes it.
     HeardOutput heard;
-    const ConvertAsSteps convertAsStepsFor = widestBuild<ConvertAsSteps> (true, convertAsStepsPlain, convertAsStepsAvx2, convertAsStepsAvx512);
+    const ConvertAsStepsBuilds::Build convertAsStepsFor = widestConvertAsSteps();
     std::atomic<uint32_t> lastNote { 0 };
     std::array<std::atomic<int>, VoiceBank::numVoices> voicePositions { { { -1 }, { -1 }, { -1 }, { -1 } } };
 

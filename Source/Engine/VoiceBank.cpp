@@ -7,7 +7,7 @@
 
 VoiceBank::VoiceBank (bool useWideInstructions)
     : steps { { BandLimitedSteps (useWideInstructions), BandLimitedSteps (useWideInstructions) } },
-      runVoiceFor (chooseRunVoice (useWideInstructions))
+      runVoiceFor (RunVoiceBuilds::widest (useWideInstructions))
 {
 }
 
@@ -93,7 +93,7 @@ void VoiceBank::silence (Voice& voice, double time) noexcept
 // through the voice and the source, every store into the renderer would make the
 // compiler load them all again.
 template <int Width>
-VEXEL_INLINE_LOOP void VoiceBank::runVoiceLoop (VoiceBank& bank, Voice& voice, double until) noexcept
+VEXEL_INLINE_LOOP void VoiceBank::RunVoice::run (VoiceBank& bank, Voice& voice, double until) noexcept
 {
     if (! voice.active || voice.nextChange >= until)
         return;
@@ -107,7 +107,7 @@ VEXEL_INLINE_LOOP void VoiceBank::runVoiceLoop (VoiceBank& bank, Voice& voice, d
     const auto loopStart = voice.loopStart;
     auto& side = bank.steps[(size_t) bank.sideOf (voice)];
     using Run = StepRun<Width>;
-    Run run (side);
+    Run stepRun (side);
     // The times in the run's fixed point: an integer addition a value, and the step's
     // sample and row from it in a few more.
     const auto period = Run::toFixed (voice.period);
@@ -117,7 +117,7 @@ VEXEL_INLINE_LOOP void VoiceBank::runVoiceLoop (VoiceBank& bank, Voice& voice, d
     auto level = voice.level;
 
     const auto store = [&] {
-        run.finish();
+        stepRun.finish();
         voice.index = index;
         voice.nextChange = Run::fromFixed (time);
         voice.level = level;
@@ -142,7 +142,7 @@ VEXEL_INLINE_LOOP void VoiceBank::runVoiceLoop (VoiceBank& bank, Voice& voice, d
 
         if (next != level)
         {
-            run.addFixed (time, next - level);
+            stepRun.addFixed (time, next - level);
             level = next;
         }
     }
@@ -153,26 +153,6 @@ VEXEL_INLINE_LOOP void VoiceBank::runVoiceLoop (VoiceBank& bank, Voice& voice, d
 void VoiceBank::runVoice (Voice& voice, double until) noexcept
 {
     runVoiceFor (*this, voice, until);
-}
-
-void VoiceBank::runVoicePlain (VoiceBank& bank, Voice& voice, double until) noexcept
-{
-    runVoiceLoop<4> (bank, voice, until);
-}
-
-void VoiceBank::runVoiceAvx2 (VoiceBank& bank, Voice& voice, double until) noexcept
-{
-    runVoiceLoop<8> (bank, voice, until);
-}
-
-void VoiceBank::runVoiceAvx512 (VoiceBank& bank, Voice& voice, double until) noexcept
-{
-    runVoiceLoop<16> (bank, voice, until);
-}
-
-VoiceBank::RunVoice VoiceBank::chooseRunVoice (bool useWideInstructions) noexcept
-{
-    return widestBuild<RunVoice> (useWideInstructions, runVoicePlain, runVoiceAvx2, runVoiceAvx512);
 }
 
 void VoiceBank::advanceTo (double time) noexcept

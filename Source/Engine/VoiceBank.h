@@ -113,15 +113,13 @@ private:
 
     // A voice's values up to a time, built once for each instruction set (the steps'
     // shapes added in the loop, with the widest the processor has) and chosen once.
-    using RunVoice = void (*) (VoiceBank& bank, Voice& voice, double until) noexcept;
-    template <int Width>
-    VEXEL_INLINE_LOOP static void runVoiceLoop (VoiceBank& bank, Voice& voice, double until) noexcept;
-    static void runVoicePlain (VoiceBank& bank, Voice& voice, double until) noexcept;
-    VEXEL_BUILT_FOR ("avx2,fma")
-    static void runVoiceAvx2 (VoiceBank& bank, Voice& voice, double until) noexcept;
-    VEXEL_BUILT_FOR ("avx512f")
-    static void runVoiceAvx512 (VoiceBank& bank, Voice& voice, double until) noexcept;
-    static RunVoice chooseRunVoice (bool useWideInstructions) noexcept;
+    struct RunVoice
+    {
+        template <int Width>
+        VEXEL_INLINE_LOOP static void run (VoiceBank& bank, Voice& voice, double until) noexcept;
+    };
+
+    using RunVoiceBuilds = BuiltForEachWidth<RunVoice, VoiceBank&, Voice&, double>;
     /** Indices a voice plays as zeros: from `from` to one before `to`. */
     struct ZeroRange
     {
@@ -140,7 +138,7 @@ private:
     std::array<BandLimitedSteps, 2> steps;
     double deviceRate = 44100.0;
     uint64_t started = 0;
-    RunVoice runVoiceFor;
+    RunVoiceBuilds::Build runVoiceFor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceBank)
 };
