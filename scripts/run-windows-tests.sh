@@ -45,5 +45,7 @@ if [ "$status" != 0 ]; then
     echo "Wine after the failing run (WINEPREFIX=$WINEPREFIX):"
     pgrep -a -f 'wine|\.exe' || echo "  no Wine process left"
     pgrep -x -f '.*wineserver.*' >/dev/null && echo "  the wineserver is running" || echo "  the wineserver is gone"
+    # Without its display Wine falls back to a screen of its own, too small for X2.
+    kill -0 "$xvfb_pid" 2>/dev/null && echo "  the display $DISPLAY is up" || echo "  the display $DISPLAY is gone"
 fi
 exit "$status"

@@ -275,6 +275,9 @@ TEST_F (EditorTest, X2AndTheSampleViewResizeTheHostWindow)
         hosted->prepareToPlay (deviceRate, 512);
 
         auto e = std::make_unique<VexelSamplerAudioProcessorEditor> (*hosted);
+        // A screen X2 fits on, whatever display this machine reports (Wine without one
+        // reports a small screen, on which X2 is refused).
+        e->workArea = [] { return juce::Rectangle<int> (0, 0, 1920, 1080); };
         e->timerCallback();
         Window window (*e, lv2);
 

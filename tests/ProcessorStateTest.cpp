@@ -274,6 +274,30 @@ TEST (ProcessorState, AParameterGivenTwiceCountsOnceAndSavesTheSameEveryTime)
     EXPECT_EQ (saveState (*p), saved);
 }
 
+// Found by the state fuzzer: an element of another name with a parameter's id took the
+// parameter from its own element, so the save left micGain out and the next one had it.
+// Only PARAM elements (by their exact name) are kept.
+TEST (ProcessorState, OnlyParameterElementsAreKeptSoEverySaveIsTheSame)
+{
+    auto p = makeProcessor();
+    restoreState (*p, blobWithXml ("<VexelSamplerState><PA.RAM id=\"micGain\" id=\"palMode\" value=\"1.0\"/>"
+                                   "<param id=\"outGain\" value=\"0.25\"/></XexelSamplerssate>"));
+    const auto saved = saveState (*p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    juce::StringArray ids;
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        ids.add (child->getStringAttribute ("id"));
+    }
+    ids.sort (false);
+    EXPECT_EQ (ids.joinIntoString (" "), "micGain noteIdx outGain palMode");
+
+    restoreState (*p, saved);
+    EXPECT_EQ (saveState (*p), saved);
+}
+
 TEST (ProcessorState, RandomAndMutatedBlobsNeverCrashAndOnlyRightRootsApply)
 {
     // Every rate a take can carry: the period table and the clocks are the specification

@@ -119,10 +119,12 @@ std::unique_ptr<juce::XmlElement> xmlFromState (const void* data, int sizeInByte
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 }
 
-// Each parameter once, with one id and one value, as the framework writes it (our own
-// states are already so). Given twice, or with an attribute twice, the framework ties the
-// parameter to one copy or one attribute and leaves the others as they came, so the next
-// save and restore would not give the same state. The first copy and attribute count.
+// Each parameter once, with one id and one value, as the framework writes it, and nothing
+// else (our own states are already so). Given twice, or with an attribute twice, the
+// framework ties the parameter to one copy or one attribute and leaves the others as they
+// came; any other element with a parameter's id can take the parameter from its own
+// element, which the next save then leaves out. Either way the next save and restore
+// would not give the same state. The first copy and attribute count.
 void keepEachParameterOnce (juce::XmlElement& xml)
 {
     juce::StringArray seen;
@@ -131,25 +133,23 @@ void keepEachParameterOnce (juce::XmlElement& xml)
     {
         auto* next = child->getNextElement();
 
-        if (child->hasTagName ("PARAM"))
+        const auto id = child->getStringAttribute ("id");
+
+        // The exact name: hasTagName ignores case, and a "param" would be saved as it came.
+        if (child->getTagName() != "PARAM" || id.isEmpty() || seen.contains (id))
         {
-            const auto id = child->getStringAttribute ("id");
+            xml.removeChildElement (child, true);
+        }
+        else
+        {
+            seen.add (id);
+            const auto hasValue = child->hasAttribute ("value");
+            const auto value = child->getStringAttribute ("value");
+            child->removeAllAttributes();
+            child->setAttribute ("id", id);
 
-            if (id.isEmpty() || seen.contains (id))
-            {
-                xml.removeChildElement (child, true);
-            }
-            else
-            {
-                seen.add (id);
-                const auto hasValue = child->hasAttribute ("value");
-                const auto value = child->getStringAttribute ("value");
-                child->removeAllAttributes();
-                child->setAttribute ("id", id);
-
-                if (hasValue)
-                    child->setAttribute ("value", value);
-            }
+            if (hasValue)
+                child->setAttribute ("value", value);
         }
 
         child = next;

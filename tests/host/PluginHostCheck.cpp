@@ -525,6 +525,14 @@ juce::Rectangle<int> openEditor (juce::AudioPluginInstance& p, juce::Rectangle<i
     return size;
 }
 
+// X2 is refused on a screen too small for it, so a size check that fails says what screen
+// the plug-in saw.
+juce::String screenArea()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return display != nullptr ? display->userArea.toString() : juce::String ("no display");
+}
+
 void checkEditor (juce::AudioPluginInstance& p)
 {
     if ((juce::SystemStats::getOperatingSystemType() & juce::SystemStats::Windows) == 0
@@ -546,7 +554,8 @@ void checkEditor (juce::AudioPluginInstance& p)
             const auto size = openEditor (p, round == 2 ? expected : juce::Rectangle<int>());
             check (size == expected, juce::String (zoomed == 1 ? "X2" : "1x") + " editor (opening " + juce::String (round + 1) + ") is "
                                          + juce::String (size.getWidth()) + " x " + juce::String (size.getHeight()) + ", expected "
-                                         + juce::String (expected.getWidth()) + " x " + juce::String (expected.getHeight()));
+                                         + juce::String (expected.getWidth()) + " x " + juce::String (expected.getHeight())
+                                         + " (the screen's work area: " + screenArea() + ")");
         }
     }
 

@@ -36,7 +36,10 @@ start_xvfb() {
         export DISPLAY=":$number"
         for _ in $(seq 1 50); do
             kill -0 "$xvfb_pid" 2>/dev/null || break
-            xprop -root >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null && return 0
+            # The lock names the server that holds the number: one started a moment
+            # before ours on the same number answers xprop too, and ours then exits.
+            xprop -root >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null \
+                && [ "$(tr -d ' \n' <"/tmp/.X$number-lock" 2>/dev/null)" = "$xvfb_pid" ] && return 0
             sleep 0.1
         done
         echo "Xvfb on $DISPLAY did not serve it (attempt $attempt):" >&2
