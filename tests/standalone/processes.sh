@@ -5,16 +5,27 @@
 
 pids=()
 
+# Whether a pid is still a process this script started. One that has ended leaves its pid
+# free, and on a busy machine (pid_max 32768, wrapping within minutes) another lane's
+# process can have it by now: its Xvfb, say, which a signal meant for ours would end.
+# An ended child not yet reaped counts as ended.
+is_ours() {
+    local parent state
+    read -r parent state < <(ps -o ppid=,stat= -p "$1" 2>/dev/null) || return 1
+    [ "$parent" = "$BASHPID" ] && [ "${state#Z}" = "$state" ]
+}
+
 stop_processes() {
     local pid
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         pid=${pids[i]}
+        is_ours "$pid" || continue
         kill -INT "$pid" 2>/dev/null || continue
         for _ in $(seq 1 50); do
-            kill -0 "$pid" 2>/dev/null || break
+            is_ours "$pid" || break
             sleep 0.1
         done
-        kill -KILL "$pid" 2>/dev/null || true
+        is_ours "$pid" && kill -KILL "$pid" 2>/dev/null
     done
     rm -rf "$work"
 }
