@@ -1,7 +1,8 @@
 // The engine's stages alone, on 64-sample sections at 48 kHz, so that the summary can say
-// where a mode's time goes: the quantiser, the converter's hold, HEAR's filters and the
-// band-limited steps (a renderer at the steps a section of monitoring at C-2 and of a
-// voice at B-3 make, as one run each, and the renderer with no step at all).
+// where a mode's time goes: the quantiser (with the widest instructions, as the engine's),
+// the converter's hold, HEAR's filters and the band-limited steps (a renderer at the steps
+// a section of monitoring at C-2 and of a voice at B-3 make, as one run each, and the
+// renderer with no step at all).
 
 #include "Engine/BandLimitedSteps.h"
 #include "Engine/HearModel.h"
@@ -28,16 +29,26 @@ std::vector<float> sine (float amplitude)
     return values;
 }
 
+// Built for each instruction set and run with the widest, as the engine's own loop is.
+struct QuantiseLoop
+{
+    template <int>
+    VEXEL_INLINE_LOOP static void run (const float* in, int* out) noexcept
+    {
+        for (int i = 0; i < sectionSize; ++i)
+            out[i] = quantiseTo8Bit (in[i]);
+    }
+};
+
 void quantiseStage (benchmark::State& state)
 {
     const auto in = sine (0.8f);
     std::vector<int> out ((size_t) sectionSize);
+    const auto quantise = BuiltForEachWidth<QuantiseLoop, const float*, int*>::widest (true);
 
     for (auto _ : state)
     {
-        for (int i = 0; i < sectionSize; ++i)
-            out[(size_t) i] = quantiseTo8Bit (in[(size_t) i]);
-
+        quantise (in.data(), out.data());
         benchmark::DoNotOptimize (out.data());
         benchmark::ClobberMemory();
     }
@@ -56,11 +67,7 @@ void holdStage (benchmark::State& state)
 
     for (auto _ : state)
     {
-        for (int i = 0; i < sectionSize; ++i)
-        {
-            c.next (quantised[(size_t) i]);
-            out[(size_t) i] = c.held;
-        }
+        c.hold (quantised.data(), out.data(), 0, sectionSize);
 
         benchmark::DoNotOptimize (out.data());
         benchmark::ClobberMemory();

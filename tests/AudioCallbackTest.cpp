@@ -83,6 +83,52 @@ protected:
     std::unique_ptr<VexelSamplerAudioProcessor> processor;
 };
 
+// A section's hold keeps its phase unmasked through runs of samples: it must tick, hold,
+// find the largest value and end on the phase exactly as the converter a sample at a time
+// does, across the runs' ends and above the device's rate.
+TEST (SectionConverterHold, HoldsAsTheConverterDoesASampleAtATime)
+{
+    struct Case
+    {
+        double ticksPerSample, startTicks;
+        int from, to;
+    };
+
+    const Case cases[] = {
+        { 8287.1377 / 48000.0, 0.0, 0, 64 },
+        { 28867.0 / 44100.0, 0.999999, 5, 3000 }, // across two of the runs' ends
+        { 1.0e-9, 0.9999999999, 0, 2500 },        // one tick, late
+        { 1.0, 0.5, 0, 100 },                     // a tick every sample
+        { 2.7, 0.3, 3, 80 },                      // several ticks a sample
+        { 0.5, 0.0, 10, 10 },                     // nothing to hold
+    };
+
+    std::vector<int> quantised (3000);
+    for (size_t i = 0; i < quantised.size(); ++i)
+        quantised[i] = (int) ((i * 97 + i * i * 13) % 255) - 127;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.ticksPerSample);
+        const auto startPhase = (uint64_t) (c.startTicks * (double) converter_phase::one);
+        SectionConverter bySample { startPhase, 0.25f, converter_phase::fromTicks (c.ticksPerSample) };
+        auto held = bySample;
+        std::vector<float> expected (quantised.size(), -9.0f), got (quantised.size(), -9.0f);
+
+        for (int i = c.from; i < c.to; ++i)
+        {
+            bySample.next (quantised[(size_t) i]);
+            expected[(size_t) i] = bySample.held;
+        }
+
+        held.hold (quantised.data(), got.data(), c.from, c.to);
+        EXPECT_EQ (got, expected);
+        EXPECT_EQ (held.phase, bySample.phase);
+        EXPECT_EQ (held.held, bySample.held);
+        EXPECT_EQ (held.largest, bySample.largest);
+    }
+}
+
 TEST_F (AudioCallback, MonitoringHoldsQuantisedInputBetweenTicks)
 {
     processor->startMonitoring();

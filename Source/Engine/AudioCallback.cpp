@@ -245,18 +245,32 @@ void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, 
 // the phase and its ticks. Returns whether any input sample was not zero.
 bool SamplerEngine::mixInput (const float* in0, const float* in1, int numSamples, float inGain)
 {
-    auto* quantised = quantisedBuffer.data();
-    int seen = 0;
+    auto seen = 0;
+    mixInputFor (in0, in1, quantisedBuffer.data(), numSamples, inGain, seen);
+    return seen != 0;
+}
+
+// Built for each instruction set: the compiler vectorises the loop to each build's
+// registers, four, eight or sixteen samples at a time.
+template <int>
+VEXEL_INLINE_LOOP void SamplerEngine::MixInput::run (const float* in0, const float* in1, int* quantised, int numSamples, float inGain, int& seen) noexcept
+{
+    int any = 0;
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto a = in0[i];
         const auto b = in1[i];
-        seen |= (int) (a != 0.0f) | (int) (b != 0.0f);
+        any |= (int) (a != 0.0f) | (int) (b != 0.0f);
         quantised[i] = quantiseTo8Bit ((b + a) * 0.5f * inGain);
     }
 
-    return seen != 0;
+    seen = any;
+}
+
+SamplerEngine::MixInputBuilds::Build SamplerEngine::widestMixInput() noexcept
+{
+    return MixInputBuilds::widest (true);
 }
 
 SectionConverter SamplerEngine::beginConversion (const BlockValues& values) const
@@ -287,17 +301,7 @@ void SamplerEngine::convertInput (int numSamples, const BlockValues& values)
 
 void SamplerEngine::convertFrom (SectionConverter& converter, int from, int numSamples)
 {
-    auto c = converter;
-    const auto* quantised = quantisedBuffer.data();
-    auto* out = blockBuffer.data();
-
-    for (int i = from; i < numSamples; ++i)
-    {
-        c.next (quantised[i]);
-        out[i] = c.held;
-    }
-
-    converter = c;
+    converter.hold (quantisedBuffer.data(), blockBuffer.data(), from, numSamples);
 }
 
 void SamplerEngine::trackSilence (bool signalSeen, int numSamples)

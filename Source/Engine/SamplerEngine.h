@@ -188,6 +188,14 @@ private:
     SectionConverter beginConversion (const BlockValues& values) const;
     void endConversion (const SectionConverter& converter);
     bool mixInput (const float* in0, const float* in1, int numSamples, float inGain);
+    struct MixInput
+    {
+        template <int Width>
+        VEXEL_INLINE_LOOP static void run (const float* in0, const float* in1, int* quantised, int numSamples, float inGain, int& seen) noexcept;
+    };
+
+    using MixInputBuilds = BuiltForEachWidth<MixInput, const float*, const float*, int*, int, float, int&>;
+    static MixInputBuilds::Build widestMixInput() noexcept;
     void convertInput (int numSamples, const BlockValues& values);
     void convertFrom (SectionConverter& converter, int from, int numSamples);
     int convertWhileRecording (SectionConverter& converter, int numSamples, uint32_t generation);
@@ -270,6 +278,7 @@ private:
     // With HEAR on, what the mode puts out as the machine makes it.
     HeardOutput heard;
     const ConvertAsStepsBuilds::Build convertAsStepsFor = widestConvertAsSteps();
+    const MixInputBuilds::Build mixInputFor = widestMixInput();
     std::atomic<uint32_t> lastNote { 0 };
     std::array<std::atomic<int>, VoiceBank::numVoices> voicePositions { { { -1 }, { -1 }, { -1 }, { -1 } } };
 

@@ -77,6 +77,57 @@ struct SectionConverter
         largest = std::max (largest, std::abs (held));
     }
 
+    /** next() for each of quantised[from..to), each sample's held value into out. */
+    void hold (const int* quantised, float* out, int from, int to) noexcept
+    {
+        // Above the device's rate every sample ticks, maybe more than once.
+        if (step >= converter_phase::one)
+        {
+            for (int i = from; i < to; ++i)
+            {
+                next (quantised[i]);
+                out[i] = held;
+            }
+
+            return;
+        }
+
+        // The phase runs on unmasked for up to runLength samples (far inside 64 bits): a
+        // tick is a change in the bits above the fraction. The one addition a sample is
+        // then the loop's only chain, where masking every sample made it two. The largest
+        // magnitude is taken of the quantised values, as an integer, at the ticks.
+        constexpr int runLength = 1024;
+        auto value = held;
+        auto largestQ = 0;
+
+        for (int runStart = from; runStart < to; runStart += runLength)
+        {
+            const auto runEnd = std::min (to, runStart + runLength);
+            auto t = phase;
+            const auto s = step;
+
+            for (int i = runStart; i < runEnd; ++i)
+            {
+                const auto ahead = t + s;
+                const auto ticked = ((ahead ^ t) >> converter_phase::fractionBits) != 0;
+
+                if (ticked)
+                {
+                    value = audio_callback::valueOf (quantised[i]);
+                    largestQ = std::max (largestQ, std::abs (quantised[i]));
+                }
+
+                out[i] = value;
+                t = ahead;
+            }
+
+            phase = t & converter_phase::fraction;
+        }
+
+        held = value;
+        largest = std::max (largest, audio_callback::valueOf (largestQ));
+    }
+
     uint64_t phase;
     float held;
     uint64_t step;
