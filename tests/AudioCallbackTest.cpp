@@ -129,6 +129,38 @@ TEST (SectionConverterHold, HoldsAsTheConverterDoesASampleAtATime)
     }
 }
 
+// The scope's ring is written in runs up to its end: blocks of odd and even lengths,
+// across the ring's end, leave it holding the monitored stream as it went out.
+TEST_F (AudioCallback, TheScopeHoldsTheMonitoredStreamWhateverTheBlocks)
+{
+    processor->startMonitoring();
+    std::vector<float> sent;
+    long position = 0;
+
+    for (const auto length : { 1, 3, 64, 5, 2, 7, 511, 33, 500, 1, 1 })
+    {
+        juce::AudioBuffer<float> buffer (2, length);
+        for (int i = 0; i < length; ++i, ++position)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, 0.9f * std::sin ((float) position * 0.05f));
+
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+        sent.insert (sent.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + length);
+    }
+
+    ASSERT_EQ (processor->getEngine().scopeWritePosition(), (int) sent.size());
+    for (int back = 1; back <= (int) sent.size(); ++back)
+        ASSERT_EQ (processor->getEngine().scopeValue (((int) sent.size() - back + kScopeSize) % kScopeSize), sent[sent.size() - (size_t) back]) << back;
+
+    // Round the ring's end: the last values are there, each once.
+    for (int block = 0; block < 9; ++block)
+        runConstantBlock (*processor, 0.25f * (float) (block % 3), 511);
+    const auto end = processor->getEngine().scopeWritePosition();
+    EXPECT_EQ (end, ((int) sent.size() + 9 * 511) % kScopeSize);
+    EXPECT_EQ (processor->getEngine().scopeValue ((end + kScopeSize - 1) % kScopeSize), 64.0f / 127.0f);
+}
+
 TEST_F (AudioCallback, MonitoringHoldsQuantisedInputBetweenTicks)
 {
     processor->startMonitoring();
