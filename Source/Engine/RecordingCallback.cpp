@@ -5,15 +5,13 @@
 
 #include "SectionConverter.h"
 
-#include <type_traits>
-
 namespace
 {
-// How many ticks the section holds, exactly, from the phase it starts at; -1 where the
-// product could overflow (sections over 4096 samples).
+// How many ticks the section holds, exactly, from the phase it starts at (the step at most
+// one tick); -1 where the sum could overflow (sections of 4096 samples and more).
 int64_t ticksIn (const SectionConverter& c, int numSamples) noexcept
 {
-    if (numSamples > 4096)
+    if (numSamples >= 4096)
         return -1;
 
     return (int64_t) ((c.phase + (uint64_t) numSamples * c.step) >> converter_phase::fractionBits);
@@ -38,7 +36,7 @@ int SamplerEngine::recordInStep (SectionConverter& converter, int numSamples, in
     // loop is the converter's with a store a tick.
     const auto ticks = ticksIn (c, numSamples);
 
-    const auto run = [&] (auto limitChecked) {
+    const auto checkingTheLimit = [&] {
         for (; i < numSamples; ++i)
         {
             const auto ahead = phase + step;
@@ -49,20 +47,13 @@ int SamplerEngine::recordInStep (SectionConverter& converter, int numSamples, in
                 const auto q = quantised[i];
                 c.take (q);
 
-                if constexpr (! decltype (limitChecked)::value)
-                {
+                if (n < maximum)
                     record[(size_t) n++] = (int8_t) q;
-                }
-                else
-                {
-                    if (n < maximum)
-                        record[(size_t) n++] = (int8_t) q;
 
-                    if (n >= maximum && limitEnds)
-                    {
-                        out[i++] = c.held;
-                        break;
-                    }
+                if (n >= maximum && limitEnds)
+                {
+                    out[i++] = c.held;
+                    break;
                 }
             }
 
@@ -70,10 +61,33 @@ int SamplerEngine::recordInStep (SectionConverter& converter, int numSamples, in
         }
     };
 
+    // As the converter's hold: the phase unmasked through the section (ticksIn has shown
+    // it fits), a tick a change above the fraction, one addition a sample the chain.
+    const auto farFromTheLimit = [&] {
+        auto t = phase;
+
+        for (; i < numSamples; ++i)
+        {
+            const auto ahead = t + step;
+
+            if (((ahead ^ t) >> converter_phase::fractionBits) != 0)
+            {
+                const auto q = quantised[i];
+                c.take (q);
+                record[(size_t) n++] = (int8_t) q;
+            }
+
+            out[i] = c.held;
+            t = ahead;
+        }
+
+        phase = t & converter_phase::fraction;
+    };
+
     if (ticks < 0 || n + ticks >= maximum)
-        run (std::true_type {});
+        checkingTheLimit();
     else
-        run (std::false_type {});
+        farFromTheLimit();
 
     c.phase = phase;
     converter = c;
