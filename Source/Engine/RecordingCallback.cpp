@@ -23,18 +23,26 @@ int64_t ticksIn (const SectionConverter& c, int numSamples) noexcept
 // once for both; with the step at most 1 a tick never leaves a whole tick over.
 int SamplerEngine::recordInStep (SectionConverter& converter, int numSamples, int& count, int maximum, bool limitEnds)
 {
-    auto c = converter;
-    auto phase = c.phase;
-    const auto step = c.step;
+    // The converter's fields in locals, written back one by one: a copy of the whole
+    // struct would be read back while its fields' stores are still on their way.
+    auto phase = converter.phase;
+    auto held = converter.held;
+    auto largest = converter.largest;
+    const auto step = converter.step;
     const auto* quantised = quantisedBuffer.data();
     auto* out = blockBuffer.data();
     auto* record = recordBuffer.get();
     auto n = count;
     int i = 0;
 
+    const auto take = [&] (int q) {
+        held = audio_callback::valueOf (q);
+        largest = std::max (largest, std::abs (held));
+    };
+
     // Most sections lie far from the limit: their ticks need no check of it, and their
     // loop is the converter's with a store a tick.
-    const auto ticks = ticksIn (c, numSamples);
+    const auto ticks = ticksIn (converter, numSamples);
 
     const auto checkingTheLimit = [&] {
         for (; i < numSamples; ++i)
@@ -45,19 +53,19 @@ int SamplerEngine::recordInStep (SectionConverter& converter, int numSamples, in
             if (ahead >= converter_phase::one)
             {
                 const auto q = quantised[i];
-                c.take (q);
+                take (q);
 
                 if (n < maximum)
                     record[(size_t) n++] = (int8_t) q;
 
                 if (n >= maximum && limitEnds)
                 {
-                    out[i++] = c.held;
+                    out[i++] = held;
                     break;
                 }
             }
 
-            out[i] = c.held;
+            out[i] = held;
         }
     };
 
@@ -73,11 +81,11 @@ int SamplerEngine::recordInStep (SectionConverter& converter, int numSamples, in
             if (((ahead ^ t) >> converter_phase::fractionBits) != 0)
             {
                 const auto q = quantised[i];
-                c.take (q);
+                take (q);
                 record[(size_t) n++] = (int8_t) q;
             }
 
-            out[i] = c.held;
+            out[i] = held;
             t = ahead;
         }
 
@@ -89,8 +97,9 @@ int SamplerEngine::recordInStep (SectionConverter& converter, int numSamples, in
     else
         farFromTheLimit();
 
-    c.phase = phase;
-    converter = c;
+    converter.phase = phase;
+    converter.held = held;
+    converter.largest = largest;
     count = n;
     return i;
 }
@@ -104,45 +113,53 @@ int SamplerEngine::convertWhileRecording (SectionConverter& converter, int numSa
     const auto countAtStart = recordedValues.load (std::memory_order_relaxed);
     auto count = countAtStart;
     auto recording = true;
-    auto c = converter;
     auto recordAt = recordPhase;
-    const auto* quantised = quantisedBuffer.data();
-    auto* out = blockBuffer.data();
     int i = 0;
 
     // Usually the record phase runs in step with the input phase, below the device's
     // rate: then every tick of the one is a tick of the other, and one phase does for both.
-    if (c.step <= converter_phase::one && recordAt == c.phase)
+    if (converter.step <= converter_phase::one && recordAt == converter.phase)
     {
-        i = recordInStep (c, numSamples, count, maximum, limitEnds);
+        i = recordInStep (converter, numSamples, count, maximum, limitEnds);
         recording = i == numSamples && ! (limitEnds && count >= maximum);
-        recordAt = c.phase;
+        recordAt = converter.phase;
     }
 
-    for (; i < numSamples && recording; ++i)
+    // Otherwise the converter and the recording each on its own phase, the converter in
+    // locals (the take's stores could be to anything).
+    if (i < numSamples && recording)
     {
-        const auto q = quantised[i];
-        c.next (q);
-        recordAt += c.step;
+        auto c = converter;
+        const auto* quantised = quantisedBuffer.data();
+        auto* out = blockBuffer.data();
 
-        // Above the device's rate one device sample spans several ticks of the
-        // recording's rate: each gets the value, so the take holds as many values as its
-        // rate says.
-        while (recordAt >= converter_phase::one)
+        for (; i < numSamples && recording; ++i)
         {
-            recordAt -= converter_phase::one;
+            const auto q = quantised[i];
+            c.next (q);
+            recordAt += c.step;
 
-            if (count < maximum)
-                recordBuffer[(size_t) count++] = (int8_t) q;
-
-            if (count >= maximum && limitEnds)
+            // Above the device's rate one device sample spans several ticks of the
+            // recording's rate: each gets the value, so the take holds as many values as
+            // its rate says.
+            while (recordAt >= converter_phase::one)
             {
-                recording = false;
-                break;
+                recordAt -= converter_phase::one;
+
+                if (count < maximum)
+                    recordBuffer[(size_t) count++] = (int8_t) q;
+
+                if (count >= maximum && limitEnds)
+                {
+                    recording = false;
+                    break;
+                }
             }
+
+            out[i] = c.held;
         }
 
-        out[i] = c.held;
+        converter = c;
     }
 
     // Published once a section: the message thread reads the count after waiting for
@@ -156,7 +173,6 @@ int SamplerEngine::convertWhileRecording (SectionConverter& converter, int numSa
     if (! recording)
         engineState.applyToRecording (EngineState::Event::limit, generation);
 
-    converter = c;
     recordPhase = recordAt;
     return i;
 }
