@@ -319,9 +319,22 @@ void SamplerEngine::feedScope (int numSamples)
     for (int done = 0; done < numSamples;)
     {
         const auto run = juce::jmin (numSamples - done, kScopeSize - pos);
+        auto* ring = scopeRing + pos;
+        const auto* from = values + done;
+        int i = 0;
 
-        for (int i = 0; i < run; ++i)
-            scopeRing[pos + i].store (values[done + i], std::memory_order_relaxed);
+        // Four a round: the compiler keeps atomic stores one at a time, and a loop of one
+        // spends as much on its own count and branch as on the value.
+        for (; i + 4 <= run; i += 4)
+        {
+            ring[i].store (from[i], std::memory_order_relaxed);
+            ring[i + 1].store (from[i + 1], std::memory_order_relaxed);
+            ring[i + 2].store (from[i + 2], std::memory_order_relaxed);
+            ring[i + 3].store (from[i + 3], std::memory_order_relaxed);
+        }
+
+        for (; i < run; ++i)
+            ring[i].store (from[i], std::memory_order_relaxed);
 
         done += run;
         pos = (pos + run) % kScopeSize;
