@@ -353,6 +353,28 @@ void SamplerEngine::writeOutput (juce::AudioBuffer<float>& buffer,
     if (numSamples > 0)
         heard.heardWithoutModel (values[numSamples - 1] * outGain);
 
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        juce::FloatVectorOperations::copyWithMultiply (buffer.getWritePointer (channel, start), values, outGain, numSamples);
+    // Two channels a pass (a mono buffer's one written twice).
+    const auto channels = buffer.getNumChannels();
+
+    for (int channel = 0; channel < channels; channel += 2)
+        copyWithGainFor (buffer.getWritePointer (channel, start), buffer.getWritePointer (juce::jmin (channel + 1, channels - 1), start),
+                         values, numSamples, outGain);
+}
+
+// Built for each instruction set, vectorised by the compiler to each build's registers:
+// one multiply a value, the same float whichever build runs.
+template <int>
+VEXEL_INLINE_LOOP void SamplerEngine::CopyWithGain::run (float* out0, float* out1, const float* values, int numSamples, float gain) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto value = values[i] * gain;
+        out0[i] = value;
+        out1[i] = value;
+    }
+}
+
+SamplerEngine::CopyWithGainBuilds::Build SamplerEngine::widestCopyWithGain() noexcept
+{
+    return CopyWithGainBuilds::widest (true);
 }

@@ -204,6 +204,14 @@ private:
     void trackSilence (bool signalSeen, int numSamples);
     void feedScope (int numSamples);
     void writeOutput (juce::AudioBuffer<float>& buffer, int start, const float* values, int numSamples, float outGain);
+    struct CopyWithGain
+    {
+        template <int Width>
+        VEXEL_INLINE_LOOP static void run (float* out0, float* out1, const float* values, int numSamples, float gain) noexcept;
+    };
+
+    using CopyWithGainBuilds = BuiltForEachWidth<CopyWithGain, float*, float*, const float*, int, float>;
+    static CopyWithGainBuilds::Build widestCopyWithGain() noexcept;
     // Monitoring heard, converted and rendered in one pass; the voices over the mode's output.
     void convertAsSteps (int numSamples, const BlockValues& values);
     struct ConvertAsSteps
@@ -279,6 +287,7 @@ private:
     HeardOutput heard;
     const ConvertAsStepsBuilds::Build convertAsStepsFor = widestConvertAsSteps();
     const MixInputBuilds::Build mixInputFor = widestMixInput();
+    const CopyWithGainBuilds::Build copyWithGainFor = widestCopyWithGain();
     std::atomic<uint32_t> lastNote { 0 };
     std::array<std::atomic<int>, VoiceBank::numVoices> voicePositions { { { -1 }, { -1 }, { -1 }, { -1 } } };
 
