@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -311,4 +312,46 @@ TEST (Hear, ABlockCutAnywhereSoundsTheSame)
                 // some 50 dB under the 8-bit step (1/128).
                 EXPECT_LT (worst, rate > 48000.0 ? 2e-5f : 2e-6f);
             }
+}
+
+// Monitoring and a recording hear the same staircase: each change of the held stream a
+// step at the tick that took it, from the same converter. Fed the same input in blocks of
+// any length, the two give the same output, bit for bit.
+TEST (Hear, ARecordingSoundsAsMonitoringDoes)
+{
+    auto monitoring = makeProcessor (true), recording = makeProcessor (true);
+    std::vector<float> heard[2];
+    int side = 0;
+
+    for (auto* p : { monitoring.get(), recording.get() })
+    {
+        p->prepareToPlay (48000.0, 512);
+        p->setHear (HearModel::a500Led);
+        p->setRecLimit ((int) TrackerLimit::Octamed);
+        if (p == monitoring.get())
+            p->startMonitoring();
+        else
+            p->startRecording();
+
+        long position = 0;
+        for (int b = 0; b < 40; ++b)
+        {
+            const auto length = 1 + (b * 37) % 300;
+            juce::AudioBuffer<float> buffer (2, length);
+            for (int i = 0; i < length; ++i, ++position)
+                for (int c = 0; c < 2; ++c)
+                    buffer.setSample (c, i, 0.9f * (float) std::sin ((double) position * 0.031));
+
+            juce::MidiBuffer midi;
+            p->processBlock (buffer, midi);
+            heard[side].insert (heard[side].end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + length);
+        }
+
+        ++side;
+    }
+
+    EXPECT_GT (recording->getRecordedCount(), 1000);
+    ASSERT_EQ (heard[0].size(), heard[1].size());
+    EXPECT_GT (*std::max_element (heard[0].begin(), heard[0].end()), 0.5f);
+    EXPECT_TRUE (heard[0] == heard[1]);
 }

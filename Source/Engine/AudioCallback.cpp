@@ -210,16 +210,6 @@ void SamplerEngine::produceOutput (juce::AudioBuffer<float>& buffer, int start, 
         return;
     }
 
-    // Monitoring heard converts and renders its staircase in one pass.
-    if (live && hearing && values.blockMode == (int) EngineMode::Monitoring)
-    {
-        heard.stopStaircases (false, true);
-        convertAsSteps (numSamples, values);
-        feedScope (numSamples);
-        heard.setOwned (numSamples);
-        return;
-    }
-
     const auto phaseBefore = inputPhase;
     const auto levelBefore = heldSample;
     convertInput (numSamples, values);

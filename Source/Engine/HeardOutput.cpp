@@ -33,23 +33,36 @@ void HeardOutput::endMonitorSteps (int numSamples) noexcept
 }
 
 // Each change of the held value is a step at the tick that took it, between two device
-// samples.
-void HeardOutput::heldAsSteps (const float* held, uint64_t phaseBefore, float levelBefore, int numSamples, uint64_t step) noexcept
+// samples. The phase before sample i is worked out from the section's start: the sum wraps
+// as the masked phase does, so it is the converter's phase exactly, and only the changes
+// (a few a section) cost a multiplication.
+template <int Width>
+VEXEL_INLINE_LOOP void HeardOutput::HeldAsSteps::run (HeardOutput& heard, const float* held, uint64_t phaseBefore, float levelBefore,
+                                                      int numSamples, uint64_t step) noexcept
 {
-    beginMonitorSteps (levelBefore);
-    auto phase = phaseBefore;
+    heard.beginMonitorSteps (levelBefore);
+    auto level = heard.level;
+    StepRun<Width> steps (heard.monitorSteps);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto ahead = phase + step;
-        phase = ahead & converter_phase::fraction;
-        const auto time = ahead >= converter_phase::one ? tickTime (i, phase, step) : (double) i;
+        if (held[i] == level)
+            continue;
 
-        if (held[i] != level)
-            monitorStepTo (time, held[i]);
+        const auto ahead = ((phaseBefore + (uint64_t) i * step) & converter_phase::fraction) + step;
+        const auto time = ahead >= converter_phase::one ? tickTime (i, ahead & converter_phase::fraction, step) : (double) i;
+        steps.add (time, held[i] - level);
+        level = held[i];
     }
 
-    endMonitorSteps (numSamples);
+    steps.finish();
+    heard.level = level;
+    heard.endMonitorSteps (numSamples);
+}
+
+HeardOutput::HeldAsStepsBuilds::Build HeardOutput::widestHeldAsSteps() noexcept
+{
+    return HeldAsStepsBuilds::widest (true);
 }
 
 void HeardOutput::playAsVoice (const VoiceBank::Source& source, double phaseBefore, uint32_t playToken, float* scratch, int numSamples) noexcept

@@ -22,23 +22,6 @@ public:
 
     void prepare (double deviceRate, int maximumSamples);
 
-    // Monitoring's staircase, built while the converter runs: each change of the held
-    // value at the time of the tick that took it.
-    void beginMonitorSteps (float levelBefore) noexcept;
-    float monitorLevel() const noexcept { return level; }
-    void monitorStepTo (double time, float newLevel) noexcept;
-    /** The steps of monitorStepTo as a run, for a loop built for each instruction set:
-        the run finished and the level it reached given to `monitorRanTo` before the
-        section ends. */
-    template <int Width>
-    StepRun<Width> monitorRun() noexcept
-    {
-        return StepRun<Width> (monitorSteps);
-    }
-    void monitorRanTo (float newLevel) noexcept { level = newLevel; }
-    /** Renders the section's staircase into the machine's buffer. */
-    void endMonitorSteps (int numSamples) noexcept;
-
     /** Where the converter's tick that took the value at sample i lies: the phase it has
         left over, in samples, before i. */
     static double tickTime (int i, uint64_t phaseAfter, uint64_t step) noexcept
@@ -46,9 +29,13 @@ public:
         return (double) i - (step > 0 ? juce::jmin (0.999, (double) phaseAfter / (double) step) : 0.0);
     }
 
-    /** The converter's ticks again, from the phase the section began with (a recording's
-        section, converted as it records). */
-    void heldAsSteps (const float* held, uint64_t phaseBefore, float levelBefore, int numSamples, uint64_t step) noexcept;
+    /** The converter's ticks again, from the phase the section began with: each change of
+        the held values a step at the tick that took it (at the sample, where a value
+        changed without one). Monitoring's staircase, and a recording's. */
+    void heldAsSteps (const float* held, uint64_t phaseBefore, float levelBefore, int numSamples, uint64_t step) noexcept
+    {
+        heldAsStepsFor (*this, held, phaseBefore, levelBefore, numSamples, step);
+    }
 
     /** PLAY as one voice at the take's rate, started where playback stands when it starts
         (a new `playToken`) or when HEAR comes on during it. `scratch` takes the right side. */
@@ -75,12 +62,27 @@ public:
     void forgetVoices() noexcept { voicesTail = 0; }
 
 private:
+    // Built for each instruction set: the steps' shapes added in the loop with the widest
+    // instructions the processor has.
+    struct HeldAsSteps
+    {
+        template <int Width>
+        VEXEL_INLINE_LOOP static void run (HeardOutput& heard, const float* held, uint64_t phaseBefore, float levelBefore, int numSamples,
+                                           uint64_t step) noexcept;
+    };
+
+    using HeldAsStepsBuilds = BuiltForEachWidth<HeldAsSteps, HeardOutput&, const float*, uint64_t, float, int, uint64_t>;
+    static HeldAsStepsBuilds::Build widestHeldAsSteps() noexcept;
+
+    void beginMonitorSteps (float levelBefore) noexcept;
+    void endMonitorSteps (int numSamples) noexcept;
     static void write (juce::AudioBuffer<float>& buffer, int channel, int start, const float* heard, int owned, int numSamples, bool addBeyond);
 
     double deviceRate = 44100.0;
     BandLimitedSteps monitorSteps;
     float level = 0.0f;
     bool monitorRunning = false;
+    HeldAsStepsBuilds::Build heldAsStepsFor = widestHeldAsSteps();
     VoiceBank playVoice;
     uint32_t playVoiceToken = 0;
     std::vector<float> machine;
@@ -91,9 +93,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeardOutput)
 };
-
-inline void HeardOutput::monitorStepTo (double time, float newLevel) noexcept
-{
-    monitorSteps.addStep (time, newLevel - level);
-    level = newLevel;
-}

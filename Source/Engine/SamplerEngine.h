@@ -212,16 +212,7 @@ private:
 
     using CopyWithGainBuilds = BuiltForEachWidth<CopyWithGain, float*, float*, const float*, int, float>;
     static CopyWithGainBuilds::Build widestCopyWithGain() noexcept;
-    // Monitoring heard, converted and rendered in one pass; the voices over the mode's output.
-    void convertAsSteps (int numSamples, const BlockValues& values);
-    struct ConvertAsSteps
-    {
-        template <int Width>
-        VEXEL_INLINE_LOOP static void run (SamplerEngine& engine, int numSamples, const BlockValues& values) noexcept;
-    };
-
-    using ConvertAsStepsBuilds = BuiltForEachWidth<ConvertAsSteps, SamplerEngine&, int, const BlockValues&>;
-    static ConvertAsStepsBuilds::Build widestConvertAsSteps() noexcept;
+    // The voices over the mode's output.
     void mixVoices (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockValues& values);
     void endPlayback (uint32_t token);
     void resetConverter();
@@ -285,7 +276,6 @@ private:
 
     // With HEAR on, what the mode puts out as the machine makes it.
     HeardOutput heard;
-    const ConvertAsStepsBuilds::Build convertAsStepsFor = widestConvertAsSteps();
     const MixInputBuilds::Build mixInputFor = widestMixInput();
     const CopyWithGainBuilds::Build copyWithGainFor = widestCopyWithGain();
     std::atomic<uint32_t> lastNote { 0 };
