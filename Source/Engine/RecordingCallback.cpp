@@ -19,83 +19,58 @@ int64_t ticksIn (const SectionConverter& c, int numSamples) noexcept
 } // namespace
 
 // The converter and the recording on one phase; returns where the limit ended the
-// recording, or numSamples. SectionConverter::next written out, to take a tick's value
-// once for both; with the step at most 1 a tick never leaves a whole tick over.
+// recording, or numSamples. With the step at most 1 a tick never leaves a whole tick
+// over, so each tick's value is taken once for both: by the converter's hold far from the
+// limit, by SectionConverter::next written out near it.
 int SamplerEngine::recordInStep (SectionConverter& converter, int numSamples, int& count, int maximum, bool limitEnds)
 {
+    const auto* quantised = quantisedBuffer.data();
+    auto* out = blockBuffer.data();
+    auto* record = recordBuffer.get();
+    auto n = count;
+
+    // Most sections lie far from the limit: their ticks need no check of it, and their
+    // loop is the converter's hold with a store a tick.
+    const auto ticks = ticksIn (converter, numSamples);
+
+    if (ticks >= 0 && n + ticks < maximum)
+    {
+        converter.hold (quantised, out, 0, numSamples, [record, &n] (int q) { record[(size_t) n++] = (int8_t) q; });
+        count = n;
+        return numSamples;
+    }
+
     // The converter's fields in locals, written back one by one: a copy of the whole
     // struct would be read back while its fields' stores are still on their way.
     auto phase = converter.phase;
     auto held = converter.held;
     auto largest = converter.largest;
     const auto step = converter.step;
-    const auto* quantised = quantisedBuffer.data();
-    auto* out = blockBuffer.data();
-    auto* record = recordBuffer.get();
-    auto n = count;
     int i = 0;
 
-    const auto take = [&] (int q) {
-        held = audio_callback::valueOf (q);
-        largest = std::max (largest, std::abs (held));
-    };
+    for (; i < numSamples; ++i)
+    {
+        const auto ahead = phase + step;
+        phase = ahead & converter_phase::fraction;
 
-    // Most sections lie far from the limit: their ticks need no check of it, and their
-    // loop is the converter's with a store a tick.
-    const auto ticks = ticksIn (converter, numSamples);
-
-    const auto checkingTheLimit = [&] {
-        for (; i < numSamples; ++i)
+        if (ahead >= converter_phase::one)
         {
-            const auto ahead = phase + step;
-            phase = ahead & converter_phase::fraction;
+            const auto q = quantised[i];
+            held = audio_callback::valueOf (q);
+            largest = std::max (largest, std::abs (held));
 
-            if (ahead >= converter_phase::one)
-            {
-                const auto q = quantised[i];
-                take (q);
-
-                if (n < maximum)
-                    record[(size_t) n++] = (int8_t) q;
-
-                if (n >= maximum && limitEnds)
-                {
-                    out[i++] = held;
-                    break;
-                }
-            }
-
-            out[i] = held;
-        }
-    };
-
-    // As the converter's hold: the phase unmasked through the section (ticksIn has shown
-    // it fits), a tick a change above the fraction, one addition a sample the chain.
-    const auto farFromTheLimit = [&] {
-        auto t = phase;
-
-        for (; i < numSamples; ++i)
-        {
-            const auto ahead = t + step;
-
-            if (((ahead ^ t) >> converter_phase::fractionBits) != 0)
-            {
-                const auto q = quantised[i];
-                take (q);
+            if (n < maximum)
                 record[(size_t) n++] = (int8_t) q;
-            }
 
-            out[i] = held;
-            t = ahead;
+            if (n >= maximum && limitEnds)
+            {
+                out[i++] = held;
+                break;
+            }
         }
 
-        phase = t & converter_phase::fraction;
-    };
-
-    if (ticks < 0 || n + ticks >= maximum)
-        checkingTheLimit();
-    else
-        farFromTheLimit();
+        out[i] = held;
+    }
 
     converter.phase = phase;
     converter.held = held;

@@ -80,12 +80,22 @@ struct SectionConverter
     /** next() for each of quantised[from..to), each sample's held value into out. */
     void hold (const int* quantised, float* out, int from, int to) noexcept
     {
+        hold (quantised, out, from, to, [] (int) {});
+    }
+
+    /** hold, calling `ticked (q)` with the value of each sample that ticked (once, however
+        many ticks it held): a recording stores it. */
+    template <typename OnTick>
+    void hold (const int* quantised, float* out, int from, int to, OnTick&& ticked) noexcept
+    {
         // Above the device's rate every sample ticks, maybe more than once.
         if (step >= converter_phase::one)
         {
             for (int i = from; i < to; ++i)
             {
-                next (quantised[i]);
+                phase = (phase + step) & converter_phase::fraction;
+                take (quantised[i]);
+                ticked (quantised[i]);
                 out[i] = held;
             }
 
@@ -109,12 +119,13 @@ struct SectionConverter
             for (int i = runStart; i < runEnd; ++i)
             {
                 const auto ahead = t + s;
-                const auto ticked = ((ahead ^ t) >> converter_phase::fractionBits) != 0;
 
-                if (ticked)
+                if (((ahead ^ t) >> converter_phase::fractionBits) != 0)
                 {
-                    value = audio_callback::valueOf (quantised[i]);
-                    largestQ = std::max (largestQ, std::abs (quantised[i]));
+                    const auto q = quantised[i];
+                    value = audio_callback::valueOf (q);
+                    largestQ = std::max (largestQ, std::abs (q));
+                    ticked (q);
                 }
 
                 out[i] = value;
