@@ -25,7 +25,9 @@ stop_processes() {
             is_ours "$pid" || break
             sleep 0.1
         done
-        is_ours "$pid" && kill -KILL "$pid" 2>/dev/null
+        if is_ours "$pid"; then
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
     done
     rm -rf "$work"
 }
