@@ -106,6 +106,7 @@ public:
         } stages[] = {
             { "stage: the quantiser, 64 samples:", "stage/quantise/64" },
             { "stage: the converter's hold, 64 samples:", "stage/hold/64" },
+            { "stage: the hold 16 samples at a time, 64 samples:", "stage/vectorHold/64" },
             { "stage: HEAR's filters (A500 LED), 64 samples:", "stage/hearFilters/64" },
             { "stage: steps at C-2 (11 a section), 64 samples:", "stage/steps/64/period_x100:579" },
             { "stage: steps at B-3 (38 a section), 64 samples:", "stage/steps/64/period_x100:166" },

@@ -8,6 +8,7 @@
 #include "Engine/HearModel.h"
 #include "Engine/SectionConverter.h"
 #include "Engine/StepRun.h"
+#include "Engine/VectorHold.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,23 @@ std::vector<float> sine (float amplitude)
         values[(size_t) i] = amplitude * std::sin ((float) i * 0.07f);
 
     return values;
+}
+
+std::vector<int> quantisedSine()
+{
+    std::vector<int> quantised ((size_t) sectionSize);
+    const auto in = sine (0.8f);
+
+    for (int i = 0; i < sectionSize; ++i)
+        quantised[(size_t) i] = quantiseTo8Bit (in[(size_t) i]);
+
+    return quantised;
+}
+
+// The converter at the rate of C-2, from its reset.
+SectionConverter converterAtC2()
+{
+    return { 0, 0.0f, converter_phase::fromTicks (8287.1377 / deviceRate) };
 }
 
 // Built for each instruction set and run with the widest, as the engine's own loop is.
@@ -56,18 +74,36 @@ void quantiseStage (benchmark::State& state)
 
 void holdStage (benchmark::State& state)
 {
-    std::vector<int> quantised ((size_t) sectionSize);
-    const auto in = sine (0.8f);
-
-    for (int i = 0; i < sectionSize; ++i)
-        quantised[(size_t) i] = quantiseTo8Bit (in[(size_t) i]);
-
+    const auto quantised = quantisedSine();
     std::vector<float> out ((size_t) sectionSize);
-    SectionConverter c { 0, 0.0f, converter_phase::fromTicks (8287.1377 / deviceRate) };
+    auto c = converterAtC2();
 
     for (auto _ : state)
     {
         c.hold (quantised.data(), out.data(), 0, sectionSize);
+
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The hold sixteen samples at a time, where the processor has it (the engine's choice).
+void vectorHoldStage (benchmark::State& state)
+{
+    if (! VectorHold::available())
+    {
+        state.SkipWithError ("the processor has no AVX-512");
+        return;
+    }
+
+    const auto quantised = quantisedSine();
+    std::vector<float> out ((size_t) sectionSize);
+    auto c = converterAtC2();
+    auto none = 0;
+
+    for (auto _ : state)
+    {
+        VectorHold::hold (c, quantised.data(), out.data(), 0, sectionSize, nullptr, none);
 
         benchmark::DoNotOptimize (out.data());
         benchmark::ClobberMemory();
@@ -130,6 +166,7 @@ void stepsStage (benchmark::State& state)
 // Medians of five runs, as the modes' figures.
 BENCHMARK (quantiseStage)->Name ("stage/quantise/64")->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (holdStage)->Name ("stage/hold/64")->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (vectorHoldStage)->Name ("stage/vectorHold/64")->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (hearFiltersStage)->Name ("stage/hearFilters/64")->Repetitions (5)->ReportAggregatesOnly (true);
 // 5.79 samples: C-2 on PAL at 48 kHz; 1.66: B-3; 6400: a step in a hundred sections.
 BENCHMARK (stepsStage)->Name ("stage/steps/64")->Arg (579)->Arg (166)->Arg (640000)->ArgName ("period_x100")->Repetitions (5)->ReportAggregatesOnly (true);

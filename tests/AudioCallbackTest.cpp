@@ -1,3 +1,4 @@
+#include "Engine/VectorHold.h"
 #include "EngineTestHelpers.h"
 #include "Files/SampleFileWriters.h"
 
@@ -83,18 +84,38 @@ protected:
     std::unique_ptr<VexelSamplerAudioProcessor> processor;
 };
 
+namespace
+{
+// A section for the holds: the converter's rate and phase, and the samples it holds.
+struct HoldCase
+{
+    double ticksPerSample, startTicks;
+    int from, to;
+
+    SectionConverter converter() const
+    {
+        const auto startPhase = (uint64_t) (startTicks * (double) converter_phase::one);
+        return { startPhase, 0.25f, converter_phase::fromTicks (ticksPerSample) };
+    }
+};
+
+// Values that change at nearly every sample, across the whole 8-bit range.
+std::vector<int> quantisedForHolds()
+{
+    std::vector<int> quantised (3000);
+    for (size_t i = 0; i < quantised.size(); ++i)
+        quantised[i] = (int) ((i * 97 + i * i * 13) % 255) - 127;
+
+    return quantised;
+}
+} // namespace
+
 // A section's hold keeps its phase unmasked through runs of samples: it must tick, hold,
 // find the largest value and end on the phase exactly as the converter a sample at a time
 // does, across the runs' ends and above the device's rate.
 TEST (SectionConverterHold, HoldsAsTheConverterDoesASampleAtATime)
 {
-    struct Case
-    {
-        double ticksPerSample, startTicks;
-        int from, to;
-    };
-
-    const Case cases[] = {
+    const HoldCase cases[] = {
         { 8287.1377 / 48000.0, 0.0, 0, 64 },
         { 28867.0 / 44100.0, 0.999999, 5, 3000 }, // across two of the runs' ends
         { 1.0e-9, 0.9999999999, 0, 2500 },        // one tick, late
@@ -103,15 +124,12 @@ TEST (SectionConverterHold, HoldsAsTheConverterDoesASampleAtATime)
         { 0.5, 0.0, 10, 10 },                     // nothing to hold
     };
 
-    std::vector<int> quantised (3000);
-    for (size_t i = 0; i < quantised.size(); ++i)
-        quantised[i] = (int) ((i * 97 + i * i * 13) % 255) - 127;
+    const auto quantised = quantisedForHolds();
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.ticksPerSample);
-        const auto startPhase = (uint64_t) (c.startTicks * (double) converter_phase::one);
-        SectionConverter bySample { startPhase, 0.25f, converter_phase::fromTicks (c.ticksPerSample) };
+        auto bySample = c.converter();
         auto held = bySample;
         std::vector<float> expected (quantised.size(), -9.0f), got (quantised.size(), -9.0f);
 
@@ -126,6 +144,73 @@ TEST (SectionConverterHold, HoldsAsTheConverterDoesASampleAtATime)
         EXPECT_EQ (held.phase, bySample.phase);
         EXPECT_EQ (held.held, bySample.held);
         EXPECT_EQ (held.largest, bySample.largest);
+    }
+}
+
+// Sixteen samples at a time, the vector hold must hold, tick, record and end exactly as the
+// converter a sample at a time: sections shorter than a round, with a part round at the
+// end, starting mid-buffer, a tick on a round's first and last lanes, and rates from one
+// tick in hundreds of samples to one in almost every sample.
+TEST (SectionConverterHold, TheVectorHoldHoldsAndRecordsAsTheConverterDoes)
+{
+    if (! VectorHold::available())
+        GTEST_SKIP() << "the processor has no AVX-512";
+
+    const HoldCase cases[] = {
+        { 8287.1377 / 48000.0, 0.0, 0, 64 },
+        { 28867.0 / 44100.0, 0.999999, 5, 3000 },
+        { 1.0e-9, 0.9999999999, 0, 2500 },
+        { 0.999999, 0.5, 0, 100 }, // a tick in almost every sample
+        { 4143.0 / 192000.0, 0.3, 3, 80 },
+        { 0.5, 0.0, 10, 10 },                    // nothing to hold
+        { 0.5, 0.5, 7, 8 },                      // one sample, which ticks
+        { 1.0 / 16.0, 0.0, 0, 37 },              // ticks on the rounds' last lanes
+        { 1.0 / 16.0, 1.0 - 1.0 / 16.0, 0, 37 }, // ... and on their first
+        { 0.3, 0.9, 1, 17 },
+    };
+
+    const auto quantised = quantisedForHolds();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.ticksPerSample);
+        auto bySample = c.converter();
+        auto byVector = bySample;
+        auto recordingByVector = bySample;
+        std::vector<float> expected (quantised.size(), -9.0f), got (quantised.size(), -9.0f), recordedGot (quantised.size(), -9.0f);
+        std::vector<int8_t> expectedTake (2, 99), take (quantised.size() + 2, 99);
+
+        for (int i = c.from; i < c.to; ++i)
+        {
+            const auto phaseBefore = bySample.phase;
+            bySample.next (quantised[(size_t) i]);
+            expected[(size_t) i] = bySample.held;
+
+            if (phaseBefore + bySample.step >= converter_phase::one)
+                expectedTake.push_back ((int8_t) quantised[(size_t) i]);
+        }
+
+        const auto expectedRecorded = (int) expectedTake.size();
+        expectedTake.resize (take.size(), 99);
+        auto none = 0;
+        VectorHold::hold (byVector, quantised.data(), got.data(), c.from, c.to, nullptr, none);
+        auto recorded = 2;
+        VectorHold::hold (recordingByVector, quantised.data(), recordedGot.data(), c.from, c.to, take.data(), recorded);
+
+        EXPECT_EQ (got, expected);
+        EXPECT_EQ (recordedGot, expected);
+        EXPECT_EQ (none, 0);
+
+        for (const auto* converter : { &byVector, &recordingByVector })
+        {
+            EXPECT_EQ (converter->phase, bySample.phase);
+            EXPECT_EQ (converter->held, bySample.held);
+            EXPECT_EQ (converter->largest, bySample.largest);
+        }
+
+        // Each ticked value once, in order, after the values already there; nothing past them.
+        EXPECT_EQ (take, expectedTake);
+        EXPECT_EQ (recorded, expectedRecorded);
     }
 }
 

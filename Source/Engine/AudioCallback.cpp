@@ -291,6 +291,13 @@ void SamplerEngine::convertInput (int numSamples, const BlockValues& values)
 
 void SamplerEngine::convertFrom (SectionConverter& converter, int from, int numSamples)
 {
+    if (holdByVector && converter.step < converter_phase::one)
+    {
+        auto none = 0;
+        VectorHold::hold (converter, quantisedBuffer.data(), blockBuffer.data(), from, numSamples, nullptr, none);
+        return;
+    }
+
     converter.hold (quantisedBuffer.data(), blockBuffer.data(), from, numSamples);
 }
 

@@ -35,7 +35,11 @@ int SamplerEngine::recordInStep (SectionConverter& converter, int numSamples, in
 
     if (ticks >= 0 && n + ticks < maximum)
     {
-        converter.hold (quantised, out, 0, numSamples, [record, &n] (int q) { record[(size_t) n++] = (int8_t) q; });
+        if (holdByVector && converter.step < converter_phase::one)
+            VectorHold::hold (converter, quantised, out, 0, numSamples, record, n);
+        else
+            converter.hold (quantised, out, 0, numSamples, [record, &n] (int q) { record[(size_t) n++] = (int8_t) q; });
+
         count = n;
         return numSamples;
     }

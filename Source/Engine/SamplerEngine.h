@@ -13,6 +13,7 @@
 #include "Take/Take.h"
 #include "Take/TakeSlices.h"
 #include "TakePlayer.h"
+#include "VectorHold.h"
 #include "VoiceBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -278,6 +279,8 @@ private:
     HeardOutput heard;
     const MixInputBuilds::Build mixInputFor = widestMixInput();
     const CopyWithGainBuilds::Build copyWithGainFor = widestCopyWithGain();
+    /** The converter's hold sixteen samples at a time, where the processor has it. */
+    const bool holdByVector = VectorHold::available();
     std::atomic<uint32_t> lastNote { 0 };
     std::array<std::atomic<int>, VoiceBank::numVoices> voicePositions { { { -1 }, { -1 }, { -1 }, { -1 } } };
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "SectionConverter.h"
+
+#include <cstdint>
+
+/** The converter's hold sixteen samples at a time, where the processor has AVX-512: the
+    phase of each sample is the section's phase plus a multiple of the step, so no sample
+    waits for the one before. A tick's sample is the latest lane at or before each sample
+    whose phase crossed a whole tick, found by a running maximum across the lanes; the
+    held value is that lane's. It holds, ticks and ends exactly as SectionConverter::hold.
+    Audio thread; nothing here allocates. */
+class VectorHold final
+{
+public:
+    /** Whether this processor runs it; elsewhere the converter's own hold does. */
+    static bool available() noexcept;
+
+    /** SectionConverter::hold over quantised[from..to), for a step below one tick a sample.
+        With `record`, each ticked value is also stored at record[recorded++], as a
+        recording's hold stores it; the caller makes sure they fit. */
+    static void hold (SectionConverter& converter, const int* quantised, float* out, int from, int to, int8_t* record, int& recorded) noexcept;
+
+private:
+    VectorHold() = delete;
+};
