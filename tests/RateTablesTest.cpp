@@ -38,6 +38,16 @@ TEST (RateTables, RatesAndNamesFollowTheWorkedValues)
         EXPECT_FLOAT_EQ (rateForNote (c.noteIndex, c.pal), c.expectedHz);
         EXPECT_EQ (std::string (noteNameFor (c.noteIndex)), c.expectedName);
     }
+
+    // Every rate to the bit the one division at run time gives: the takes' rates, the
+    // converter's step and the saved files' rate fields all come from them.
+    volatile float palClock = kPalClock, ntscClock = kNtscClock;
+
+    for (int i = 0; i < kNumNotes; ++i)
+    {
+        EXPECT_EQ (rateForNote (i, true), palClock / (float) kPeriodTable[(size_t) i]) << i;
+        EXPECT_EQ (rateForNote (i, false), ntscClock / (float) kPeriodTable[(size_t) i]) << i;
+    }
 }
 
 // The one table checked against a copy of itself: the machine's periods are the

@@ -52,8 +52,11 @@ void SamplerEngine::playVoices (juce::AudioBuffer<float>& buffer, int start, int
     // Most blocks: no note to play, none playing, nothing still to come out.
     if (midi.isEmpty() && (start != 0 || keyNotes.isEmpty()) && voiceBank.isQuiet())
     {
+        // A quiet bank has every voice silent: the block that found it so published that.
+        if (voicesSounding)
+            publishVoicePositions();
+
         voicesSounding = false;
-        publishVoicePositions();
         return;
     }
 

@@ -2,10 +2,34 @@
 
 #include <algorithm>
 
+namespace
+{
+// Every note's rate on both clocks, each the one float division, made by the compiler: the
+// audio thread asks for a rate every block, and a division waits a dozen cycles.
+struct NoteRates
+{
+    float onClock[2][kNumNotes];
+};
+
+constexpr NoteRates makeNoteRates() noexcept
+{
+    NoteRates rates {};
+
+    for (int i = 0; i < kNumNotes; ++i)
+    {
+        rates.onClock[0][i] = kNtscClock / (float) kPeriodTable[(size_t) i];
+        rates.onClock[1][i] = kPalClock / (float) kPeriodTable[(size_t) i];
+    }
+
+    return rates;
+}
+
+constexpr auto noteRates = makeNoteRates();
+} // namespace
+
 float rateForNote (int noteIndex, bool pal) noexcept
 {
-    const auto clock = pal ? kPalClock : kNtscClock;
-    return clock / (float) kPeriodTable[(size_t) clampNoteIndex (noteIndex)];
+    return noteRates.onClock[pal ? 1 : 0][clampNoteIndex (noteIndex)];
 }
 
 const char* noteNameFor (int noteIndex) noexcept
