@@ -4,8 +4,14 @@
 
 #include <cmath>
 
+#include "BandLimitedSteps.h"
+
 #if JUCE_USE_SSE_INTRINSICS
 #include <emmintrin.h>
+#endif
+
+#if VEXEL_WIDE_STEPS
+#include <immintrin.h>
 #endif
 
 namespace
@@ -56,6 +62,59 @@ int64_t playFours (const float* data, float* played, int64_t at, int64_t step, i
 }
 #endif
 
+#if VEXEL_WIDE_STEPS
+// playFours sixteen at a time with AVX-512, for a step below one value a sample: the
+// sixteen samples read within 17 values from the first one's, so two loads of sixteen
+// values hold them all, and each lane's pair is picked out of those by its offset. The
+// arithmetic is the one-sample loop's, each operation rounded on its own (the explicit
+// rounding keeps the compiler from fusing the multiply and the add).
+VEXEL_BUILT_FOR ("avx512f")
+int64_t playSixteens (const float* data, int size, float* played, int64_t at, int64_t step, int count) noexcept
+{
+    // Lane k's offset k * step in whole values and the fraction's low 32 bits.
+    alignas (64) int wholes[16], fractions[16];
+
+    for (int k = 0; k < 16; ++k)
+    {
+        const auto offset = (int64_t) k * step;
+        wholes[k] = (int) (offset >> 32);
+        fractions[k] = (int) (uint32_t) offset;
+    }
+
+    const auto whole = _mm512_load_si512 (wholes);
+    const auto fraction = _mm512_load_si512 (fractions);
+    const auto one = _mm512_set1_epi32 (1);
+    const auto scale = _mm512_set1_ps ((float) (1.0 / fixedOne));
+    constexpr int nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+
+    for (int k = 0; k < count; k += 16)
+    {
+        const auto first = (int) (at >> 32);
+        const auto low = _mm512_add_epi32 (_mm512_set1_epi32 ((int) (uint32_t) at), fraction);
+        // A lane's fraction wrapped past 2^32 where it came out below what was added.
+        const auto carried = _mm512_cmplt_epu32_mask (low, fraction);
+        const auto offsets = _mm512_mask_add_epi32 (whole, carried, whole, one);
+
+        // Only the values inside the take are loaded; the lanes read none past it.
+        const auto inside = size - first;
+        const auto firstMask = (__mmask16) (inside >= 16 ? 0xffffu : (1u << inside) - 1u);
+        const auto secondMask = (__mmask16) (inside >= 32 ? 0xffffu : inside <= 16 ? 0u
+                                                                                   : (1u << (inside - 16)) - 1u);
+        const auto values = _mm512_maskz_loadu_ps (firstMask, data + first);
+        const auto next = _mm512_maskz_loadu_ps (secondMask, data + first + 16);
+        const auto a = _mm512_permutex2var_ps (values, offsets, next);
+        const auto b = _mm512_permutex2var_ps (values, _mm512_add_epi32 (offsets, one), next);
+
+        const auto frac = _mm512_mul_round_ps (_mm512_cvtepu32_ps (low), scale, nearest);
+        const auto value = _mm512_add_round_ps (a, _mm512_mul_round_ps (_mm512_sub_round_ps (b, a, nearest), frac, nearest), nearest);
+        _mm512_storeu_ps (played + k, value);
+        at += 16 * step;
+    }
+
+    return at;
+}
+#endif
+
 // How many samples from `at` on certainly read inside the take with a following value,
 // so that they need neither the end, the loop nor the last value's neighbour.
 int samplesBeforeTheLastValue (int64_t at, int64_t step, int size, int remaining) noexcept
@@ -73,6 +132,15 @@ int samplesBeforeTheLastValue (int64_t at, int64_t step, int size, int remaining
     return n >= remaining ? remaining : (int) n;
 }
 } // namespace
+
+bool TakePlayer::hasSixteens() noexcept
+{
+#if VEXEL_WIDE_STEPS
+    return __builtin_cpu_supports ("avx512f");
+#else
+    return false;
+#endif
+}
 
 double TakePlayer::position() const noexcept
 {
@@ -131,6 +199,15 @@ int TakePlayer::play (const PlaySources::Source& source, double valuesPerSample,
     {
         // Most of a take: every read has its neighbour, nothing to check per sample.
         const auto run = i + samplesBeforeTheLastValue (at, playStep, size, numSamples - i);
+
+#if VEXEL_WIDE_STEPS
+        if (sixteens && playStep < ((int64_t) 1 << 32))
+        {
+            const auto rounds = (run - i) / 16 * 16;
+            at = playSixteens (data, size, played + i, at, playStep, rounds);
+            i += rounds;
+        }
+#endif
 
 #if JUCE_USE_SSE_INTRINSICS
         const auto fours = (run - i) / 4 * 4;

@@ -37,6 +37,10 @@ private:
     int64_t fixedPosition = 0;
     double lastValuesPerSample = -1.0;
     int64_t fixedStep = 0;
+    /** Sixteen samples at a time, where the processor has AVX-512. */
+    const bool sixteens = hasSixteens();
+
+    static bool hasSixteens() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TakePlayer)
 };
