@@ -31,7 +31,7 @@ struct ProcessorTestAccess
 
     /** What the audio thread feeds the views. */
     static void setScopeWritePosition (VexelSamplerAudioProcessor& p, int position) { p.engine.scopeWritePos = position; }
-    static void setScopeValue (VexelSamplerAudioProcessor& p, int index, float value) { p.engine.scopeRing[index] = value; }
+    static void setScopeValue (VexelSamplerAudioProcessor& p, int index, float value) { p.engine.storeScopeValue (index, value); }
     static void setInputPeak (VexelSamplerAudioProcessor& p, float value) { p.engine.peak = value; }
 
     /** What MONITOR or a restored switch asks of the audio thread, at a moment of the test's choosing. */

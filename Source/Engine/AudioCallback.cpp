@@ -307,37 +307,51 @@ void SamplerEngine::trackSilence (bool signalSeen, int numSamples)
     silent.store ((double) silentSamples > hostSampleRate, std::memory_order_relaxed);
 }
 
-// In runs up to the ring's end: no wrap of the position inside the loop.
+// Two values a word, in runs up to the ring's end: no wrap of the position inside the
+// loop. A value that falls in a pair alone (an odd position, an odd count) is stored with
+// the other half of its word as it stands.
 void SamplerEngine::feedScope (int numSamples)
 {
     auto pos = scopeWritePos.load (std::memory_order_relaxed);
     const auto* values = blockBuffer.data();
+    auto done = 0;
 
-    for (int done = 0; done < numSamples;)
+    if (numSamples > 0 && (pos & 1) != 0)
     {
-        const auto run = juce::jmin (numSamples - done, kScopeSize - pos);
-        auto* ring = scopeRing + pos;
+        storeScopeValue (pos, values[done++]);
+        pos = (pos + 1) % kScopeSize;
+    }
+
+    while (numSamples - done >= 2)
+    {
+        const auto pairs = juce::jmin ((numSamples - done) / 2, (kScopeSize - pos) / 2);
+        auto* ring = scopePairs + pos / 2;
         const auto* from = values + done;
-        int i = 0;
 
-        // Four a round: the compiler keeps atomic stores one at a time, and a loop of one
-        // spends as much on its own count and branch as on the value.
-        for (; i + 4 <= run; i += 4)
-        {
-            ring[i].store (from[i], std::memory_order_relaxed);
-            ring[i + 1].store (from[i + 1], std::memory_order_relaxed);
-            ring[i + 2].store (from[i + 2], std::memory_order_relaxed);
-            ring[i + 3].store (from[i + 3], std::memory_order_relaxed);
-        }
+        for (int k = 0; k < pairs; ++k)
+            ring[k].store (pairAt (from + 2 * k), std::memory_order_relaxed);
 
-        for (; i < run; ++i)
-            ring[i].store (from[i], std::memory_order_relaxed);
+        done += 2 * pairs;
+        pos = (pos + 2 * pairs) % kScopeSize;
+    }
 
-        done += run;
-        pos = (pos + run) % kScopeSize;
+    if (done < numSamples)
+    {
+        storeScopeValue (pos, values[done]);
+        pos = (pos + 1) % kScopeSize;
     }
 
     scopeWritePos.store (pos, std::memory_order_relaxed);
+}
+
+void SamplerEngine::storeScopeValue (int index, float value) noexcept
+{
+    auto& pair = scopePairs[index >> 1];
+    float values[2];
+    const auto before = pair.load (std::memory_order_relaxed);
+    std::memcpy (values, &before, sizeof (before));
+    values[index & 1] = value;
+    pair.store (pairAt (values), std::memory_order_relaxed);
 }
 
 void SamplerEngine::writeOutput (juce::AudioBuffer<float>& buffer,

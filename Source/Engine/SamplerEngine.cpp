@@ -23,8 +23,8 @@ SamplerEngine::SamplerEngine (Parameters parametersToRead, bool standaloneApp)
     : parameters (parametersToRead),
       standalone (standaloneApp)
 {
-    for (auto& value : scopeRing)
-        value.store (0.0f, std::memory_order_relaxed);
+    for (auto& pair : scopePairs)
+        pair.store (0, std::memory_order_relaxed);
 }
 
 SamplerEngine::~SamplerEngine() = default;

@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -106,7 +107,7 @@ public:
     float inputPeak() const noexcept { return peak.load (std::memory_order_relaxed); }
     bool inputSilent() const noexcept { return silent.load (std::memory_order_relaxed); }
     /** The scope's ring, one value at a time while the audio thread writes it. */
-    float scopeValue (int index) const noexcept { return scopeRing[index].load (std::memory_order_relaxed); }
+    float scopeValue (int index) const noexcept { return halfOf (scopePairs[index >> 1].load (std::memory_order_relaxed), index & 1); }
     int scopeWritePosition() const noexcept { return scopeWritePos.load (std::memory_order_relaxed); }
     /** Counts the blocks processed so far; a value that stops moving means no audio. */
     uint32_t processedBlocks() const noexcept { return blockCounter.load (std::memory_order_relaxed) >> 1; }
@@ -288,8 +289,29 @@ private:
     // Odd while the audio thread is inside process.
     std::atomic<uint32_t> blockCounter { 0 };
 
-    // What the views read while the audio thread writes: the ring one value at a time.
-    std::atomic<float> scopeRing[kScopeSize] {};
+    // What the views read while the audio thread writes: the ring in pairs of values, a
+    // 64-bit word each, so that a block stores half as many
+    // words as it has values; each value is still written and read whole.
+    std::atomic<uint64_t> scopePairs[kScopeSize / 2] {};
+
+    // A word holds its two values as they lie in memory, in either byte order.
+    static float halfOf (uint64_t pair, int half) noexcept
+    {
+        float values[2];
+        std::memcpy (values, &pair, sizeof (pair));
+        return values[half];
+    }
+
+    static uint64_t pairAt (const float* values) noexcept
+    {
+        uint64_t pair;
+        std::memcpy (&pair, values, sizeof (pair));
+        return pair;
+    }
+
+    /** One value of the ring alone, its pair's other half kept (the audio thread's, or a
+        test's while no block runs). */
+    void storeScopeValue (int index, float value) noexcept;
     std::atomic<int> scopeWritePos { 0 };
     std::atomic<float> peak { 0.0f };
     /** The input has been exact digital silence for more than a second. */
