@@ -21,64 +21,57 @@ bool VectorHold::available() noexcept
     return __builtin_cpu_supports ("avx512f");
 }
 
-namespace
-{
-// Each lane's index where its sample ticked, else -1, carried up to the lanes after it:
-// four shifts by 1, 2, 4 and 8 lanes, each kept where it is larger.
-VEXEL_BUILT_FOR ("avx512f")
-inline __m512i latestTickLane (__m512i lanes) noexcept
-{
-    const auto none = _mm512_set1_epi32 (-1);
-    lanes = _mm512_max_epi32 (lanes, _mm512_alignr_epi32 (lanes, none, 15));
-    lanes = _mm512_max_epi32 (lanes, _mm512_alignr_epi32 (lanes, none, 14));
-    lanes = _mm512_max_epi32 (lanes, _mm512_alignr_epi32 (lanes, none, 12));
-    return _mm512_max_epi32 (lanes, _mm512_alignr_epi32 (lanes, none, 8));
-}
-} // namespace
-
 VEXEL_BUILT_FOR ("avx512f")
 void VectorHold::hold (SectionConverter& converter, const int* quantised, float* out, int from, int to, int8_t* record, int& recorded) noexcept
 {
     assert (converter.step < converter_phase::one);
+    static_assert (converter_phase::fractionBits > 32, "a tick is a change in the phase's upper 32 bits");
 
     const auto step = converter.step;
     auto phase = converter.phase;
 
-    // The phases of a round's sixteen samples after each, from the phase before it: the
-    // first eight lanes and the second, k * step as two 32-bit products.
-    const auto multiples = _mm512_set_epi64 (8, 7, 6, 5, 4, 3, 2, 1);
-    const auto stepLow = _mm512_set1_epi64 ((long long) (step & 0xffffffffu));
-    const auto stepHigh = _mm512_set1_epi64 ((long long) (step >> 32));
-    const auto first = _mm512_add_epi64 (_mm512_mul_epu32 (multiples, stepLow), _mm512_slli_epi64 (_mm512_mul_epu32 (multiples, stepHigh), 32));
-    const auto second = _mm512_add_epi64 (first, _mm512_set1_epi64 ((long long) (8 * step)));
-    const auto stepLanes = _mm512_set1_epi64 ((long long) step);
-    const auto ticks = _mm512_set1_epi64 ((long long) ~converter_phase::fraction);
-    const auto laneIndex = _mm512_set_epi32 (15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    const auto none = _mm512_set1_epi32 (-1);
+    // The phase after each of a round's sixteen samples, k * step from the phase before it,
+    // in 32-bit halves: the upper half's bits above the fraction count the round's ticks
+    // so far (the phase before it is below one tick), and the lower half's wrap is the
+    // carry into the upper.
+    alignas (64) uint32_t highs[16], lows[16];
+
+    for (int k = 0; k < 16; ++k)
+    {
+        const auto offset = (uint64_t) (k + 1) * step;
+        highs[k] = (uint32_t) (offset >> 32);
+        lows[k] = (uint32_t) offset;
+    }
+
+    const auto offsetHigh = _mm512_load_si512 (highs);
+    const auto offsetLow = _mm512_load_si512 (lows);
+    const auto one = _mm512_set1_epi32 (1);
+    const auto zero = _mm512_setzero_si512();
     const auto valueScale = _mm512_set1_ps (127.0f);
-    auto held = _mm512_set1_ps (converter.held);
-    auto largestQ = _mm512_setzero_si512();
-    auto n = recorded;
     const auto roundStep = 16 * step;
+    auto held = _mm512_set1_ps (converter.held);
+    auto largestQ = zero;
+    auto n = recorded;
 
     for (int i = from; i < to; i += 16)
     {
         const auto count = std::min (16, to - i);
         const auto inSection = (__mmask16) (count == 16 ? 0xffffu : (1u << count) - 1u);
-        const auto before = _mm512_set1_epi64 ((long long) phase);
-        const auto after1 = _mm512_add_epi64 (before, first);
-        const auto after2 = _mm512_add_epi64 (before, second);
 
-        // A sample ticks where its phase and the one before it differ above the fraction.
-        const auto ticked1 = _mm512_test_epi64_mask (_mm512_xor_si512 (after1, _mm512_sub_epi64 (after1, stepLanes)), ticks);
-        const auto ticked2 = _mm512_test_epi64_mask (_mm512_xor_si512 (after2, _mm512_sub_epi64 (after2, stepLanes)), ticks);
-        const auto ticked = (__mmask16) (((unsigned) ticked1 | ((unsigned) ticked2 << 8)) & inSection);
+        const auto low = _mm512_add_epi32 (_mm512_set1_epi32 ((int) (uint32_t) phase), offsetLow);
+        const auto high = _mm512_add_epi32 (_mm512_set1_epi32 ((int) (phase >> 32)), offsetHigh);
+        const auto carried = _mm512_mask_add_epi32 (high, _mm512_cmplt_epu32_mask (low, offsetLow), high, one);
+        const auto ticksSoFar = _mm512_srli_epi32 (carried, converter_phase::fractionBits - 32);
 
+        // A sample ticks where its count of ticks is above the sample's before it.
+        const auto ticked = (__mmask16) (_mm512_cmpneq_epi32_mask (ticksSoFar, _mm512_alignr_epi32 (ticksSoFar, zero, 15)) & inSection);
+
+        // Each sample holds the value of the round's latest tick: the ticked values in
+        // order, picked by the count; none yet, the value held before the round.
         const auto q = _mm512_maskz_loadu_epi32 (inSection, quantised + i);
-        const auto values = _mm512_div_ps (_mm512_cvtepi32_ps (q), valueScale);
-        const auto source = latestTickLane (_mm512_mask_mov_epi32 (none, ticked, laneIndex));
-        const auto sinceTick = _mm512_cmpge_epi32_mask (source, _mm512_setzero_si512());
-        const auto fromTicks = _mm512_permutexvar_ps (source, values);
+        const auto takenValues = _mm512_maskz_compress_ps (ticked, _mm512_div_ps (_mm512_cvtepi32_ps (q), valueScale));
+        const auto fromTicks = _mm512_permutexvar_ps (_mm512_sub_epi32 (ticksSoFar, one), takenValues);
+        const auto sinceTick = _mm512_cmpgt_epi32_mask (ticksSoFar, zero);
         _mm512_mask_storeu_ps (out + i, inSection, _mm512_mask_blend_ps (sinceTick, held, fromTicks));
 
         // The round's last value is its latest tick's, or the one held before where none

@@ -5,11 +5,10 @@
 #include <cstdint>
 
 /** The converter's hold sixteen samples at a time, where the processor has AVX-512: the
-    phase of each sample is the section's phase plus a multiple of the step, so no sample
-    waits for the one before. A tick's sample is the latest lane at or before each sample
-    whose phase crossed a whole tick, found by a running maximum across the lanes; the
-    held value is that lane's. It holds, ticks and ends exactly as SectionConverter::hold.
-    Audio thread; nothing here allocates. */
+    phase of each sample is the round's phase plus a multiple of the step, so no sample
+    waits for the one before. Each sample's count of the round's ticks so far picks its
+    value out of the ticked values, packed in order. It holds, ticks and ends exactly as
+    SectionConverter::hold. Audio thread; nothing here allocates. */
 class VectorHold final
 {
 public:
