@@ -1,6 +1,8 @@
 // HEAR, measured through the real callback: sines in, the output with HEAR on against the
 // same output with it off, at the frequency of interest.
 
+#include "Engine/HeardOutput.h"
+#include "Engine/SectionConverter.h"
 #include "EngineTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -354,4 +356,57 @@ TEST (Hear, ARecordingSoundsAsMonitoringDoes)
     ASSERT_EQ (heard[0].size(), heard[1].size());
     EXPECT_GT (*std::max_element (heard[0].begin(), heard[0].end()), 0.5f);
     EXPECT_TRUE (heard[0] == heard[1]);
+}
+
+// Monitoring's staircase finds the held values' changes sixteen at a time where the
+// processor has the registers for it: the same steps as a value at a time, over sections of
+// any length (across runs of 64 values), values held over several ticks, and a change at a
+// section's first value that no tick made.
+TEST (Hear, MonitoringsStaircaseIsTheSameOnEveryInstructionSet)
+{
+    constexpr int block = 300;
+    HeardOutput wide (true), baseline (false);
+    for (auto* heard : { &wide, &baseline })
+        heard->prepare (48000.0, block);
+
+    SectionConverter converter { 0, 0.0f, converter_phase::fromTicks (8287.1377 / 48000.0) };
+    std::vector<int> quantised (block);
+    std::vector<float> held (block), left (block, 0.0f), right (block, 0.0f);
+    auto largest = 0.0f, loudest = 0.0f;
+    long position = 0;
+
+    for (int section = 0; section < 40; ++section)
+    {
+        const auto length = 1 + (section * 71) % block;
+        for (int i = 0; i < length; ++i, ++position)
+            quantised[(size_t) i] = (int) (90.0 * std::sin ((double) position * 0.002));
+
+        const auto phaseBefore = converter.phase;
+        const auto levelBefore = converter.held;
+        converter.hold (quantised.data(), held.data(), 0, length);
+
+        if (section == 20)
+            held[0] = 0.5f;
+
+        juce::AudioBuffer<float> out[2] { { 2, length }, { 2, length } };
+
+        for (int build = 0; build < 2; ++build)
+        {
+            auto& heard = build == 0 ? wide : baseline;
+            heard.heldAsSteps (held.data(), phaseBefore, levelBefore, length, converter.step);
+            heard.setOwned (length);
+            out[build].clear();
+            heard.mix (out[build], 0, length, left.data(), right.data(), false, false, 1.0f, HearModel::a500);
+        }
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto a = out[0].getSample (0, i), b = out[1].getSample (0, i);
+            largest = juce::jmax (largest, std::abs (a - b));
+            loudest = juce::jmax (loudest, std::abs (b));
+        }
+    }
+
+    EXPECT_GT (loudest, 0.3f);
+    EXPECT_LT (largest, 1.0e-5f);
 }

@@ -4,6 +4,17 @@
 
 #include <algorithm>
 
+#if VEXEL_WIDE_STEPS
+#include <immintrin.h>
+#endif
+
+HeardOutput::HeardOutput (bool useWideInstructions)
+    : monitorSteps (useWideInstructions),
+      heldAsStepsFor (widestHeldAsSteps (useWideInstructions)),
+      playVoice (useWideInstructions)
+{
+}
+
 void HeardOutput::prepare (double rate, int maximumSamples)
 {
     deviceRate = rate;
@@ -32,6 +43,31 @@ void HeardOutput::endMonitorSteps (int numSamples) noexcept
     monitorSteps.renderAdding (machine.data(), numSamples);
 }
 
+#if VEXEL_WIDE_STEPS
+// Which of up to 64 held values differ from the one before them (the first from `before`),
+// a bit each: the changes are a few a section, and a branch on every value mispredicts
+// at each of them.
+VEXEL_BUILT_FOR ("avx512f")
+static uint64_t changesAmong (const float* held, float before, int count) noexcept
+{
+    uint64_t changes = 0;
+    auto last = _mm512_castps_si512 (_mm512_set1_ps (before));
+
+    for (int k = 0; k < count; k += 16)
+    {
+        const auto n = juce::jmin (16, count - k);
+        const auto inRun = (__mmask16) (n == 16 ? 0xffffu : (1u << n) - 1u);
+        const auto now = _mm512_castps_si512 (_mm512_maskz_loadu_ps (inRun, held + k));
+        // Each value's one before: the lanes moved up by one, the first from the last run.
+        const auto previous = _mm512_alignr_epi32 (now, last, 15);
+        changes |= (uint64_t) _mm512_mask_cmp_ps_mask (inRun, _mm512_castsi512_ps (now), _mm512_castsi512_ps (previous), _CMP_NEQ_UQ) << k;
+        last = now;
+    }
+
+    return changes;
+}
+#endif
+
 // Each change of the held value is a step at the tick that took it, between two device
 // samples. The phase before sample i is worked out from the section's start: the sum wraps
 // as the masked phase does, so it is the converter's phase exactly, and only the changes
@@ -44,15 +80,31 @@ VEXEL_INLINE_LOOP void HeardOutput::HeldAsSteps::run (HeardOutput& heard, const 
     auto level = heard.level;
     StepRun<Width> steps (heard.monitorSteps);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (held[i] == level)
-            continue;
-
+    const auto change = [&] (int i) {
         const auto ahead = ((phaseBefore + (uint64_t) i * step) & converter_phase::fraction) + step;
         const auto time = ahead >= converter_phase::one ? tickTime (i, ahead & converter_phase::fraction, step) : (double) i;
         steps.add (time, held[i] - level);
         level = held[i];
+    };
+
+#if VEXEL_WIDE_STEPS
+    if constexpr (Width == 16)
+    {
+        // The changes found 64 at a time, then taken in order, one branch each.
+        for (int from = 0; from < numSamples; from += 64)
+        {
+            auto changes = changesAmong (held + from, level, juce::jmin (64, numSamples - from));
+
+            for (; changes != 0; changes &= changes - 1)
+                change (from + __builtin_ctzll (changes));
+        }
+    }
+    else
+#endif
+    {
+        for (int i = 0; i < numSamples; ++i)
+            if (held[i] != level)
+                change (i);
     }
 
     steps.finish();
@@ -60,9 +112,9 @@ VEXEL_INLINE_LOOP void HeardOutput::HeldAsSteps::run (HeardOutput& heard, const 
     heard.endMonitorSteps (numSamples);
 }
 
-HeardOutput::HeldAsStepsBuilds::Build HeardOutput::widestHeldAsSteps() noexcept
+HeardOutput::HeldAsStepsBuilds::Build HeardOutput::widestHeldAsSteps (bool useWideInstructions) noexcept
 {
-    return HeldAsStepsBuilds::widest (true);
+    return HeldAsStepsBuilds::widest (useWideInstructions);
 }
 
 void HeardOutput::playAsVoice (const VoiceBank::Source& source, double phaseBefore, uint32_t playToken, float* scratch, int numSamples) noexcept

@@ -18,7 +18,10 @@
 class HeardOutput final
 {
 public:
-    HeardOutput() = default;
+    /** With `useWideInstructions`, the staircases are built with the widest vector
+        instructions the processor has; without, with the baseline ones (the same steps,
+        their sums within float rounding). */
+    explicit HeardOutput (bool useWideInstructions = true);
 
     void prepare (double deviceRate, int maximumSamples);
 
@@ -72,7 +75,7 @@ private:
     };
 
     using HeldAsStepsBuilds = BuiltForEachWidth<HeldAsSteps, HeardOutput&, const float*, uint64_t, float, int, uint64_t>;
-    static HeldAsStepsBuilds::Build widestHeldAsSteps() noexcept;
+    static HeldAsStepsBuilds::Build widestHeldAsSteps (bool useWideInstructions) noexcept;
 
     void beginMonitorSteps (float levelBefore) noexcept;
     void endMonitorSteps (int numSamples) noexcept;
@@ -82,7 +85,7 @@ private:
     BandLimitedSteps monitorSteps;
     float level = 0.0f;
     bool monitorRunning = false;
-    HeldAsStepsBuilds::Build heldAsStepsFor = widestHeldAsSteps();
+    HeldAsStepsBuilds::Build heldAsStepsFor;
     VoiceBank playVoice;
     uint32_t playVoiceToken = 0;
     std::vector<float> machine;
