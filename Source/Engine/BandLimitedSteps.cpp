@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if VEXEL_WIDE_STEPS
+#include <immintrin.h>
+#endif
+
 namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
@@ -39,6 +43,39 @@ double kernel (double x, double halfLength)
     const auto sinc = x == 0.0 ? 1.0 : std::sin (pi * x) / (pi * x);
     return sinc * besselI0 (kaiserBeta * std::sqrt (1.0 - r * r)) / besselI0 (kaiserBeta);
 }
+#if VEXEL_WIDE_STEPS
+// GCC 12's AVX-512 headers start some results from an undefined register, which its own
+// -Wuninitialized then reports at every inlined use.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+// The running level over `count` samples (a multiple of eight), eight at a time in the
+// registers with AVX-512: each run's sums of its changes by three shifts and additions,
+// added to the level, which is then the only chain from one run to the next. Returns
+// `count`, the samples done.
+VEXEL_BUILT_FOR ("avx512f")
+int levelsByEight (const float* changes, float* levels, int count, double& level) noexcept
+{
+    const auto zero = _mm512_setzero_pd();
+    const auto lastLane = _mm512_set1_epi64 (7);
+    auto before = _mm512_set1_pd (level);
+
+    for (int from = 0; from < count; from += 8)
+    {
+        auto sums = _mm512_cvtps_pd (_mm256_loadu_ps (changes + from));
+        sums = _mm512_add_pd (sums, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (sums), _mm512_castpd_si512 (zero), 7)));
+        sums = _mm512_add_pd (sums, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (sums), _mm512_castpd_si512 (zero), 6)));
+        sums = _mm512_add_pd (sums, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (sums), _mm512_castpd_si512 (zero), 4)));
+        _mm256_storeu_ps (levels + from, _mm512_cvtpd_ps (_mm512_add_pd (before, sums)));
+        before = _mm512_add_pd (before, _mm512_permutexvar_pd (lastLane, sums));
+    }
+
+    level = _mm_cvtsd_f64 (_mm512_castpd512_pd128 (before));
+    return count;
+}
+
+#pragma GCC diagnostic pop
+#endif
 } // namespace
 
 // A step added alone (HEAR's staircase while recording, a voice's note starting or
@@ -85,7 +122,8 @@ const std::vector<float>& BandLimitedSteps::stepTable()
 
 BandLimitedSteps::BandLimitedSteps (bool useWideInstructions)
     : table (stepTable().data()),
-      addOne (BuiltForEachWidth<AddOne, BandLimitedSteps&, double, float>::widest (useWideInstructions))
+      addOne (BuiltForEachWidth<AddOne, BandLimitedSteps&, double, float>::widest (useWideInstructions)),
+      levelsInRegisters (useWideInstructions && processorHasAvx512())
 {
 }
 
@@ -123,8 +161,14 @@ void BandLimitedSteps::renderAdding (float* out, int numSamples) noexcept
     const auto* changes = levelChanges.data();
     auto* levels = levelsBuffer.data();
     constexpr int run = 8;
+    auto from = 0;
 
-    for (int from = 0; from < numSamples; from += run)
+#if VEXEL_WIDE_STEPS
+    if (levelsInRegisters)
+        from = levelsByEight (changes, levels, numSamples / run * run, level);
+#endif
+
+    for (; from < numSamples; from += run)
     {
         const auto count = juce::jmin (run, numSamples - from);
         auto sum = 0.0;

@@ -16,6 +16,16 @@
 #define VEXEL_BUILT_FOR(instructions)
 #endif
 
+/** Whether the processor runs AVX-512, for the loops written for it with its intrinsics. */
+inline bool processorHasAvx512() noexcept
+{
+#if VEXEL_WIDE_STEPS
+    return __builtin_cpu_supports ("avx512f");
+#else
+    return false;
+#endif
+}
+
 /** A loop built three times, `Loop::run<Width> (Args...)` inlined into each build: for
     the baseline instructions (4 floats a register), for AVX2 with FMA (8) and for AVX-512
     (16). `widest` picks the build the processor runs best (always the baseline one
@@ -112,6 +122,10 @@ private:
         values between rowPadding zeros each side. */
     const float* table;
     BuiltForEachWidth<AddOne, BandLimitedSteps&, double, float>::Build addOne;
+    /** The running level eight samples at a time in AVX-512's registers (the rest of the
+        rendering stays with the baseline instructions: wider stores there leave more for
+        the next block's first locked instruction to wait on than they save). */
+    const bool levelsInRegisters;
 
     /** What the steps add to the coming samples: the steps' shapes, in `lane` (aligned to
         the widest register, with room for a StepRun's last block past `stride`), then each

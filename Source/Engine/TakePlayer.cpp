@@ -133,15 +133,6 @@ int samplesBeforeTheLastValue (int64_t at, int64_t step, int size, int remaining
 }
 } // namespace
 
-bool TakePlayer::hasSixteens() noexcept
-{
-#if VEXEL_WIDE_STEPS
-    return __builtin_cpu_supports ("avx512f");
-#else
-    return false;
-#endif
-}
-
 double TakePlayer::position() const noexcept
 {
     return (double) fixedPosition / fixedOne;

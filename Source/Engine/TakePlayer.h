@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BandLimitedSteps.h"
 #include "PlaySources.h"
 
 #include <juce_core/juce_core.h>
@@ -38,9 +39,7 @@ private:
     double lastValuesPerSample = -1.0;
     int64_t fixedStep = 0;
     /** Sixteen samples at a time, where the processor has AVX-512. */
-    const bool sixteens = hasSixteens();
-
-    static bool hasSixteens() noexcept;
+    const bool sixteens = processorHasAvx512();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TakePlayer)
 };

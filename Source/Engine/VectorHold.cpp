@@ -18,7 +18,7 @@
 
 bool VectorHold::available() noexcept
 {
-    return __builtin_cpu_supports ("avx512f");
+    return processorHasAvx512();
 }
 
 VEXEL_BUILT_FOR ("avx512f")
