@@ -358,6 +358,39 @@ TEST (Hear, ARecordingSoundsAsMonitoringDoes)
     EXPECT_TRUE (heard[0] == heard[1]);
 }
 
+namespace
+{
+// Monitoring's held values section after section: a sine of `amplitude` (in 8-bit steps)
+// advancing `perSample` radians a sample, through the converter at `ticksPerSample`.
+struct HeldSections
+{
+    HeldSections (double ticksPerSample, double amplitudeSteps, double radiansPerSample)
+        : converter { 0, 0.0f, converter_phase::fromTicks (ticksPerSample) },
+          amplitude (amplitudeSteps),
+          perSample (radiansPerSample)
+    {
+    }
+
+    void next (int length)
+    {
+        for (int i = 0; i < length; ++i, ++position)
+            quantised[(size_t) i] = (int) (amplitude * std::sin ((double) position * perSample));
+
+        phaseBefore = converter.phase;
+        levelBefore = converter.held;
+        converter.hold (quantised.data(), held.data(), 0, length);
+    }
+
+    SectionConverter converter;
+    const double amplitude, perSample;
+    std::vector<int> quantised = std::vector<int> (1024);
+    std::vector<float> held = std::vector<float> (1024);
+    long position = 0;
+    uint64_t phaseBefore = 0;
+    float levelBefore = 0.0f;
+};
+} // namespace
+
 // Monitoring's staircase finds the held values' changes sixteen at a time where the
 // processor has the registers for it: the same steps as a value at a time, over sections of
 // any length (across runs of 64 values), values held over several ticks, and a change at a
@@ -369,21 +402,15 @@ TEST (Hear, MonitoringsStaircaseIsTheSameOnEveryInstructionSet)
     for (auto* heard : { &wide, &baseline })
         heard->prepare (48000.0, block);
 
-    SectionConverter converter { 0, 0.0f, converter_phase::fromTicks (8287.1377 / 48000.0) };
-    std::vector<int> quantised (block);
-    std::vector<float> held (block), left (block, 0.0f), right (block, 0.0f);
+    HeldSections sections (8287.1377 / 48000.0, 90.0, 0.002);
+    auto& held = sections.held;
+    std::vector<float> left (block, 0.0f), right (block, 0.0f);
     auto largest = 0.0f, loudest = 0.0f;
-    long position = 0;
 
     for (int section = 0; section < 40; ++section)
     {
         const auto length = 1 + (section * 71) % block;
-        for (int i = 0; i < length; ++i, ++position)
-            quantised[(size_t) i] = (int) (90.0 * std::sin ((double) position * 0.002));
-
-        const auto phaseBefore = converter.phase;
-        const auto levelBefore = converter.held;
-        converter.hold (quantised.data(), held.data(), 0, length);
+        sections.next (length);
 
         if (section == 20)
             held[0] = 0.5f;
@@ -393,7 +420,7 @@ TEST (Hear, MonitoringsStaircaseIsTheSameOnEveryInstructionSet)
         for (int build = 0; build < 2; ++build)
         {
             auto& heard = build == 0 ? wide : baseline;
-            heard.heldAsSteps (held.data(), phaseBefore, levelBefore, length, converter.step);
+            heard.heldAsSteps (held.data(), sections.phaseBefore, sections.levelBefore, length, sections.converter.step);
             heard.setOwned (length);
             out[build].clear();
             heard.mix (out[build], 0, length, left.data(), right.data(), false, false, 1.0f, HearModel::a500);
@@ -404,6 +431,66 @@ TEST (Hear, MonitoringsStaircaseIsTheSameOnEveryInstructionSet)
             const auto a = out[0].getSample (0, i), b = out[1].getSample (0, i);
             largest = juce::jmax (largest, std::abs (a - b));
             loudest = juce::jmax (loudest, std::abs (b));
+        }
+    }
+
+    EXPECT_GT (loudest, 0.3f);
+    EXPECT_LT (largest, 1.0e-5f);
+}
+
+// Each change of monitoring's held values is a step at the tick that took it: the time the
+// converter's phase says, i less the phase left over after the tick in samples (at most
+// 0.999). Heard through the A500, the staircase must be the one a renderer makes of steps
+// at exactly those times, section after section.
+TEST (Hear, MonitoringsStepsLieAtTheTicksThatTookTheirValues)
+{
+    constexpr int block = 200;
+    HeardOutput heard;
+    heard.prepare (48000.0, block);
+    BandLimitedSteps steps;
+    steps.prepare (block);
+    HearModel model;
+    model.prepare (48000.0);
+
+    HeldSections sections (28867.0 / 48000.0, 100.0, 0.05);
+    const auto& converter = sections.converter;
+    const auto& held = sections.held;
+    steps.reset (converter.held);
+    std::vector<float> left (block, 0.0f), right (block, 0.0f), expected (block);
+    auto level = converter.held;
+    auto largest = 0.0f, loudest = 0.0f;
+
+    for (int section = 0; section < 30; ++section)
+    {
+        const auto length = 1 + (section * 53) % block;
+        sections.next (length);
+        const auto phaseBefore = sections.phaseBefore;
+
+        for (int i = 0; i < length; ++i)
+        {
+            if (held[(size_t) i] == level)
+                continue;
+
+            const auto ahead = ((phaseBefore + (uint64_t) i * converter.step) & converter_phase::fraction) + converter.step;
+            const auto leftOver = (double) (ahead & converter_phase::fraction) / (double) converter.step;
+            steps.addStep (ahead >= converter_phase::one ? i - std::min (0.999, leftOver) : (double) i, held[(size_t) i] - level);
+            level = held[(size_t) i];
+        }
+
+        std::fill (expected.begin(), expected.end(), 0.0f);
+        steps.renderAdding (expected.data(), length);
+        model.process (expected.data(), 1.0f, expected.data(), length, HearModel::a500);
+
+        heard.heldAsSteps (held.data(), phaseBefore, sections.levelBefore, length, converter.step);
+        heard.setOwned (length);
+        juce::AudioBuffer<float> out (2, length);
+        out.clear();
+        heard.mix (out, 0, length, left.data(), right.data(), false, false, 1.0f, HearModel::a500);
+
+        for (int i = 0; i < length; ++i)
+        {
+            largest = juce::jmax (largest, std::abs (out.getSample (0, i) - expected[(size_t) i]));
+            loudest = juce::jmax (loudest, std::abs (expected[(size_t) i]));
         }
     }
 

@@ -68,6 +68,47 @@ static uint64_t changesAmong (const float* held, float before, int count) noexce
 }
 #endif
 
+namespace
+{
+// Where the converter's tick that took the value at sample i lies (the phase it left
+// over, in samples, before i), in the steps' 32.32 fixed point: the division by the step
+// a multiplication by its reciprocal where the compiler has 128-bit products, the
+// fraction then off by at most 2^-31 of a sample where the steps' rows lie 2^-10 apart.
+// Steps of 2^-19 of a tick a sample and less (no device's rate comes near) divide.
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Product; // a compiler's, not the language's
+#endif
+
+struct TickTimes
+{
+    explicit TickTimes (uint64_t converterStep) noexcept : step (converterStep)
+    {
+#if defined(__SIZEOF_INT128__)
+        // 2^96 / step, in a double's 53 bits: far finer than the fraction's 32.
+        reciprocal = step > ((uint64_t) 1 << 33) ? (uint64_t) (0x1p96 / (double) step) : 0;
+#endif
+    }
+
+    int64_t at (int i, uint64_t phaseAfter) const noexcept
+    {
+        constexpr auto mostBefore = (int64_t) (0.999 * 4294967296.0);
+        int64_t before;
+
+#if defined(__SIZEOF_INT128__)
+        if (reciprocal != 0)
+            before = (int64_t) (((Product) phaseAfter * reciprocal) >> 64);
+        else
+#endif
+            before = (int64_t) ((double) phaseAfter / (double) step * 4294967296.0);
+
+        return ((int64_t) i << 32) - std::min (before, mostBefore);
+    }
+
+    uint64_t step;
+    uint64_t reciprocal = 0;
+};
+} // namespace
+
 // Each change of the held value is a step at the tick that took it, between two device
 // samples. The phase before sample i is worked out from the section's start: the sum wraps
 // as the masked phase does, so it is the converter's phase exactly, and only the changes
@@ -80,10 +121,11 @@ VEXEL_INLINE_LOOP void HeardOutput::HeldAsSteps::run (HeardOutput& heard, const 
     auto level = heard.level;
     StepRun<Width> steps (heard.monitorSteps);
 
+    const TickTimes ticks (step);
     const auto change = [&] (int i) {
         const auto ahead = ((phaseBefore + (uint64_t) i * step) & converter_phase::fraction) + step;
-        const auto time = ahead >= converter_phase::one ? tickTime (i, ahead & converter_phase::fraction, step) : (double) i;
-        steps.add (time, held[i] - level);
+        const auto time = ahead >= converter_phase::one ? ticks.at (i, ahead & converter_phase::fraction) : (int64_t) i << 32;
+        steps.addFixed (time, held[i] - level);
         level = held[i];
     };
 

@@ -25,13 +25,6 @@ public:
 
     void prepare (double deviceRate, int maximumSamples);
 
-    /** Where the converter's tick that took the value at sample i lies: the phase it has
-        left over, in samples, before i. */
-    static double tickTime (int i, uint64_t phaseAfter, uint64_t step) noexcept
-    {
-        return (double) i - (step > 0 ? juce::jmin (0.999, (double) phaseAfter / (double) step) : 0.0);
-    }
-
     /** The converter's ticks again, from the phase the section began with: each change of
         the held values a step at the tick that took it (at the sample, where a value
         changed without one). Monitoring's staircase, and a recording's. */
