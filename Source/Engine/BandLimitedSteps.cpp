@@ -189,12 +189,12 @@ void BandLimitedSteps::renderAdding (float* out, int numSamples) noexcept
     // forward copy is right where the two overlap, as each value is read before the
     // copy reaches it.
     constexpr int carried = kernelLength + 1;
-    const auto carry = [numSamples] (float* from) {
+    const auto carry = [numSamples] (float* values) {
         for (int k = 0; k < carried; ++k)
-            from[k] = from[numSamples + k];
+            values[k] = values[numSamples + k];
 
         for (int k = carried; k < numSamples + carried; ++k)
-            from[k] = 0.0f;
+            values[k] = 0.0f;
     };
 
     carry (lane);
