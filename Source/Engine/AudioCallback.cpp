@@ -291,14 +291,18 @@ void SamplerEngine::convertInput (int numSamples, const BlockValues& values)
 
 void SamplerEngine::convertFrom (SectionConverter& converter, int from, int numSamples)
 {
-    if (holdByVector && converter.step < converter_phase::one)
-    {
-        auto none = 0;
-        VectorHold::hold (converter, quantisedBuffer.data(), blockBuffer.data(), from, numSamples, nullptr, none);
-        return;
-    }
+    auto none = 0;
+    holdSection (converter, from, numSamples, nullptr, none);
+}
 
-    converter.hold (quantisedBuffer.data(), blockBuffer.data(), from, numSamples);
+// The converter's hold over the section's values from `from` to `to`: sixteen samples at a
+// time where the processor has it (below one tick a sample), else a sample at a time.
+void SamplerEngine::holdSection (SectionConverter& converter, int from, int to, int8_t* record, int& recorded)
+{
+    if (holdByVector && converter.step < converter_phase::one)
+        VectorHold::hold (converter, quantisedBuffer.data(), blockBuffer.data(), from, to, record, recorded);
+    else
+        converter.hold (quantisedBuffer.data(), blockBuffer.data(), from, to, record, recorded);
 }
 
 void SamplerEngine::trackSilence (bool signalSeen, int numSamples)

@@ -27,22 +27,18 @@ int SamplerEngine::recordInStep (SectionConverter& converter, int numSamples, in
     const auto* quantised = quantisedBuffer.data();
     auto* out = blockBuffer.data();
     auto* record = recordBuffer.get();
-    auto n = count;
 
     // Most sections lie far from the limit: their ticks need no check of it, and their
     // loop is the converter's hold with a store a tick.
     const auto ticks = ticksIn (converter, numSamples);
 
-    if (ticks >= 0 && n + ticks < maximum)
+    if (ticks >= 0 && count + ticks < maximum)
     {
-        if (holdByVector && converter.step < converter_phase::one)
-            VectorHold::hold (converter, quantised, out, 0, numSamples, record, n);
-        else
-            converter.hold (quantised, out, 0, numSamples, [record, &n] (int q) { record[(size_t) n++] = (int8_t) q; });
-
-        count = n;
+        holdSection (converter, 0, numSamples, record, count);
         return numSamples;
     }
+
+    auto n = count;
 
     // The converter's fields in locals, written back one by one: a copy of the whole
     // struct would be read back while its fields' stores are still on their way.

@@ -200,6 +200,7 @@ private:
     static MixInputBuilds::Build widestMixInput() noexcept;
     void convertInput (int numSamples, const BlockValues& values);
     void convertFrom (SectionConverter& converter, int from, int numSamples);
+    void holdSection (SectionConverter& converter, int from, int to, int8_t* record, int& recorded);
     int convertWhileRecording (SectionConverter& converter, int numSamples, uint32_t generation);
     int recordInStep (SectionConverter& converter, int numSamples, int& count, int maximum, bool limitEnds);
     int convertAndPlay (int numSamples, const BlockValues& values);

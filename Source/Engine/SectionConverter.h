@@ -83,6 +83,21 @@ struct SectionConverter
         hold (quantised, out, from, to, [] (int) {});
     }
 
+    /** hold, each ticked value also stored at record[recorded++] as a recording stores it
+        (nothing stored without `record`); the caller makes sure they fit. */
+    void hold (const int* quantised, float* out, int from, int to, int8_t* record, int& recorded) noexcept
+    {
+        if (record == nullptr)
+        {
+            hold (quantised, out, from, to);
+            return;
+        }
+
+        auto n = recorded;
+        hold (quantised, out, from, to, [record, &n] (int q) { record[(size_t) n++] = (int8_t) q; });
+        recorded = n;
+    }
+
     /** hold, calling `ticked (q)` with the value of each sample that ticked (once, however
         many ticks it held): a recording stores it. */
     template <typename OnTick>

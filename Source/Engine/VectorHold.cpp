@@ -113,15 +113,7 @@ bool VectorHold::available() noexcept
 
 void VectorHold::hold (SectionConverter& converter, const int* quantised, float* out, int from, int to, int8_t* record, int& recorded) noexcept
 {
-    if (record == nullptr)
-    {
-        converter.hold (quantised, out, from, to);
-        return;
-    }
-
-    auto n = recorded;
-    converter.hold (quantised, out, from, to, [record, &n] (int q) { record[(size_t) n++] = (int8_t) q; });
-    recorded = n;
+    converter.hold (quantised, out, from, to, record, recorded);
 }
 
 #endif
