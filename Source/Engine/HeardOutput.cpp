@@ -43,12 +43,14 @@ void HeardOutput::endMonitorSteps (int numSamples) noexcept
     monitorSteps.renderAdding (machine.data(), numSamples);
 }
 
+namespace
+{
 #if VEXEL_WIDE_STEPS
 // Which of up to 64 held values differ from the one before them (the first from `before`),
 // a bit each: the changes are a few a section, and a branch on every value mispredicts
 // at each of them.
 VEXEL_BUILT_FOR ("avx512f")
-static uint64_t changesAmong (const float* held, float before, int count) noexcept
+uint64_t changesAmong (const float* held, float before, int count) noexcept
 {
     uint64_t changes = 0;
     auto last = _mm512_castps_si512 (_mm512_set1_ps (before));
@@ -68,17 +70,15 @@ static uint64_t changesAmong (const float* held, float before, int count) noexce
 }
 #endif
 
-namespace
-{
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Product; // a compiler's, not the language's
+#endif
+
 // Where the converter's tick that took the value at sample i lies (the phase it left
 // over, in samples, before i), in the steps' 32.32 fixed point: the division by the step
 // a multiplication by its reciprocal where the compiler has 128-bit products, the
 // fraction then off by at most 2^-31 of a sample where the steps' rows lie 2^-10 apart.
 // Steps of 2^-19 of a tick a sample and less (no device's rate comes near) divide.
-#if defined(__SIZEOF_INT128__)
-__extension__ typedef unsigned __int128 Product; // a compiler's, not the language's
-#endif
-
 struct TickTimes
 {
     explicit TickTimes (uint64_t converterStep) noexcept : step (converterStep)

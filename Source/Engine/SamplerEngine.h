@@ -291,8 +291,8 @@ private:
     std::atomic<uint32_t> blockCounter { 0 };
 
     // What the views read while the audio thread writes: the ring in pairs of values, a
-    // 64-bit word each, so that a block stores half as many
-    // words as it has values; each value is still written and read whole.
+    // 64-bit word each, so that a block stores half as many words as it has values; each
+    // value is still written and read whole.
     std::atomic<uint64_t> scopePairs[kScopeSize / 2] {};
 
     // A word holds its two values as they lie in memory, in either byte order.
