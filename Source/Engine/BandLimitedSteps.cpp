@@ -14,8 +14,11 @@
 namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
-// About 80 dB down in the stop band, flat within 1e-4 up to 0.45 of the rate.
-constexpr double kaiserBeta = 8.0;
+// For 48 taps, the window that puts the most down from 0.55 of the rate on (76.7 dB;
+// 7.2 and 7.7 give 74 and 70), flat within 0.001 dB up to 0.45. Images between 0.45 and
+// 0.55 fold to between 0.45 and 0.5, above what anyone hears, and are free to be higher:
+// the kernel is no longer than that band needs, and each step costs its length.
+constexpr double kaiserBeta = 7.5;
 
 // The zeroth-order modified Bessel function of the first kind, by its series.
 double besselI0 (double x)

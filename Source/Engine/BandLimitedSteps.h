@@ -63,8 +63,9 @@ struct BuiltForEachWidth
 /** A staircase rendered at the device's rate without aliasing: each step is added at its
     exact time as a band-limited step (the integral of a Kaiser-windowed sinc, cut off at
     the device's Nyquist frequency), so the output holds the staircase's own spectrum up to
-    about 0.46 of the rate and its images above Nyquist some 80 dB down. The kernel is
-    linear-phase: the output runs `latency` samples behind the steps.
+    0.45 of the rate and its images from 0.55 of the rate on, the ones that would fold
+    below 0.45, some 77 dB down. The kernel is linear-phase: the output runs `latency`
+    samples behind the steps.
 
     Steps of any number of voices add into one renderer, as they add in the output. Audio
     thread only; prepare allocates, nothing else does. */
@@ -72,7 +73,7 @@ class BandLimitedSteps final
 {
 public:
     /** Half the kernel's length, in samples: the output's delay. */
-    static constexpr int latency = 32;
+    static constexpr int latency = 24;
 
     /** With `useWideInstructions`, the steps are added with the widest vector instructions
         the processor has; without, with the baseline ones (the same output within float
