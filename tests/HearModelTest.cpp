@@ -273,7 +273,10 @@ TEST (Hear, TheStateKeepsTheChoiceAndAStateWithoutItIsOff)
 // Four samples at a time where the processor has the registers for it, one at a time for
 // what is left over: a block cut anywhere, or fed one sample at a time (the per-sample
 // path alone), sounds the same, at the lowest and highest device rates as at 48 kHz.
-TEST (Hear, ABlockCutAnywhereSoundsTheSame)
+namespace
+{
+// A slow sine with noise, in 8-bit steps: every filter has something to do.
+std::vector<float> noisySine()
 {
     juce::Random random (27);
     std::vector<float> input (6000);
@@ -281,6 +284,13 @@ TEST (Hear, ABlockCutAnywhereSoundsTheSame)
     for (size_t i = 0; i < input.size(); ++i)
         input[i] = std::round ((float) std::sin (0.01 * (double) i) * 100.0f + random.nextFloat() * 20.0f) / 128.0f;
 
+    return input;
+}
+} // namespace
+
+TEST (Hear, ABlockCutAnywhereSoundsTheSame)
+{
+    const auto input = noisySine();
     const std::vector<size_t> mixed { 1, 2, 3, 5, 7, 64, 13 }, single { 1 };
 
     for (const auto rate : { 8000.0, 48000.0, 192000.0 })
@@ -314,6 +324,43 @@ TEST (Hear, ABlockCutAnywhereSoundsTheSame)
                 // some 50 dB under the 8-bit step (1/128).
                 EXPECT_LT (worst, rate > 48000.0 ? 2e-5f : 2e-6f);
             }
+}
+
+// The filters eight samples at once with fused multiply-adds, where the processor has them,
+// and with the baseline instructions: the same output within float rounding, every model,
+// in sections that leave remainders.
+TEST (Hear, TheFiltersAreTheSameOnEveryInstructionSet)
+{
+    const auto input = noisySine();
+
+    for (const auto rate : { 44100.0, 192000.0 })
+        for (int choice = HearModel::a500; choice < HearModel::numChoices; ++choice)
+        {
+            SCOPED_TRACE (juce::String (HearModel::labelOf (choice)) + " at " + juce::String (rate) + " Hz");
+            HearModel wide (true), baseline (false);
+            wide.prepare (rate);
+            baseline.prepare (rate);
+            std::vector<float> out[2] { std::vector<float> (input.size()), std::vector<float> (input.size()) };
+
+            for (size_t done = 0, k = 0; done < input.size(); ++k)
+            {
+                const auto n = juce::jmin ((size_t) (8 + (k * 37) % 300), input.size() - done);
+                wide.process (input.data() + done, 0.7f, out[0].data() + done, (int) n, choice);
+                baseline.process (input.data() + done, 0.7f, out[1].data() + done, (int) n, choice);
+                done += n;
+            }
+
+            auto largest = 0.0f, worst = 0.0f;
+
+            for (size_t i = 0; i < input.size(); ++i)
+            {
+                largest = juce::jmax (largest, std::abs (out[1][i]));
+                worst = juce::jmax (worst, std::abs (out[0][i] - out[1][i]));
+            }
+
+            EXPECT_GT (largest, 0.3f);
+            EXPECT_LT (worst, rate > 48000.0 ? 2e-5f : 2e-6f);
+        }
 }
 
 // Monitoring and a recording hear the same staircase: each change of the held stream a

@@ -1,11 +1,17 @@
 #include "HearModel.h"
 
+#include "BandLimitedSteps.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
 
 #if JUCE_USE_SSE_INTRINSICS
 #include <xmmintrin.h>
+#endif
+
+#if VEXEL_WIDE_STEPS
+#include <immintrin.h>
 #endif
 
 namespace
@@ -104,6 +110,16 @@ void designResonantLowPass (double hz, double q, double rate, double& b0, double
 }
 } // namespace
 
+HearModel::HearModel (bool useWideInstructions) noexcept
+#if VEXEL_WIDE_STEPS
+    : fusedBlocks (useWideInstructions && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+#else
+    : fusedBlocks (false)
+#endif
+{
+    juce::ignoreUnused (useWideInstructions);
+}
+
 void HearModel::prepare (double sampleRate) noexcept
 {
     rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
@@ -175,6 +191,77 @@ void HearModel::startFrom (const Coefficients<double>& c, double value) noexcept
     state[3] = (float) (value * (-c.hb0 - c.ha1));
 }
 
+#if VEXEL_WIDE_STEPS
+namespace
+{
+// GCC 12's AVX headers start some results from an undefined register, which its own
+// -Wuninitialized then reports at every inlined use.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+constexpr int fusedRows = 12, fusedStates = 4, fusedInputs = 8;
+
+// A term's column of the block matrix: its eight outputs, and the four states after them.
+VEXEL_BUILT_FOR ("avx2,fma")
+inline __m256 outputsOf (const float* matrix, int term) noexcept
+{
+    return _mm256_loadu_ps (matrix + term * fusedRows);
+}
+
+VEXEL_BUILT_FOR ("avx2,fma")
+inline __m128 statesOf (const float* matrix, int term) noexcept
+{
+    return _mm_loadu_ps (matrix + term * fusedRows + fusedInputs);
+}
+
+// runBlocks with AVX2's fused multiply-adds: each term's eight outputs in one register and
+// its four states in another, the inputs broadcast from memory. The states' product is
+// summed as two pairs, so that the path from one block's states to the next is two
+// multiply-adds and an addition. `matrix` is the block matrix, 12 rows (8 outputs and 4
+// states) for each of its 12 terms (4 states and 8 inputs).
+VEXEL_BUILT_FOR ("avx2,fma")
+void runFusedBlocks (const float* matrix, float* state, const float* values, float gain, float* heard, int numBlocks) noexcept
+{
+    constexpr int states = fusedStates, inputs = fusedInputs;
+    const auto gains = _mm256_set1_ps (gain);
+    auto s = _mm_loadu_ps (state);
+
+    for (int b = 0; b < numBlocks; ++b, values += inputs, heard += inputs)
+    {
+        // The inputs' part, which does not wait on the states: two sums each, for the
+        // multiply-adds' latency.
+        __m256 outputs[2] = { _mm256_setzero_ps(), _mm256_setzero_ps() };
+        __m128 next[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
+
+        for (int k = 0; k < inputs; ++k)
+        {
+            const auto x = _mm256_broadcast_ss (values + k);
+            outputs[k & 1] = _mm256_fmadd_ps (outputsOf (matrix, states + k), x, outputs[k & 1]);
+            next[k & 1] = _mm_fmadd_ps (statesOf (matrix, states + k), _mm256_castps256_ps128 (x), next[k & 1]);
+        }
+
+        auto out = _mm256_mul_ps (_mm256_add_ps (outputs[0], outputs[1]), gains);
+        const auto fromInputs = _mm_mul_ps (_mm_add_ps (next[0], next[1]), _mm256_castps256_ps128 (gains));
+
+        // Each state across a register.
+        const __m128 lanes[states] = { _mm_permute_ps (s, 0x00), _mm_permute_ps (s, 0x55), _mm_permute_ps (s, 0xaa), _mm_permute_ps (s, 0xff) };
+
+        for (int j = 0; j < states; ++j)
+            out = _mm256_fmadd_ps (outputsOf (matrix, j), _mm256_set_m128 (lanes[j], lanes[j]), out);
+
+        const auto firstPair = _mm_fmadd_ps (statesOf (matrix, 1), lanes[1], _mm_fmadd_ps (statesOf (matrix, 0), lanes[0], fromInputs));
+        const auto secondPair = _mm_fmadd_ps (statesOf (matrix, 3), lanes[3], _mm_mul_ps (statesOf (matrix, 2), lanes[2]));
+        s = _mm_add_ps (firstPair, secondPair);
+        _mm256_storeu_ps (heard, out);
+    }
+
+    _mm_storeu_ps (state, s);
+}
+
+#pragma GCC diagnostic pop
+} // namespace
+#endif
+
 void HearModel::process (const float* values, float gain, float* heard, int numSamples, int choice) noexcept
 {
     if (numSamples <= 0)
@@ -188,7 +275,16 @@ void HearModel::process (const float* values, float gain, float* heard, int numS
 
 #if JUCE_USE_SSE_INTRINSICS
     const auto numBlocks = numSamples / blockSize;
-    runBlocks (values, gain, heard, numBlocks);
+
+#if VEXEL_WIDE_STEPS
+    if (fusedBlocks)
+    {
+        static_assert (blockRows == 12 && blockTerms == 12 && numStates == 4, "the fused blocks' layout");
+        runFusedBlocks (block[0], state, values, gain, heard, numBlocks);
+    }
+    else
+#endif
+        runBlocks (values, gain, heard, numBlocks);
 #else
     const auto numBlocks = 0;
 #endif

@@ -19,7 +19,10 @@ public:
         numChoices
     };
 
-    HearModel() = default;
+    /** With `useWideInstructions`, eight samples at once run with AVX2's fused
+        multiply-adds where the processor has them; without, with the baseline four-lane
+        instructions (the same output within float rounding). */
+    explicit HearModel (bool useWideInstructions = true) noexcept;
 
     /** The device's rate; the next block designs its filters for it. */
     void prepare (double sampleRate) noexcept;
@@ -82,6 +85,7 @@ private:
         cascade runs a sample at a time. */
     float block[blockTerms][blockRows] {};
     float state[numStates] {};
+    const bool fusedBlocks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HearModel)
 };

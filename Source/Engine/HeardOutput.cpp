@@ -11,7 +11,9 @@
 HeardOutput::HeardOutput (bool useWideInstructions)
     : monitorSteps (useWideInstructions),
       heldAsStepsFor (widestHeldAsSteps (useWideInstructions)),
-      playVoice (useWideInstructions)
+      playVoice (useWideInstructions),
+      model (useWideInstructions),
+      modelRight (useWideInstructions)
 {
 }
 
