@@ -21,6 +21,22 @@ bool VectorHold::available() noexcept
     return processorHasAvx512();
 }
 
+namespace
+{
+// q / 127 for the 8-bit values q (-127..127), rounded as the division rounds, without
+// the division (the hold's costliest instruction): the product with 1 / 127 and one
+// correction by its exact remainder, which gives the quotient's rounding for every one.
+VEXEL_BUILT_FOR ("avx512f")
+inline __m512 streamValues (__m512 q) noexcept
+{
+    const auto divisor = _mm512_set1_ps (127.0f);
+    const auto reciprocal = _mm512_set1_ps (1.0f / 127.0f);
+    const auto product = _mm512_mul_ps (q, reciprocal);
+    const auto remainder = _mm512_fnmadd_ps (product, divisor, q);
+    return _mm512_fmadd_ps (remainder, reciprocal, product);
+}
+} // namespace
+
 VEXEL_BUILT_FOR ("avx512f")
 void VectorHold::hold (SectionConverter& converter, const int* quantised, float* out, int from, int to, int8_t* record, int& recorded) noexcept
 {
@@ -47,7 +63,6 @@ void VectorHold::hold (SectionConverter& converter, const int* quantised, float*
     const auto offsetLow = _mm512_load_si512 (lows);
     const auto one = _mm512_set1_epi32 (1);
     const auto zero = _mm512_setzero_si512();
-    const auto valueScale = _mm512_set1_ps (127.0f);
     const auto roundStep = 16 * step;
     auto held = _mm512_set1_ps (converter.held);
     auto largestQ = zero;
@@ -69,7 +84,7 @@ void VectorHold::hold (SectionConverter& converter, const int* quantised, float*
         // Each sample holds the value of the round's latest tick: the ticked values in
         // order, picked by the count; none yet, the value held before the round.
         const auto q = _mm512_maskz_loadu_epi32 (inSection, quantised + i);
-        const auto takenValues = _mm512_maskz_compress_ps (ticked, _mm512_div_ps (_mm512_cvtepi32_ps (q), valueScale));
+        const auto takenValues = _mm512_maskz_compress_ps (ticked, streamValues (_mm512_cvtepi32_ps (q)));
         const auto fromTicks = _mm512_permutexvar_ps (_mm512_sub_epi32 (ticksSoFar, one), takenValues);
         const auto sinceTick = _mm512_cmpgt_epi32_mask (ticksSoFar, zero);
         _mm512_mask_storeu_ps (out + i, inSection, _mm512_mask_blend_ps (sinceTick, held, fromTicks));
