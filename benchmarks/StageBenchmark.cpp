@@ -133,12 +133,18 @@ struct RunSteps
     template <int Width>
     VEXEL_INLINE_LOOP static void run (BandLimitedSteps& steps, double& next, float& height, double period) noexcept
     {
+        // In locals, as the engine's loops keep theirs: through the references, each
+        // step's store into the renderer would make the compiler store and load them too.
         StepRun<Width> stepRun (steps);
+        auto time = next;
+        auto level = height;
 
-        for (; next < sectionSize; next += period, height = -height)
-            stepRun.add (next, height);
+        for (; time < sectionSize; time += period, level = -level)
+            stepRun.add (time, level);
 
         stepRun.finish();
+        next = time;
+        height = level;
     }
 };
 
