@@ -218,6 +218,42 @@ TEST (Voices, TheStaircaseIsBandLimited)
         }
 }
 
+// A sine, not only a square: its images beyond Nyquist leave the hold only some 13 to 18
+// dB down (at B3, for a sine of 3 to 9 kHz), where the square's high partials are weak
+// already, so here the steps alone put them down, by their stop band and by how exactly
+// each lands in time (the nearest of the table's phases, which sets the floor here, some
+// 74 dB at 9 kHz): every folded image at least 70 dB under the sine, at the top note on
+// both rates. A naive hold leaves them within 20 dB.
+TEST (Voices, ASinesImagesAreBandLimitedToo)
+{
+    const auto rate = (double) kPalClock / kPeriodTable[35];
+
+    for (const auto deviceRate : { 44100.0, 48000.0 })
+        for (const auto hz : { 3000.0, 6000.0, 9000.0 })
+        {
+            SCOPED_TRACE (juce::String (hz) + " Hz at " + juce::String (deviceRate) + " Hz");
+            std::vector<float> values (64 * 2048);
+            for (size_t i = 0; i < values.size(); ++i)
+                values[i] = (float) std::sin (2.0 * pi * hz * (double) i / rate);
+
+            VoiceBank bank;
+            bank.prepare (deviceRate, block);
+            bank.setSource ({ values.data(), 0, (int) values.size(), 0 });
+            bank.noteOn (48 + 35, 127, true, 0.0);
+            auto out = render (bank, 70000);
+            out.erase (out.begin(), out.begin() + 2000);
+
+            const auto banded = spectrumOf (out, hz, deviceRate);
+            EXPECT_LT (20.0 * std::log10 (banded.loudestAlias / banded.fundamental), -70.0);
+
+            std::vector<float> naive (out.size());
+            for (size_t i = 0; i < naive.size(); ++i)
+                naive[i] = values[(size_t) ((double) (i + 2000) * rate / deviceRate)];
+            const auto held = spectrumOf (naive, hz, deviceRate);
+            EXPECT_GT (20.0 * std::log10 (held.loudestAlias / held.fundamental), -20.0) << "the naive staircase aliases";
+        }
+}
+
 // Four voices; a fifth note takes the one that started first. Note-off silences its
 // voice (after the kernel's tail), velocity scales it, a loop plays on, a one-shot ends.
 TEST (Voices, FourVoicesStealingVelocityNoteOffAndLoops)
