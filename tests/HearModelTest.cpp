@@ -270,9 +270,6 @@ TEST (Hear, TheStateKeepsTheChoiceAndAStateWithoutItIsOff)
     EXPECT_EQ (HearModel::choiceNamed ("a600"), -1);
 }
 
-// Four samples at a time where the processor has the registers for it, one at a time for
-// what is left over: a block cut anywhere, or fed one sample at a time (the per-sample
-// path alone), sounds the same, at the lowest and highest device rates as at 48 kHz.
 namespace
 {
 // A slow sine with noise, in 8-bit steps: every filter has something to do.
@@ -288,6 +285,9 @@ std::vector<float> noisySine()
 }
 } // namespace
 
+// Four samples at a time where the processor has the registers for it, one at a time for
+// what is left over: a block cut anywhere, or fed one sample at a time (the per-sample
+// path alone), sounds the same, at the lowest and highest device rates as at 48 kHz.
 TEST (Hear, ABlockCutAnywhereSoundsTheSame)
 {
     const auto input = noisySine();

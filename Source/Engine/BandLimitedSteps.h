@@ -26,6 +26,16 @@ inline bool processorHasAvx512() noexcept
 #endif
 }
 
+/** Whether the processor runs AVX2 with fused multiply-adds, the middle builds' instructions. */
+inline bool processorHasAvx2AndFma() noexcept
+{
+#if VEXEL_WIDE_STEPS
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
+}
+
 /** A loop built three times, `Loop::run<Width> (Args...)` inlined into each build: for
     the baseline instructions (4 floats a register), for AVX2 with FMA (8) and for AVX-512
     (16). `widest` picks the build the processor runs best (always the baseline one
@@ -46,15 +56,11 @@ struct BuiltForEachWidth
 
     static Build widest (bool useWideInstructions) noexcept
     {
-#if VEXEL_WIDE_STEPS
-        if (useWideInstructions && __builtin_cpu_supports ("avx512f"))
+        if (useWideInstructions && processorHasAvx512())
             return avx512;
 
-        if (useWideInstructions && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        if (useWideInstructions && processorHasAvx2AndFma())
             return avx2;
-#else
-        juce::ignoreUnused (useWideInstructions);
-#endif
 
         return baseline;
     }

@@ -111,13 +111,8 @@ void designResonantLowPass (double hz, double q, double rate, double& b0, double
 } // namespace
 
 HearModel::HearModel (bool useWideInstructions) noexcept
-#if VEXEL_WIDE_STEPS
-    : fusedBlocks (useWideInstructions && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-#else
-    : fusedBlocks (false)
-#endif
+    : fusedBlocks (useWideInstructions && processorHasAvx2AndFma())
 {
-    juce::ignoreUnused (useWideInstructions);
 }
 
 void HearModel::prepare (double sampleRate) noexcept
